@@ -1,0 +1,106 @@
+#include "ReplayWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+namespace kestrion::testing {
+
+ReplaySpec ReplaySpec::Named(std::string_view track, std::string_view driver)
+{
+    ReplaySpec spec;
+    std::copy_n(track.begin(), std::min<std::size_t>(track.size(), 8), spec.trackBytes.begin());
+    std::copy_n(driver.begin(), std::min<std::size_t>(driver.size(), 15), spec.driverBytes.begin());
+    return spec;
+}
+
+ReplaySpec& ReplaySpec::WithPositions(const std::vector<std::uint32_t>& positions, std::uint16_t length)
+{
+    records.clear();
+    for (const auto p : positions)
+        records.push_back({p, length});
+    return *this;
+}
+
+std::vector<std::uint8_t> BuildReplay(const ReplaySpec& spec)
+{
+    const std::int64_t namesEnd = 223;
+    std::int64_t size = std::max(spec.recordsStart, namesEnd);
+    for (const auto& r : spec.records)
+        size += r.length;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
+    // Bytes the reader must not use carry a pattern instead of zeros.
+    for (std::size_t i = 4; i < 24; ++i)
+        bytes[i] = 0x5A;
+    for (std::size_t i = 32; i < 208; ++i)
+        bytes[i] = 0xA5;
+
+    const std::int32_t base = spec.base.value_or(static_cast<std::int32_t>(spec.recordsStart - 16));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(base) >> (8 * i));
+    std::copy(spec.trackBytes.begin(), spec.trackBytes.end(), bytes.begin() + 24);
+    std::copy(spec.driverBytes.begin(), spec.driverBytes.end(), bytes.begin() + 208);
+
+    auto at = static_cast<std::size_t>(std::max(spec.recordsStart, namesEnd));
+    for (const auto& r : spec.records) {
+        if (r.length < 9)
+            throw std::invalid_argument("a record needs at least 9 bytes");
+        std::uint8_t* rec = bytes.data() + at;
+        std::fill(rec, rec + r.length, 0xCD);
+        rec[0] = 0xEE;
+        rec[1] = 0xEE;
+        rec[2] = static_cast<std::uint8_t>(r.position);
+        rec[3] = static_cast<std::uint8_t>(r.position >> 8);
+        rec[4] = static_cast<std::uint8_t>(r.position >> 16);
+        rec[5] = 0xFF;  // a fourth position byte would show up as garbage
+        rec[r.length - 4] = static_cast<std::uint8_t>(r.length);
+        rec[r.length - 3] = static_cast<std::uint8_t>(r.length >> 8);
+        rec[r.length - 2] = 0xBB;
+        rec[r.length - 1] = 0xBB;
+        at += r.length;
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void WriteReplay(const std::string& path, const ReplaySpec& spec)
+{
+    WriteBytes(path, BuildReplay(spec));
+}
+
+std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& p)
+{
+    for (const double mph : p.lapSpeedsMph) {
+        if (!(mph > 0.0))
+            throw std::invalid_argument("every lap of a profile needs a speed above 0");
+    }
+    std::vector<std::uint32_t> positions;
+    const double unitsPerFoot = p.lapUnits / p.trackLengthFeet;
+    double distance = p.startFraction * p.lapUnits;  // units from the start of lap 1's line
+    std::size_t lap = 0;
+    std::size_t afterLast = 0;
+    auto standstill = p.standstills.begin();
+    while (lap < p.lapSpeedsMph.size() || afterLast < p.samplesAfterLastLap) {
+        const auto current = static_cast<std::uint32_t>(std::fmod(distance, p.lapUnits));
+        positions.push_back(current);
+        for (; standstill != p.standstills.end() && standstill->atSample == positions.size() - 1; ++standstill)
+            positions.insert(positions.end(), standstill->samples, current);
+        const double mph = p.lapSpeedsMph.empty() ? 0.0 : p.lapSpeedsMph[std::min(lap, p.lapSpeedsMph.size() - 1)];
+        distance += mph * 5280.0 / 3600.0 / 15.0 * unitsPerFoot;
+        if (lap >= p.lapSpeedsMph.size())
+            ++afterLast;
+        else if (distance >= static_cast<double>(lap + 1) * p.lapUnits)
+            ++lap;
+    }
+    return positions;
+}
+
+}  // namespace kestrion::testing

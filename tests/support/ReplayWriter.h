@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrion::testing {
+
+// One record of a replay's chain, as the simulation would write it: the car's position and the
+// record's whole length (at least 9 bytes).
+struct ReplayRecord {
+    std::uint32_t position = 0;  // 24 bits
+    std::uint16_t length = 16;
+};
+
+// Everything that the import reads from a replay. The rest of the file is filled with patterns
+// that the reader must never take for data.
+struct ReplaySpec {
+    std::array<std::uint8_t, 8> trackBytes{};    // header bytes 24..31 as they stand
+    std::array<std::uint8_t, 15> driverBytes{};  // bytes 208..222 as they stand
+    std::int64_t recordsStart = 240;             // offset of the first (earliest) record
+    std::optional<std::int32_t> base;            // header offset 0; default recordsStart - 16
+    std::vector<ReplayRecord> records;           // in driving order, earliest first
+
+    // Names padded with zero bytes (cut to 8 and 15 bytes).
+    static ReplaySpec Named(std::string_view track, std::string_view driver);
+    // Records of one length for the given positions.
+    ReplaySpec& WithPositions(const std::vector<std::uint32_t>& positions, std::uint16_t length = 16);
+};
+
+std::vector<std::uint8_t> BuildReplay(const ReplaySpec& spec);
+// Writes the replay; throws std::runtime_error when the file cannot be written.
+void WriteReplay(const std::string& path, const ReplaySpec& spec);
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A driven session described by its laps: positions sampled 15 times a second.
+struct SpeedProfile {
+    std::int32_t lapUnits = 188546;
+    double trackLengthFeet = 8131.2;
+    std::vector<double> lapSpeedsMph;  // one speed per lap; lap 1 starts at startFraction
+    double startFraction = 0.0;        // where in the lap the replay starts, 0 to 1
+    struct Standstill {
+        std::size_t atSample;  // index into the samples driven so far
+        std::size_t samples;   // how long the car stands
+    };
+    std::vector<Standstill> standstills;
+    std::size_t samplesAfterLastLap = 5;  // driven on after the last crossing
+};
+
+// The positions of the profile in driving order. Every lap of the profile ends with a crossing of
+// the line, so a replay of them has lapSpeedsMph.size() completed laps.
+std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& profile);
+
+}  // namespace kestrion::testing
