@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kestrion::cli {
+
+// Exit codes of kestrion-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 1;    // input/output, unreadable or invalid input
+inline constexpr int kExitRefused = 2;  // refused by one of the system's own rules
+inline constexpr int kExitUsage = 64;
+
+// Runs kestrion-cli with its arguments (without the program name), writing results to out and
+// messages to err. Returns the exit code.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kestrion::cli

@@ -1,0 +1,33 @@
+#include "ui/Application.h"
+
+#include "ui/DelLap.h"
+#include "ui/Laps.h"
+#include "ui/Rer3Urer.h"
+#include "ui/carabout.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kestrion {
+
+Application::Application(Prompts* prompts) : m_prompts(prompts != nullptr ? prompts : &m_qtPrompts)
+{
+    m_form1 = std::make_unique<TForm1>(*m_prompts);
+    m_qtPrompts.SetParent(m_form1.get());
+    m_form3 = std::make_unique<TForm3>();
+    m_form4 = std::make_unique<TForm4>();
+    m_form2 = std::make_unique<TForm2>();
+}
+
+Application::~Application() = default;
+
+void Application::ShowMainWindow()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        m_form1->move(area.center() - QPoint(m_form1->width() / 2, m_form1->height() / 2));
+    }
+    m_form1->show();
+}
+
+}  // namespace kestrion

@@ -1,0 +1,190 @@
+#include "ui/Laps.h"
+
+#include "import/DirectoryFile.h"
+#include "lapdata/Errors.h"
+#include "ui/PaintBox.h"
+#include "ui/QtText.h"
+#include "ui/WindowLook.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+
+namespace kestrion {
+
+namespace {
+
+struct Place {
+    int left, top, width, height;
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, Place p)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(p.left, p.top, p.width, p.height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, Place p)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setGeometry(p.left, p.top, p.width, p.height);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+// The legend's places, run by run: "Run N" label, "Hide" box, driver label, setup label.
+struct LegendRow {
+    Place run, hide, driver, setup;
+};
+constexpr LegendRow kLegend[kMaxRuns] = {
+    {{9, 29, 31, 13}, {47, 27, 46, 16}, {9, 40, 87, 13}, {9, 53, 80, 16}},
+    {{9, 79, 33, 13}, {47, 76, 45, 17}, {9, 92, 84, 13}, {9, 106, 80, 13}},
+    {{9, 130, 33, 13}, {47, 128, 46, 17}, {9, 145, 84, 13}, {9, 160, 80, 13}},
+    {{9, 183, 32, 13}, {47, 181, 44, 17}, {9, 196, 84, 13}, {9, 209, 80, 13}},
+    {{9, 232, 33, 13}, {47, 230, 44, 17}, {9, 244, 84, 13}, {9, 258, 80, 13}},
+    {{9, 282, 33, 13}, {47, 281, 45, 17}, {9, 295, 84, 13}, {9, 308, 80, 13}},
+    {{9, 330, 32, 13}, {47, 328, 45, 17}, {9, 343, 84, 13}, {9, 357, 80, 13}},
+    {{9, 380, 33, 13}, {47, 378, 45, 17}, {9, 394, 84, 13}, {9, 408, 80, 13}},
+    {{9, 428, 34, 13}, {47, 427, 45, 17}, {9, 443, 84, 13}, {9, 456, 80, 13}},
+    {{9, 477, 39, 13}, {47, 476, 46, 17}, {9, 492, 84, 13}, {9, 506, 80, 13}},
+};
+
+}  // namespace
+
+void SetAutoSizeCaption(QLabel* label, const QString& caption)
+{
+    label->setText(caption);
+    label->resize(label->sizeHint().width(), label->height());
+}
+
+TForm1::TForm1(Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kestrion Ver. 1.1"));
+    setFixedSize(778, 524);
+    ApplyWindowLook(this);
+    CreateControls();
+    SetTabOrder();
+    PlotButton->setFocus();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls()
+{
+    ExitButton = MakeButton(this, "ExitButton", QStringLiteral("&Exit"), {0, 0, 39, 22});
+    ProcessReplayButton = MakeButton(this, "ProcessReplayButton", QStringLiteral("Import Replay"), {39, 0, 76, 22});
+    PlotButton = MakeButton(this, "PlotButton", QStringLiteral("Plot Laps"), {114, 0, 57, 22});
+    OpenButton = MakeButton(this, "OpenButton", QStringLiteral("Open Lap File"), {171, 0, 80, 22});
+    SaveExistingButton = MakeButton(this, "SaveExistingButton", QStringLiteral("Save Lap File"), {251, 0, 75, 22});
+    DeleteButton = MakeButton(this, "DeleteButton", QStringLiteral("Del Run"), {326, 0, 56, 22});
+    HelpButton = MakeButton(this, "HelpButton", QStringLiteral("Help"), {382, 0, 56, 22});
+    AboutButton = MakeButton(this, "AboutButton", QStringLiteral("About"), {438, 0, 59, 22});
+
+    ReplayFileLabel = MakeLabel(this, QStringLiteral("ReplayFileLabel"), {}, {328, 24, 64, 13});
+    ReplayTrackNameLabel = MakeLabel(this, QStringLiteral("ReplayTrackNameLabel"), {}, {400, 24, 26, 13});
+    TrackLabel = MakeLabel(this, QStringLiteral("TrackLabel"), {}, {510, 24, 67, 13});
+    TrackNameLabel = MakeLabel(this, QStringLiteral("TrackNameLabel"), {}, {587, 24, 26, 13});
+    for (QLabel* label : {ReplayFileLabel, ReplayTrackNameLabel, TrackLabel, TrackNameLabel})
+        SetTextColor(label, Qt::black);
+    SetAutoSizeCaption(ReplayFileLabel, QStringLiteral("Replay Track"));
+    SetAutoSizeCaption(ReplayTrackNameLabel, QStringLiteral("None"));
+    SetAutoSizeCaption(TrackLabel, QStringLiteral("Datafile Track"));
+    SetAutoSizeCaption(TrackNameLabel, QStringLiteral("None"));
+
+    TimeRadioButton = new QRadioButton(QStringLiteral("Lap Times"), this);
+    TimeRadioButton->setObjectName(QStringLiteral("TimeRadioButton"));
+    TimeRadioButton->setGeometry(703, 0, 71, 17);
+    MphRadioButton = new QRadioButton(QStringLiteral("Mph"), this);
+    MphRadioButton->setObjectName(QStringLiteral("MphRadioButton"));
+    MphRadioButton->setGeometry(704, 19, 47, 17);
+    MphRadioButton->setChecked(true);
+
+    PaintBox1 = new PaintBox(this);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->setGeometry(169, 39, 600, 450);
+
+    const QString zero = QStringLiteral("0000.000");
+    MPHLabelHi = MakeLabel(this, QStringLiteral("MPHLabelHi"), zero, {110, 33, 54, 13});
+    MPHLabelHiMid = MakeLabel(this, QStringLiteral("MPHLabelHiMid"), zero, {110, 141, 54, 13});
+    MPHLabelMid = MakeLabel(this, QStringLiteral("MPHLabelMid"), zero, {109, 244, 54, 13});
+    MPHLabelLoMid = MakeLabel(this, QStringLiteral("MPHLabelLoMid"), zero, {107, 366, 54, 13});
+    MPHLabelLo = MakeLabel(this, QStringLiteral("MPHLabelLo"), QStringLiteral("0000.000 "), {114, 481, 58, 13});
+    for (QLabel* label : {MPHLabelHi, MPHLabelHiMid, MPHLabelMid, MPHLabelLoMid, MPHLabelLo}) {
+        SetTextColor(label, Qt::black);
+        SetBold(label);
+    }
+
+    for (int n = 1; n <= kMaxRuns; ++n) {
+        const LegendRow& row = kLegend[n - 1];
+        const QString number = QString::number(n);
+        auto*& plot = PlotLabel[n - 1];
+        plot = MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
+        SetTextColor(plot, RunColour(n));
+
+        auto*& box = CheckBox[n - 1];
+        box = new QCheckBox(QStringLiteral("Hide"), this);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
+        box->setGeometry(row.hide.left, row.hide.top, row.hide.width, row.hide.height);
+
+        DriverLabel[n - 1] = MakeLabel(this, QStringLiteral("Driver%1Label").arg(number), {}, row.driver);
+        SetupLabel[n - 1] = MakeLabel(this, QStringLiteral("SetupLabel%1").arg(number), {}, row.setup);
+    }
+    for (QLabel* label : {DriverLabel[0], DriverLabel[1], SetupLabel[0]})
+        SetTextColor(label, Qt::black);
+}
+
+void TForm1::SetTabOrder()
+{
+    QWidget* order[] = {PlotButton,       ExitButton,      OpenButton,  SaveExistingButton, ProcessReplayButton,
+                        MphRadioButton,   TimeRadioButton, AboutButton, HelpButton};
+    QWidget* previous = nullptr;
+    auto chain = [&previous](QWidget* next) {
+        if (previous != nullptr)
+            setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QWidget* w : order)
+        chain(w);
+    for (QCheckBox* box : CheckBox)
+        chain(box);
+    chain(DeleteButton);
+}
+
+void TForm1::FormCreate()
+{
+    m_lapData = std::make_unique<TLapData>();
+    ClearLapData(*m_lapData);
+    RunCommand([this] {
+        m_state.ProgramDir = std::filesystem::current_path().string();
+        const DirectoryLines lines = ReadDirectoryFile(InProgramDir(m_state, kDirectoryFile));
+        m_state.SetupDir = lines.setupDir;
+        m_state.ReplayDir = lines.replayDir;
+        m_folders.openReplayDialog = DialogFolder(m_state.ReplayDir);
+        m_folders.openDialog1 = DialogFolder(m_state.ProgramDir);
+        m_folders.saveExistingDialog = DialogFolder(m_state.ProgramDir);
+        m_folders.setupFindDialog = DialogFolder(m_state.SetupDir);
+    });
+}
+
+void TForm1::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        m_prompts.ReportError(e.what());
+    }
+}
+
+}  // namespace kestrion

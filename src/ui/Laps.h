@@ -1,0 +1,90 @@
+#pragma once
+
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+#include "lapdata/Prompts.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace kestrion {
+
+class PaintBox;
+
+// The main window: every command as a button along the top, the chart choice, the plot area with
+// its five scale labels, and the legend of ten runs with their "Hide" boxes. It owns the lap data
+// record and the program-wide values for the whole run of the program.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the controls and runs the start-up (FormCreate): the record is allocated and cleared,
+    // ProgramDir taken from the current directory and "Directry.TXT" read.
+    explicit TForm1(Prompts& prompts, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    ProgramState& State() { return m_state; }
+    const ProgramState& State() const { return m_state; }
+    // The record, or null once Exit has released it.
+    TLapData* LapData() { return m_lapData.get(); }
+
+    // The initial folders that start-up gave the four file dialogs.
+    struct DialogFolders {
+        std::string openDialog1;
+        std::string saveExistingDialog;
+        std::string openReplayDialog = "C:\\papyrus\\nascar3\\replays";
+        std::string setupFindDialog;
+    };
+    const DialogFolders& Folders() const { return m_folders; }
+
+    // Runs one command at the event boundary: an error ends it with the error report.
+    void RunCommand(const std::function<void()>& command);
+
+    // Controls, named as the window's design names them (tests find them by these names too).
+    QPushButton* ExitButton;
+    QPushButton* ProcessReplayButton;
+    QPushButton* PlotButton;
+    QPushButton* OpenButton;
+    QPushButton* SaveExistingButton;
+    QPushButton* DeleteButton;
+    QPushButton* HelpButton;
+    QPushButton* AboutButton;
+    QLabel* ReplayFileLabel;
+    QLabel* ReplayTrackNameLabel;
+    QLabel* TrackLabel;
+    QLabel* TrackNameLabel;
+    QRadioButton* TimeRadioButton;
+    QRadioButton* MphRadioButton;
+    PaintBox* PaintBox1;
+    QLabel* MPHLabelHi;
+    QLabel* MPHLabelHiMid;
+    QLabel* MPHLabelMid;
+    QLabel* MPHLabelLoMid;
+    QLabel* MPHLabelLo;
+    std::array<QLabel*, kMaxRuns> PlotLabel{};
+    std::array<QCheckBox*, kMaxRuns> CheckBox{};
+    std::array<QLabel*, kMaxRuns> DriverLabel{};
+    std::array<QLabel*, kMaxRuns> SetupLabel{};
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void FormCreate();
+
+    Prompts& m_prompts;
+    std::unique_ptr<TLapData> m_lapData;
+    ProgramState m_state;
+    DialogFolders m_folders;
+};
+
+// Sets a label's caption and, for a label that sizes itself, its width to the text's.
+void SetAutoSizeCaption(QLabel* label, const QString& caption);
+
+}  // namespace kestrion

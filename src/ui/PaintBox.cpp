@@ -1,0 +1,20 @@
+#include "ui/PaintBox.h"
+
+#include <QPainter>
+
+namespace kestrion {
+
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent)
+{
+    // The plot area has no colour of its own: it shows the window's face colour.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void PaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_handler)
+        m_handler(painter);
+}
+
+}  // namespace kestrion

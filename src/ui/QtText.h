@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace kestrion {
+
+// Names in the lap data and replays are single bytes as they stand: shown as Latin-1.
+inline QString FromLatin1(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Paths and system messages are in the locale's encoding (UTF-8 on current systems).
+inline QString FromLocal(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::string ToLocal(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+}  // namespace kestrion

@@ -1,0 +1,53 @@
+#include "ui/WindowLook.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QStringList>
+#include <QWidget>
+
+namespace kestrion {
+
+void ApplyWindowLook(QWidget* window)
+{
+    QFont font;
+    // Liberation Sans has the metrics of Arial, the nearest common relative of the small system
+    // font that the captions were sized for.
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    window->setFont(font);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+void SetTextColor(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+void SetBold(QWidget* widget, int pointSize)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    if (pointSize > 0)
+        font.setPixelSize(pointSize * 96 / 72);
+    widget->setFont(font);
+}
+
+QColor RunColour(int run)
+{
+    static constexpr int kColours[10][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {255, 255, 255}, {0, 0, 128},
+                                            {128, 0, 128}, {255, 0, 255}, {255, 0, 0},   {255, 255, 0},   {0, 0, 255}};
+    if (run < 1 || run > 10)
+        return Qt::black;
+    const auto* c = kColours[run - 1];
+    return QColor(c[0], c[1], c[2]);
+}
+
+}  // namespace kestrion

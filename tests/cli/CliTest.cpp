@@ -1,0 +1,158 @@
+#include "Process.h"
+#include "ReplayWriter.h"
+#include "TempDir.h"
+#include "lapdata/LapData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace kestrion {
+namespace {
+
+testing::ProcessResult Cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+{
+    return testing::RunProcess(KESTRION_CLI, args, env);
+}
+
+class CliInfo : public ::testing::Test {
+protected:
+    testing::TempDir dir;
+};
+
+TEST_F(CliInfo, ReportsNamesSamplesLapsAndPositionsInDrivingOrder)
+{
+    testing::ReplaySpec spec;
+    spec.trackBytes = {'a', 't', 0, 'l', 0, 0, 0, 0};
+    spec.driverBytes = {'R', 0xE9, 'n', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '"'};
+    spec.records = {{900, 9}, {950, 120}, {10, 16}, {60, 9}, {60, 33}, {5, 16}, {7, 200}};
+    testing::WriteReplay(dir.File("r.RPL"), spec);
+
+    const auto json = Cli({"info", dir.File("r.RPL"), "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "{\"track\": \"atl\", \"driver\": \"R\xC3\xA9ne\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000"
+                        "\\u0000\\u0000\\u0000\\u0000\\\"\", \"samples\": 7, \"laps\": 2, "
+                        "\"positions\": [900, 950, 10, 60, 60, 5, 7]}\n");
+
+    const auto text = Cli({"info", dir.File("r.RPL")});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("Samples: 7\nLaps: 2\n"), std::string::npos) << text.out;
+}
+
+TEST_F(CliInfo, TheBaseLimitsTheSamplesVisited)
+{
+    testing::ReplaySpec spec = testing::ReplaySpec::Named("t", "d").WithPositions({1, 2, 3, 4}, 20);
+    spec.base = 0x7FFFFFFF;
+    testing::WriteReplay(dir.File("r.RPL"), spec);
+    const auto json = Cli({"info", dir.File("r.RPL"), "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"samples\": 1, \"laps\": 0, \"positions\": [4]"), std::string::npos) << json.out;
+}
+
+TEST_F(CliInfo, MalformedAndMissingReplaysExitWithError)
+{
+    testing::WriteBytes(dir.File("short.RPL"), std::vector<std::uint8_t>(30, 1));
+    for (const std::string name : {"short.RPL", "missing.RPL"}) {
+        const auto r = Cli({"info", dir.File(name)});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_NE(r.err.find(dir.File(name)), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+class CliShow : public ::testing::Test {
+protected:
+    CliShow() : data(std::make_unique<TLapData>()) { ClearLapData(*data); }
+    void Save(const std::string& name)
+    {
+        testing::WriteBytes(dir.File(name), LapFileImage(*data));
+    }
+    testing::TempDir dir;
+    std::unique_ptr<TLapData> data;
+};
+
+TEST_F(CliShow, PrintsEveryRunWithExactSpeeds)
+{
+    data->Status = 1;
+    data->TrackName.Assign("kestrel");
+    data->RunCount = 2;
+    data->Driver(1).Assign(std::string("Ann\0B", 5));
+    data->Setup(1).Assign("LOOSE.STG");
+    data->Laps(1) = 3;
+    data->Speed(1, 1) = Real::FromExtended(54.0L);
+    data->Speed(2, 1) = Real::FromExtended(161.99999999976717L);
+    data->Driver(2).Assign("Bo");
+    data->Laps(2) = 1;
+    data->Laps(3) = 9;  // a slot beyond the run count is not shown
+    Save("k.LAP");
+
+    const auto json = Cli({"show", dir.File("k.LAP"), "--json"}, {"LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "{\"status\": 1, \"track\": \"kestrel\", \"runs\": ["
+                        "{\"run\": 1, \"driver\": \"Ann\\u0000B\", \"setup\": \"LOOSE.STG\", "
+                        "\"speeds\": [54, 161.99999999976717, 0]}, "
+                        "{\"run\": 2, \"driver\": \"Bo\", \"setup\": \"\", \"speeds\": [0]}]}\n");
+}
+
+TEST_F(CliShow, CountsOutsideTheRecordAreInvalid)
+{
+    struct Case {
+        const char* name;
+        std::int32_t runCount;
+        int slot;
+        std::uint8_t laps;
+    };
+    const Case cases[] = {{"RunCountAboveTen", 11, 1, 0},
+                          {"NegativeRunCount", -3, 1, 0},
+                          {"LapCountAbove200", 1, 1, 201},
+                          {"LapCountAbove200BeyondRunCount", 1, 8, 255}};
+    for (const auto& c : cases) {
+        ClearLapData(*data);
+        data->RunCount = c.runCount;
+        data->Laps(c.slot) = c.laps;
+        Save("bad.LAP");
+        const auto r = Cli({"show", dir.File("bad.LAP"), "--json"});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_NE(r.err.find("invalid"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.name;
+    }
+}
+
+TEST_F(CliShow, ShortAndLongFilesLoadTheirLeadingBytes)
+{
+    testing::WriteBytes(dir.File("empty.LAP"), {});
+    const auto r = Cli({"show", dir.File("empty.LAP"), "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"status\": 0, \"track\": \"\", \"runs\": []}\n");
+}
+
+TEST(CliUsage, HelpVersionAndUsageErrors)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        bool toStdout;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, true},
+        {{"--version"}, 0, true},
+        {{"info", "--help"}, 0, true},
+        {{}, 64, false},
+        {{"frobnicate"}, 64, false},
+        {{"info"}, 64, false},
+        {{"show", "a.LAP", "b.LAP"}, 64, false},
+        {{"show", "a.LAP", "--bogus"}, 64, false},
+        {{"--dir"}, 64, false},
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.out.empty(), !c.toStdout) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.err.empty(), c.toStdout) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(Cli({"--version"}).out, "kestrion-cli 1.1\n");
+}
+
+}  // namespace
+}  // namespace kestrion

@@ -1,0 +1,250 @@
+#include "ProgramDirFixture.h"
+#include "ScriptedPrompts.h"
+#include "ui/Application.h"
+#include "ui/DelLap.h"
+#include "ui/Laps.h"
+#include "ui/Rer3Urer.h"
+#include "ui/carabout.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrion {
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    // Starts the program in the fixture's program directory, with the given "Directry.TXT"
+    // (none when the text is null).
+    void Start(const char* directoryText = "/setups\r\n/replays\r\n")
+    {
+        if (directoryText != nullptr)
+            programDir.Dir().Write("Directry.TXT", directoryText);
+        app = std::make_unique<Application>(&prompts);
+    }
+    TForm1& Form1() { return app->Form1(); }
+    template <class T>
+    T* Find(const char* name)
+    {
+        auto* w = Form1().findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    testing::CurrentProgramDir programDir;
+    testing::ScriptedPrompts prompts;
+    std::unique_ptr<Application> app;
+};
+
+TEST_F(MainWindow, WindowTitleSizeAndStartValues)
+{
+    Start();
+    EXPECT_EQ(Form1().windowTitle(), QStringLiteral("Kestrion Ver. 1.1"));
+    EXPECT_EQ(Form1().size(), QSize(778, 524));
+    EXPECT_EQ(Form1().minimumSize(), Form1().maximumSize()) << "the border cannot be resized";
+    EXPECT_FALSE(Form1().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(Form1().windowFlags() & Qt::WindowMinimizeButtonHint);
+    ASSERT_NE(Form1().LapData(), nullptr);
+    const auto image = LapFileImage(*Form1().LapData());
+    EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
+    EXPECT_EQ(Form1().State().PlotMode, 1);
+    EXPECT_TRUE(Form1().MphRadioButton->isChecked());
+    EXPECT_FALSE(Form1().TimeRadioButton->isChecked());
+    EXPECT_TRUE(prompts.Errors().empty());
+}
+
+TEST_F(MainWindow, ControlsStandAtTheirPlacesWithTheirCaptions)
+{
+    Start();
+    struct Control {
+        const char* name;
+        QRect place;
+        const char* caption;
+    };
+    const Control controls[] = {
+        {"ExitButton", {0, 0, 39, 22}, "&Exit"},
+        {"ProcessReplayButton", {39, 0, 76, 22}, "Import Replay"},
+        {"PlotButton", {114, 0, 57, 22}, "Plot Laps"},
+        {"OpenButton", {171, 0, 80, 22}, "Open Lap File"},
+        {"SaveExistingButton", {251, 0, 75, 22}, "Save Lap File"},
+        {"DeleteButton", {326, 0, 56, 22}, "Del Run"},
+        {"HelpButton", {382, 0, 56, 22}, "Help"},
+        {"AboutButton", {438, 0, 59, 22}, "About"},
+        {"TimeRadioButton", {703, 0, 71, 17}, "Lap Times"},
+        {"MphRadioButton", {704, 19, 47, 17}, "Mph"},
+        {"MPHLabelHi", {110, 33, 54, 13}, "0000.000"},
+        {"MPHLabelHiMid", {110, 141, 54, 13}, "0000.000"},
+        {"MPHLabelMid", {109, 244, 54, 13}, "0000.000"},
+        {"MPHLabelLoMid", {107, 366, 54, 13}, "0000.000"},
+        {"MPHLabelLo", {114, 481, 58, 13}, "0000.000 "},
+        {"Plot1Label", {9, 29, 31, 13}, "Run 1"},
+        {"CheckBox1", {47, 27, 46, 16}, "Hide"},
+        {"Driver1Label", {9, 40, 87, 13}, ""},
+        {"SetupLabel1", {9, 53, 80, 16}, ""},
+        {"Plot4Label", {9, 183, 32, 13}, "Run 4"},
+        {"CheckBox7", {47, 328, 45, 17}, "Hide"},
+        {"Driver9Label", {9, 443, 84, 13}, ""},
+        {"Plot10Label", {9, 477, 39, 13}, "Run 10"},
+        {"CheckBox10", {47, 476, 46, 17}, "Hide"},
+        {"SetupLabel10", {9, 506, 80, 13}, ""},
+    };
+    for (const auto& c : controls) {
+        auto* w = Find<QWidget>(c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), c.place) << c.name;
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            caption = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            caption = button->text();
+        EXPECT_EQ(caption, QLatin1String(c.caption)) << c.name;
+    }
+    EXPECT_EQ(Find<QWidget>("PaintBox1")->geometry(), QRect(169, 39, 600, 450));
+    // Labels that size themselves start where they are placed.
+    for (const char* name : {"ReplayFileLabel", "ReplayTrackNameLabel", "TrackLabel", "TrackNameLabel"})
+        EXPECT_EQ(Find<QLabel>(name)->y(), 24) << name;
+    EXPECT_EQ(Find<QLabel>("ReplayTrackNameLabel")->text(), QStringLiteral("None"));
+    EXPECT_EQ(Find<QLabel>("TrackNameLabel")->text(), QStringLiteral("None"));
+    EXPECT_EQ(Find<QLabel>("TrackLabel")->pos(), QPoint(510, 24));
+}
+
+TEST_F(MainWindow, EveryCaptionFitsItsPlace)
+{
+    Start();
+    for (auto* button : Form1().findChildren<QPushButton*>()) {
+        const QString text = button->text().remove(QLatin1Char('&'));
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 4, button->width()) << text.toStdString();
+    }
+    for (auto* label : Form1().findChildren<QLabel*>()) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+            << label->objectName().toStdString();
+        EXPECT_LE(label->fontMetrics().height(), label->height() + 1) << label->objectName().toStdString();
+    }
+    // Check boxes and radio buttons: the caption fits the room beside the indicator.
+    for (auto* box : Form1().findChildren<QAbstractButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        QStyle::SubElement contents = QStyle::SE_CheckBoxContents;
+        if (qobject_cast<QRadioButton*>(box))
+            contents = QStyle::SE_RadioButtonContents;
+        else if (!qobject_cast<QCheckBox*>(box))
+            continue;
+        const QRect room = box->style()->subElementRect(contents, &option, box);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), room.width()) << box->text().toStdString();
+    }
+}
+
+TEST_F(MainWindow, RunCaptionsWearTheRunColours)
+{
+    Start();
+    const QColor colours[] = {{0, 0, 0},       {128, 0, 0}, {0, 128, 0},   {255, 255, 255}, {0, 0, 128},
+                              {128, 0, 128},   {255, 0, 255}, {255, 0, 0}, {255, 255, 0},   {0, 0, 255}};
+    for (int n = 1; n <= 10; ++n) {
+        const QLabel* label = Form1().PlotLabel[n - 1];
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), colours[n - 1]) << n;
+    }
+    EXPECT_TRUE(Form1().MPHLabelHi->font().bold());
+    EXPECT_EQ(Form1().palette().color(QPalette::Window), Form1().palette().color(QPalette::Button));
+}
+
+TEST_F(MainWindow, FocusStartsOnPlotLapsAndTabFollowsTheOrder)
+{
+    Start();
+    app->ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1()));
+    EXPECT_EQ(QApplication::focusWidget(), Form1().PlotButton);
+    std::vector<QWidget*> expected = {Form1().ExitButton, Form1().OpenButton, Form1().SaveExistingButton,
+                                      Form1().ProcessReplayButton, Form1().MphRadioButton};
+    // An exclusive radio group takes one Tab stop, at its checked button.
+    expected.push_back(Form1().AboutButton);
+    expected.push_back(Form1().HelpButton);
+    for (auto* box : Form1().CheckBox)
+        expected.push_back(box);
+    expected.push_back(Form1().DeleteButton);
+    expected.push_back(Form1().PlotButton);
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    // Without that exclusive stop, the chain itself runs Mph before Lap Times.
+    EXPECT_EQ(Form1().MphRadioButton->nextInFocusChain(), Form1().TimeRadioButton);
+}
+
+TEST_F(MainWindow, OtherWindowsAreCreatedHidden)
+{
+    Start();
+    app->ShowMainWindow();
+    EXPECT_TRUE(Form1().isVisible());
+    EXPECT_FALSE(app->Form2().isVisible());
+    EXPECT_FALSE(app->Form3().isVisible());
+    EXPECT_FALSE(app->Form4().isVisible());
+    EXPECT_EQ(app->Form2().windowTitle(), QStringLiteral("Kestrion - Delete Lap Data"));
+    EXPECT_EQ(app->Form3().windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
+    EXPECT_EQ(app->Form4().windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
+}
+
+TEST_F(MainWindow, ExitAcceleratorIsAltE)
+{
+    Start();
+    EXPECT_EQ(Form1().ExitButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+}
+
+// Start-up with the directory file in its different shapes.
+TEST_F(MainWindow, StartUpReadsTheDirectoryFile)
+{
+    struct Case {
+        const char* name;
+        const char* text;  // null: no file
+        std::string setupDir, replayDir;
+        std::string setupFolder, replayFolder;
+        bool error;
+    };
+    const Case cases[] = {
+        {"TwoLines", "/s/setups\r\n/s/replays\r\n", "/s/setups", "/s/replays", "/s/setups", "/s/replays", false},
+        {"Missing", nullptr, "", "C:\\papyrus\\nascar3\\replays", "", "C:\\papyrus\\nascar3\\replays", true},
+        {"Empty", "", "", "", "", "", false},
+        {"OneLine", "/s/setups\r\n", "/s/setups", "", "/s/setups", "", false},
+        {"TrailingSeparator", "/s/setups/\r\n/r/\r\n", "/s/setups/", "/r/", "/s/setups", "/r", false},
+        {"LoneLineFeedsAndBlanks", "/a b \n/c\r/d\r\n", "/a b \n/c", "/d", "/a b \n/c", "/d", false},
+    };
+    for (const auto& c : cases) {
+        testing::CurrentProgramDir dir;
+        testing::ScriptedPrompts casePrompts;
+        if (c.text != nullptr)
+            dir.Dir().Write("Directry.TXT", c.text);
+        Application caseApp(&casePrompts);
+        const TForm1& form = caseApp.Form1();
+        EXPECT_EQ(form.State().ProgramDir, dir.Path()) << c.name;
+        EXPECT_EQ(form.State().SetupDir, c.setupDir) << c.name;
+        EXPECT_EQ(form.State().ReplayDir, c.replayDir) << c.name;
+        EXPECT_EQ(form.Folders().setupFindDialog, c.setupFolder) << c.name;
+        EXPECT_EQ(form.Folders().openReplayDialog, c.replayFolder) << c.name;
+        EXPECT_EQ(form.Folders().openDialog1, c.error ? "" : dir.Path()) << c.name;
+        EXPECT_EQ(form.Folders().saveExistingDialog, c.error ? "" : dir.Path()) << c.name;
+        const auto errors = casePrompts.Errors();
+        if (c.error) {
+            ASSERT_EQ(errors.size(), 1u) << c.name;
+            EXPECT_NE(errors[0].find(dir.Path() + "/Directry.TXT"), std::string::npos) << errors[0];
+            EXPECT_EQ(casePrompts.History().front().title, "Kestrion");
+        } else {
+            EXPECT_TRUE(errors.empty()) << c.name;
+        }
+        ASSERT_NE(caseApp.Form1().LapData(), nullptr) << "the record exists whatever the directory file";
+    }
+}
+
+}  // namespace
+}  // namespace kestrion
