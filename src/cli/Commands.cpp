@@ -76,6 +76,26 @@ const std::string& OnePositional(const CommandArgs& args, const char* what)
     return args.positional.front();
 }
 
+// Names for a reader: printable bytes as they stand, others as escapes ("\0", "\xE9").
+std::string Printable(std::string_view bytes)
+{
+    std::string out;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0) {
+            out += "\\0";
+        } else if (b < 0x20 || b >= 0x7F || b == '\\') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 int Info(const std::vector<std::string>& args, std::size_t first, std::ostream& out)
 {
     const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {});
@@ -96,7 +116,7 @@ int Info(const std::vector<std::string>& args, std::size_t first, std::ostream& 
             out << (i ? ", " : "") << positions[i];
         out << "]}\n";
     } else {
-        out << "Track: " << track << "\nDriver: " << driver << "\nSamples: " << positions.size()
+        out << "Track: " << Printable(track) << "\nDriver: " << Printable(driver) << "\nSamples: " << positions.size()
             << "\nLaps: " << laps << '\n';
     }
     return kExitOk;
@@ -130,11 +150,11 @@ int Show(const std::vector<std::string>& args, std::size_t first, std::ostream& 
         out << "]}\n";
         return kExitOk;
     }
-    out << "Status: " << data->Status << "\nTrack: " << data->TrackName.Str() << "\nRuns: " << data->RunCount
+    out << "Status: " << data->Status << "\nTrack: " << Printable(data->TrackName.View()) << "\nRuns: " << data->RunCount
         << '\n';
     for (int run = 1; run <= data->RunCount; ++run) {
-        out << "Run " << run << ": driver \"" << data->Driver(run).Str() << "\", setup \""
-            << data->Setup(run).Str() << "\", " << int{data->Laps(run)} << " laps\n";
+        out << "Run " << run << ": driver \"" << Printable(data->Driver(run).View()) << "\", setup \""
+            << Printable(data->Setup(run).View()) << "\", " << int{data->Laps(run)} << " laps\n";
         for (int lap = 1; lap <= data->Laps(run); ++lap)
             out << "  lap " << lap << ": " << ShortestText(data->Speed(lap, run).ToDouble()) << " mph\n";
     }
