@@ -15,8 +15,9 @@ Application::Application(Prompts* prompts) : m_prompts(prompts != nullptr ? prom
     m_form1 = std::make_unique<TForm1>(*m_prompts);
     m_qtPrompts.SetParent(m_form1.get());
     m_form3 = std::make_unique<TForm3>();
-    m_form4 = std::make_unique<TForm4>();
-    m_form2 = std::make_unique<TForm2>();
+    m_form4 = std::make_unique<TForm4>(m_form1->State(), *m_prompts);
+    m_form2 = std::make_unique<TForm2>(*m_form1, *m_prompts);
+    m_form1->SetWindows(m_form2.get(), m_form3.get(), m_form4.get());
 }
 
 Application::~Application() = default;

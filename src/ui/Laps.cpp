@@ -2,9 +2,12 @@
 
 #include "import/DirectoryFile.h"
 #include "lapdata/Errors.h"
+#include "ui/DelLap.h"
 #include "ui/PaintBox.h"
 #include "ui/QtText.h"
+#include "ui/Rer3Urer.h"
 #include "ui/WindowLook.h"
+#include "ui/carabout.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -176,6 +179,39 @@ void TForm1::FormCreate()
         m_folders.saveExistingDialog = DialogFolder(m_state.ProgramDir);
         m_folders.setupFindDialog = DialogFolder(m_state.SetupDir);
     });
+}
+
+void TForm1::SetWindows(TForm2* form2, TForm3* form3, TForm4* form4)
+{
+    m_form2 = form2;
+    m_form3 = form3;
+    m_form4 = form4;
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
+    connect(AboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
+}
+
+void TForm1::DeleteButtonClick()
+{
+    SetButtons();
+    ShowAndRaise(m_form2);
+}
+
+void TForm1::SetButtons()
+{
+    const int held = m_lapData ? m_lapData->RunCount : 0;
+    for (int n = 1; n <= kMaxRuns; ++n)
+        m_form2->DeleteButton[n - 1]->setEnabled(n <= held);
+}
+
+void TForm1::HelpButtonClick()
+{
+    ShowAndRaise(m_form4);
+}
+
+void TForm1::AboutButtonClick()
+{
+    ShowAndRaise(m_form3);
 }
 
 void TForm1::RunCommand(const std::function<void()>& command)

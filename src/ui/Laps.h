@@ -18,6 +18,9 @@ class QRadioButton;
 namespace kestrion {
 
 class PaintBox;
+class TForm2;
+class TForm3;
+class TForm4;
 
 // The main window: every command as a button along the top, the chart choice, the plot area with
 // its five scale labels, and the legend of ten runs with their "Hide" boxes. It owns the lap data
@@ -46,6 +49,15 @@ public:
 
     // Runs one command at the event boundary: an error ends it with the error report.
     void RunCommand(const std::function<void()>& command);
+
+    // The other windows, created after this one at start-up.
+    void SetWindows(TForm2* form2, TForm3* form3, TForm4* form4);
+
+    // Event handlers of the main window.
+    void DeleteButtonClick();
+    void SetButtons();
+    void HelpButtonClick();
+    void AboutButtonClick();
 
     // Controls, named as the window's design names them (tests find them by these names too).
     QPushButton* ExitButton;
@@ -79,6 +91,9 @@ private:
     void FormCreate();
 
     Prompts& m_prompts;
+    TForm2* m_form2 = nullptr;
+    TForm3* m_form3 = nullptr;
+    TForm4* m_form4 = nullptr;
     std::unique_ptr<TLapData> m_lapData;
     ProgramState m_state;
     DialogFolders m_folders;

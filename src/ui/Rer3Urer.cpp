@@ -1,17 +1,98 @@
 #include "ui/Rer3Urer.h"
 
+#include "lapdata/BinaryFile.h"
+#include "lapdata/ProgramState.h"
+#include "lapdata/Prompts.h"
 #include "ui/WindowLook.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+
+#include <filesystem>
 
 namespace kestrion {
 
-TForm4::TForm4(QWidget* parent)
+namespace {
+
+// More help text than anyone reads; a larger file is cut here rather than freezing the start.
+constexpr std::size_t kHelpTextLimit = 4u << 20;
+
+QString DecodeHelpText(const std::string& bytes)
+{
+    // Current editors write UTF-8; older help files are single-byte text.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // A carriage return, a line feed or both end a line.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+TForm4::TForm4(ProgramState& state, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+                          Qt::WindowCloseButtonHint),
+      m_state(state),
+      m_prompts(prompts)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Kestrionr Ver 1.1 - Help"));
-    resize(435, 418);
     ApplyWindowLook(this);
+    // 435 by 418 outside, with the frame and the title bar of a usual desktop.
+    resize(435 - 8, 418 - 27);
+    move(203, 126);
+
+    Label1 = new QLabel(QStringLiteral("Kestrion Help"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    SetTextColor(Label1, QColor(255, 255, 0));
+    SetBold(Label1, 12);
+    Label1->setGeometry(141, 16, Label1->sizeHint().width(), 20);
+
+    HelpMemo1 = new QPlainTextEdit(this);
+    HelpMemo1->setObjectName(QStringLiteral("HelpMemo1"));
+    HelpMemo1->setGeometry(2, 45, 420, 287);
+    HelpMemo1->setReadOnly(true);
+    HelpMemo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    HelpMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    HelpMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HelpMemo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+    Button1 = new QPushButton(QStringLiteral("&Close"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(179, 360, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
+    setTabOrder(HelpMemo1, Button1);
+
+    FormCreate();
+}
+
+void TForm4::FormCreate()
+{
+    try {
+        m_state.ProgramDir = std::filesystem::current_path().string();
+        BinaryFile file(InProgramDir(m_state, "README.TXT"), BinaryFile::Mode::Read, "help text");
+        std::string bytes;
+        std::string buffer(1 << 16, '\0');
+        while (bytes.size() < kHelpTextLimit) {
+            const std::size_t n = file.ReadSome(buffer.data(), buffer.size());
+            if (n == 0)
+                break;
+            bytes.append(buffer.data(), n);
+        }
+        const bool cut = bytes.size() > kHelpTextLimit;
+        bytes.resize(std::min(bytes.size(), kHelpTextLimit));
+        QString text = DecodeHelpText(bytes);
+        if (cut)
+            text += QStringLiteral("\n\n(The help text is longer than Kestrion shows; the rest is left out.)");
+        HelpMemo1->setPlainText(text);
+    } catch (const std::exception& e) {
+        m_prompts.ReportError(e.what());
+    }
 }
 
 }  // namespace kestrion

@@ -1,6 +1,4 @@
-#include "ProgramDirFixture.h"
-#include "ScriptedPrompts.h"
-#include "ui/Application.h"
+#include "AppFixture.h"
 #include "ui/DelLap.h"
 #include "ui/Laps.h"
 #include "ui/Rer3Urer.h"
@@ -24,28 +22,13 @@
 namespace kestrion {
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public testing::RunningProgram {
 protected:
-    // Starts the program in the fixture's program directory, with the given "Directry.TXT"
-    // (none when the text is null).
-    void Start(const char* directoryText = "/setups\r\n/replays\r\n")
-    {
-        if (directoryText != nullptr)
-            programDir.Dir().Write("Directry.TXT", directoryText);
-        app = std::make_unique<Application>(&prompts);
-    }
-    TForm1& Form1() { return app->Form1(); }
     template <class T>
     T* Find(const char* name)
     {
-        auto* w = Form1().findChild<T*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return RunningProgram::Find<T>(Form1(), name);
     }
-
-    testing::CurrentProgramDir programDir;
-    testing::ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
 };
 
 TEST_F(MainWindow, WindowTitleSizeAndStartValues)
@@ -225,6 +208,7 @@ TEST_F(MainWindow, StartUpReadsTheDirectoryFile)
         testing::ScriptedPrompts casePrompts;
         if (c.text != nullptr)
             dir.Dir().Write("Directry.TXT", c.text);
+        dir.Dir().Write("README.TXT", "Help text\r\n");
         Application caseApp(&casePrompts);
         const TForm1& form = caseApp.Form1();
         EXPECT_EQ(form.State().ProgramDir, dir.Path()) << c.name;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ProgramDirFixture.h"
+#include "ScriptedPrompts.h"
+#include "ui/Application.h"
+#include "ui/Laps.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrion::testing {
+
+// The whole program started in a fresh program directory, with scripted answers to its dialogs.
+class RunningProgram : public ::testing::Test {
+protected:
+    // Starts the program with the given "Directry.TXT" (none when null) and help text.
+    void Start(const char* directoryText = "/setups\r\n/replays\r\n", const char* helpText = "Help text\r\n")
+    {
+        if (directoryText != nullptr)
+            programDir.Dir().Write("Directry.TXT", directoryText);
+        if (helpText != nullptr)
+            programDir.Dir().Write("README.TXT", helpText);
+        app = std::make_unique<Application>(&prompts);
+    }
+    TForm1& Form1() { return app->Form1(); }
+    template <class T>
+    T* Find(const QObject& parent, const char* name)
+    {
+        auto* w = parent.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    CurrentProgramDir programDir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<Application> app;
+};
+
+}  // namespace kestrion::testing
