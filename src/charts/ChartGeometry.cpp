@@ -1,0 +1,99 @@
+#include "charts/ChartGeometry.h"
+
+#include "lapdata/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrion {
+
+namespace {
+// Beyond this a tenth-of-a-second count could overflow while the scale is rounded up.
+constexpr Extended kTenthsLimit = 0x1p62L;
+}  // namespace
+
+int LapStep(int maxLaps)
+{
+    // Integer division equals the truncated floating-point quotient for positive operands.
+    return kPlotWidth / (std::max(maxLaps, 0) + 1);
+}
+
+Extended RoundHalfEven(Extended value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const Extended below = std::floor(value);
+    const Extended fraction = value - below;  // exact: it only keeps the fraction bits of value
+    if (fraction > 0.5L)
+        return below + 1.0L;
+    if (fraction < 0.5L)
+        return below;
+    return std::fmod(below, 2.0L) == 0.0L ? below : below + 1.0L;
+}
+
+int ToPixel(Extended value)
+{
+    if (std::isnan(value))
+        throw ArithmeticError("Invalid floating point operation: a chart coordinate is not a number.");
+    const Extended limit = kCoordinateLimit;
+    return static_cast<int>(std::clamp(RoundHalfEven(value), -limit, limit));
+}
+
+std::array<Point, 4> LapMarker(int x, int y)
+{
+    return {Point{x - 1, y - 2}, Point{x - 1, y + 2}, Point{x + 1, y + 2}, Point{x + 1, y - 2}};
+}
+
+SpeedScale ComputeSpeedScale(Real maxSpeed)
+{
+    SpeedScale scale;
+    scale.hi = Real::FromExtended(maxSpeed.Value() + 5.0L);
+    scale.lo = Real::FromExtended(scale.hi.Value() - 45.0L);
+    return scale;
+}
+
+bool HasSpeedPoint(Real speed, Real scaleLo)
+{
+    const Extended s = speed.Value();
+    return s > 0.0L && s > scaleLo.Value();
+}
+
+int SpeedPointY(Real speed, Real scaleLo)
+{
+    const Extended above = (speed.Value() - scaleLo.Value()) * 10.0L;
+    return ToPixel(static_cast<Extended>(kPlotHeight) - above);
+}
+
+Real LapTime(Real trackLength, Real speed)
+{
+    Extended t = CheckedDivide(trackLength.Value(), speed.Value());
+    t = t * 60.0L;
+    t = t * 60.0L;
+    t = t * kReciprocalFeetPerMile;
+    return Real::FromExtended(t);
+}
+
+std::int64_t TimeScaleTop(Real minLapTime)
+{
+    const Extended tenths = std::trunc(minLapTime.Value() * 10.0L);
+    if (!(std::fabs(tenths) < kTenthsLimit))
+        throw ArithmeticError("Invalid floating point operation: the shortest lap time is too large "
+                              "for the lap-time scale.");
+    auto t = static_cast<std::int64_t>(tenths);
+    while (t % 10 != 0)
+        ++t;
+    t += 45;
+    return t / 10;
+}
+
+int TimePointY(Real lapTime, Real scaleHi)
+{
+    return ToPixel((scaleHi.Value() - lapTime.Value()) * 45.0L);
+}
+
+int TimeStartY(Real firstLapTime, Real scaleHi)
+{
+    return ToPixel((firstLapTime.Value() - scaleHi.Value()) * 45.0L);
+}
+
+}  // namespace kestrion

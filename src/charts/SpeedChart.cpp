@@ -1,0 +1,62 @@
+#include "charts/SpeedChart.h"
+
+#include "charts/ChartGeometry.h"
+#include "charts/ScaleLabels.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+
+namespace kestrion {
+
+namespace {
+
+// The run's line starts at the bottom-left corner; every lap keeps its own column.
+void DrawSpeedRun(Canvas& canvas, const TLapData& lapData, int run, Real scaleLo, int step)
+{
+    int x = 0;
+    canvas.MoveTo(0, kPlotHeight);
+    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
+        const Real speed = lapData.Speed(lap, run);
+        if (HasSpeedPoint(speed, scaleLo)) {
+            const int y = SpeedPointY(speed, scaleLo);
+            canvas.LineTo(x, y);
+            DrawLapMarker(canvas, x, y);
+            canvas.MoveTo(x, y);
+        } else {
+            canvas.LineTo(x, kPlotHeight);
+            canvas.MoveTo(x, kPlotHeight);
+        }
+        x += step;
+    }
+}
+
+}  // namespace
+
+void PlotMilesPerHour(const ChartContext& context)
+{
+    if (!BeginRedraw(context, kPlotModeSpeed))
+        return;
+    const TLapData& lapData = *context.lapData;
+    Canvas& canvas = context.canvas;
+    DrawFrame(lapData, canvas);
+    const int maxLaps = GetMaxLaps(lapData);
+    canvas.SetPenWidth(2);
+
+    const SpeedScale scale = ComputeSpeedScale(context.state.MaxSpeed);
+    context.state.SpeedScaleHi = scale.hi;
+    context.state.SpeedScaleLo = scale.lo;
+    for (const LabelValue& label : SpeedScaleLabels(scale.hi, scale.lo))
+        context.view.SetScaleCaption(label.label, FormatScaleLabel(label.value, context.decimalSeparator));
+
+    SetDriver(lapData, context.view);
+    SetSetupName(lapData, context.view);
+
+    for (int run = 1; run <= RunsToDraw(lapData); ++run) {
+        ColorLine(run, canvas);  // before the hide test: a hidden run still changes the pen
+        bool hidden = false;
+        CheckForHide(run, hidden, context.view);
+        if (!hidden)
+            DrawSpeedRun(canvas, lapData, run, scale.lo, LapStep(maxLaps));
+    }
+}
+
+}  // namespace kestrion

@@ -1,0 +1,78 @@
+#include "charts/TimeChart.h"
+
+#include "charts/ChartGeometry.h"
+#include "charts/ScaleLabels.h"
+#include "charts/SpeedChart.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+
+namespace kestrion {
+
+namespace {
+
+// Laps without a speed are skipped and take no column. The line comes from the point given by
+// lap 1's time; a lap 1 without a speed has no such point, so the line begins at the first lap
+// point instead of dividing by zero.
+void DrawTimeRun(Canvas& canvas, const TLapData& lapData, int run, Real trackLength, Real scaleHi,
+                 int step)
+{
+    int x = 0;
+    const Real firstSpeed = lapData.Speed(1, run);
+    bool lineStarted = !firstSpeed.IsZero();
+    if (lineStarted)
+        canvas.MoveTo(0, TimeStartY(LapTime(trackLength, firstSpeed), scaleHi));
+    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
+        const Real speed = lapData.Speed(lap, run);
+        if (!(speed.Value() > 0.0L))
+            continue;
+        const int y = TimePointY(LapTime(trackLength, speed), scaleHi);
+        if (lineStarted)
+            canvas.LineTo(x, y);
+        DrawLapMarker(canvas, x, y);
+        canvas.MoveTo(x, y);
+        lineStarted = true;
+        x += step;
+    }
+}
+
+}  // namespace
+
+void PlotTime(const ChartContext& context)
+{
+    if (!BeginRedraw(context, kPlotModeTime))
+        return;
+    const TLapData& lapData = *context.lapData;
+    Canvas& canvas = context.canvas;
+    DrawFrame(lapData, canvas);
+    const int maxLaps = GetMaxLaps(lapData);
+    canvas.SetPenWidth(2);
+
+    const auto top = static_cast<Extended>(TimeScaleTop(context.state.MinLapTime));
+    context.state.TimeScaleHi = Real::FromExtended(top);
+    const Real scaleHi = context.state.TimeScaleHi;
+    for (const LabelValue& label : TimeScaleLabels(scaleHi))
+        context.view.SetScaleCaption(label.label, FormatScaleLabel(label.value, context.decimalSeparator));
+
+    SetDriver(lapData, context.view);
+    SetSetupName(lapData, context.view);
+
+    for (int run = 1; run <= RunsToDraw(lapData); ++run) {
+        ColorLine(run, canvas);  // before the hide test: a hidden run still changes the pen
+        bool hidden = false;
+        CheckForHide(run, hidden, context.view);
+        if (!hidden)
+            DrawTimeRun(canvas, lapData, run, context.state.TrackLength, scaleHi, LapStep(maxLaps));
+    }
+}
+
+void PlotButtonClick(const ChartContext& context)
+{
+    if (context.lapData == nullptr)
+        return;
+    if (context.state.PlotMode == kPlotModeSpeed)
+        PlotMilesPerHour(context);
+    else
+        PlotTime(context);
+}
+
+}  // namespace kestrion
