@@ -1,7 +1,9 @@
 #include "ui/Laps.h"
 
+#include "charts/ChartFrame.h"
 #include "import/DirectoryFile.h"
 #include "lapdata/Errors.h"
+#include "ui/ChartImage.h"
 #include "ui/DelLap.h"
 #include "ui/PaintBox.h"
 #include "ui/QtText.h"
@@ -11,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -59,7 +63,72 @@ constexpr LegendRow kLegend[kMaxRuns] = {
     {{9, 477, 39, 13}, {47, 476, 46, 17}, {9, 492, 84, 13}, {9, 506, 80, 13}},
 };
 
+// The decimal separator of the user's locale, as the scale labels show it.
+char LocaleDecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() < 0x80)
+        return static_cast<char>(point.at(0).unicode());
+    return '.';
+}
+
+void SetCaption(QLabel* label, const QString& caption, bool autoSize)
+{
+    // Captions change while the plot area paints: an unchanged caption must not repaint anything.
+    if (label->text() == caption)
+        return;
+    if (autoSize)
+        SetAutoSizeCaption(label, caption);
+    else
+        label->setText(caption);
+}
+
 }  // namespace
+
+// The window's labels and "Hide" boxes as the charts see them.
+class TForm1::LegendView : public ChartView {
+public:
+    explicit LegendView(TForm1& form) : m_form(form) {}
+
+    void SetTrackCaption(const std::string& caption) override
+    {
+        SetCaption(m_form.TrackNameLabel, FromLatin1(caption), true);
+    }
+    void SetScaleCaption(ScaleLabel label, const std::string& caption) override
+    {
+        QLabel* target = nullptr;
+        switch (label) {
+        case ScaleLabel::Hi:
+            target = m_form.MPHLabelHi;
+            break;
+        case ScaleLabel::HiMid:
+            target = m_form.MPHLabelHiMid;
+            break;
+        case ScaleLabel::Mid:
+            target = m_form.MPHLabelMid;
+            break;
+        case ScaleLabel::LoMid:
+            target = m_form.MPHLabelLoMid;
+            break;
+        case ScaleLabel::Lo:
+            target = m_form.MPHLabelLo;
+            break;
+        }
+        SetCaption(target, FromLatin1(caption), false);
+    }
+    void SetDriverCaption(int run, const std::string& caption) override
+    {
+        SetCaption(m_form.DriverLabel[run - 1], FromLatin1(caption), false);
+    }
+    void SetSetupCaption(int run, const std::string& caption) override
+    {
+        SetCaption(m_form.SetupLabel[run - 1], FromLatin1(caption), false);
+    }
+    bool IsHideChecked(int run) const override { return m_form.CheckBox[run - 1]->isChecked(); }
+
+private:
+    TForm1& m_form;
+};
 
 void SetAutoSizeCaption(QLabel* label, const QString& caption)
 {
@@ -77,6 +146,9 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent)
     setFixedSize(778, 524);
     ApplyWindowLook(this);
     CreateControls();
+    m_legendView = std::make_unique<LegendView>(*this);
+    m_chartImage = NewPlotImage(palette().color(QPalette::Window));
+    ConnectChartControls();
     SetTabOrder();
     PlotButton->setFocus();
     FormCreate();
@@ -134,7 +206,8 @@ void TForm1::CreateControls()
         const QString number = QString::number(n);
         auto*& plot = PlotLabel[n - 1];
         plot = MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
-        SetTextColor(plot, RunColour(n));
+        const Rgb colour = RunColor(n).value_or(kFrameColor);
+        SetTextColor(plot, QColor(colour.r, colour.g, colour.b));
 
         auto*& box = CheckBox[n - 1];
         box = new QCheckBox(QStringLiteral("Hide"), this);
@@ -146,6 +219,72 @@ void TForm1::CreateControls()
     }
     for (QLabel* label : {DriverLabel[0], DriverLabel[1], SetupLabel[0]})
         SetTextColor(label, Qt::black);
+}
+
+void TForm1::ConnectChartControls()
+{
+    PaintBox1->SetPaintHandler([this](QPainter& painter) { PaintBox1Paint(painter); });
+    connect(PlotButton, &QPushButton::clicked, this, [this] { RunCommand([this] { PlotButtonClick(); }); });
+    connect(MphRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected)
+            RunCommand([this] { MphRadioButtonClick(); });
+    });
+    connect(TimeRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected)
+            RunCommand([this] { TimeRadioButtonClick(); });
+    });
+    for (int n = 1; n <= kMaxRuns; ++n)
+        connect(CheckBox[n - 1], &QCheckBox::clicked, this, [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
+}
+
+void TForm1::DrawChart()
+{
+    DrawChartImage(m_chartImage, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
+                   palette().color(QPalette::Window));
+}
+
+void TForm1::PlotButtonClick()
+{
+    if (!m_lapData)
+        return;
+    DrawChart();
+    PaintBox1->update();
+}
+
+void TForm1::PaintBox1Paint(QPainter& painter)
+{
+    // Every paint draws the chart anew; an error in it is reported once the paint is over, so that
+    // no message box opens inside a paint event.
+    // The same failure is reported once, not again on every paint that the message box causes.
+    try {
+        DrawChart();
+        m_lastPaintError.clear();
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        if (text != m_lastPaintError) {
+            m_lastPaintError = text;
+            QMetaObject::invokeMethod(this, [this, text] { m_prompts.ReportError(text); }, Qt::QueuedConnection);
+        }
+    }
+    painter.drawImage(0, 0, m_chartImage);
+}
+
+void TForm1::MphRadioButtonClick()
+{
+    m_state.PlotMode = kPlotModeSpeed;
+    PlotButtonClick();
+}
+
+void TForm1::TimeRadioButtonClick()
+{
+    m_state.PlotMode = kPlotModeTime;
+    PlotButtonClick();
+}
+
+void TForm1::CheckBoxClick(int)
+{
+    // Whether run N is hidden is read from its box during the redraw.
+    PlotButtonClick();
 }
 
 void TForm1::SetTabOrder()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "charts/ChartView.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <memory>
 
 class QCheckBox;
+class QPainter;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -58,6 +61,14 @@ public:
     void SetButtons();
     void HelpButtonClick();
     void AboutButtonClick();
+    // The one redraw entry: draws the chart of the current PlotMode and shows it.
+    void PlotButtonClick();
+    void MphRadioButtonClick();
+    void TimeRadioButtonClick();
+    void CheckBoxClick(int run);
+
+    // The plot area as last drawn (what the paint box shows).
+    const QImage& ChartImage() const { return m_chartImage; }
 
     // Controls, named as the window's design names them (tests find them by these names too).
     QPushButton* ExitButton;
@@ -86,7 +97,13 @@ public:
     std::array<QLabel*, kMaxRuns> SetupLabel{};
 
 private:
+    class LegendView;
+
     void CreateControls();
+    void ConnectChartControls();
+    void PaintBox1Paint(QPainter& painter);
+    // Draws the chart into the plot area's image and sets the captions.
+    void DrawChart();
     void SetTabOrder();
     void FormCreate();
 
@@ -97,6 +114,9 @@ private:
     std::unique_ptr<TLapData> m_lapData;
     ProgramState m_state;
     DialogFolders m_folders;
+    std::unique_ptr<LegendView> m_legendView;
+    QImage m_chartImage;
+    std::string m_lastPaintError;
 };
 
 // Sets a label's caption and, for a label that sizes itself, its width to the text's.

@@ -40,14 +40,4 @@ void SetBold(QWidget* widget, int pointSize)
     widget->setFont(font);
 }
 
-QColor RunColour(int run)
-{
-    static constexpr int kColours[10][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {255, 255, 255}, {0, 0, 128},
-                                            {128, 0, 128}, {255, 0, 255}, {255, 0, 0},   {255, 255, 0},   {0, 0, 255}};
-    if (run < 1 || run > 10)
-        return Qt::black;
-    const auto* c = kColours[run - 1];
-    return QColor(c[0], c[1], c[2]);
-}
-
 }  // namespace kestrion

@@ -12,7 +12,4 @@ void ApplyWindowLook(QWidget* window);
 void SetTextColor(QWidget* widget, const QColor& colour);
 void SetBold(QWidget* widget, int pointSize = 0);
 
-// The fixed colour of run slot 1..10 (line, markers and "Run N" caption).
-QColor RunColour(int run);
-
 }  // namespace kestrion

@@ -1,0 +1,28 @@
+#include "ui/ChartImage.h"
+
+#include "charts/ChartFrame.h"
+#include "charts/TimeChart.h"
+#include "ui/QtCanvas.h"
+
+#include <QPainter>
+
+namespace kestrion {
+
+QImage NewPlotImage(QColor face)
+{
+    QImage image(kPaintBoxWidth, kPaintBoxHeight, QImage::Format_RGB32);
+    image.fill(face);
+    return image;
+}
+
+void DrawChartImage(QImage& image, const TLapData* lapData, ProgramState& state, ChartView& view,
+                    char decimalSeparator, QColor face)
+{
+    if (lapData == nullptr)
+        return;
+    QPainter painter(&image);
+    QtCanvas canvas(painter, face);
+    PlotButtonClick(ChartContext{lapData, state, canvas, view, decimalSeparator});
+}
+
+}  // namespace kestrion

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "charts/ChartView.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+
+#include <QColor>
+#include <QImage>
+
+namespace kestrion {
+
+inline constexpr int kPaintBoxWidth = 600;
+inline constexpr int kPaintBoxHeight = 450;
+
+// A 600 by 450 image of the plot area, filled with the face colour.
+QImage NewPlotImage(QColor face);
+
+// Redraws the chart of the current PlotMode onto image (the window's plot area and the PNG export
+// both draw this way) and sets the captions through view. Without lapData nothing is drawn and
+// nothing changes.
+void DrawChartImage(QImage& image, const TLapData* lapData, ProgramState& state, ChartView& view,
+                    char decimalSeparator, QColor face);
+
+}  // namespace kestrion
