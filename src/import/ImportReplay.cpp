@@ -1,0 +1,62 @@
+#include "import/ImportReplay.h"
+
+#include "import/LapSpeeds.h"
+#include "import/ReadReplay.h"
+#include "import/RunInsertion.h"
+#include "import/TextItems.h"
+#include "import/TrackTable.h"
+#include "lapdata/BinaryFile.h"
+#include "lapdata/Errors.h"
+
+#include <charconv>
+#include <optional>
+
+namespace kestrion {
+
+namespace {
+
+// Nothing else reads "PPU.TXT": it is rewritten to hold its first integer alone, and must exist.
+void RewritePpuTrace(const ProgramState& state)
+{
+    const std::string path = InProgramDir(state, kPpuTraceFile);
+    const std::string text = ReadWholeFile(path, "trace file");
+    TextLines lines(text);
+    const auto item = NextItem(lines);
+    const auto value = item ? ParseInteger(item->text) : std::nullopt;
+    if (!value)
+        throw FormatError("The trace file \"" + path + "\" does not begin with an integer.");
+
+    char line[16];
+    auto [end, ec] = std::to_chars(line, line + 12, *value);
+    (void)ec;  // 12 characters hold every 32-bit integer
+    *end++ = '\r';
+    *end++ = '\n';
+    BinaryFile file(path, BinaryFile::Mode::Create, "trace file");
+    file.Write(line, static_cast<std::size_t>(end - line));
+    file.Close();
+}
+
+}  // namespace
+
+void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, TLapData& LapData, bool& RunAdded,
+                  std::string& ReplayDriverName, ProgramState& state, Prompts& prompts)
+{
+    // False until the run is in, whatever the caller passed.
+    RunAdded = false;
+    if (!ReadReplay(ReplayFileName, ReplayTrackName, LapData, ReplayDriverName, state, prompts))
+        return;
+    LoadTrackData(ReplayTrackName, state);
+
+    std::string workPath = InProgramDir(state, kPositionWorkFile);
+    BuildLapSpeeds(workPath, state);
+
+    AddRunFromSpeeds(ReplayTrackName, LapData, workPath, ReplayDriverName, RunAdded, state, prompts);
+    if (RunAdded)
+        LapData.Status = kStatusChanged;
+    if (state.DiagnosticsOn)
+        RewritePpuTrace(state);
+    if (RunAdded)
+        FindSpeedRange(LapData, state);
+}
+
+}  // namespace kestrion

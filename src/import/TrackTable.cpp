@@ -1,0 +1,95 @@
+#include "import/TrackTable.h"
+
+#include "import/Refusal.h"
+#include "import/TextItems.h"
+#include "lapdata/Errors.h"
+
+#include <optional>
+
+namespace kestrion {
+
+namespace {
+
+// Where an entry's numbers are read, for the texts of the errors.
+struct EntryPlace {
+    const std::string& tablePath;
+    std::string_view trackName;
+    std::size_t nameLine;
+};
+
+std::string Quoted(std::string_view text)
+{
+    return '"' + std::string(text) + '"';
+}
+
+// The first item after the name line (or after the previous number's line), or a FormatError
+// when the table ends first.
+TextItem RequireItem(TextLines& lines, const EntryPlace& at, const char* what)
+{
+    if (auto item = NextItem(lines))
+        return *item;
+    throw FormatError("The track table " + Quoted(at.tablePath) + " ends after line " +
+                      std::to_string(lines.LineNumber()) + " without the " + what + " of the entry for " +
+                      Quoted(at.trackName) + " on line " + std::to_string(at.nameLine) + '.');
+}
+
+[[noreturn]] void Unreadable(const EntryPlace& at, const TextItem& item, const char* what)
+{
+    throw FormatError("The track table " + Quoted(at.tablePath) + " has " + Quoted(item.text) + " on line " +
+                      std::to_string(item.line) + " where the " + what + " of the entry for " +
+                      Quoted(at.trackName) + " should stand.");
+}
+
+// The length stored as a Real; a value too large for one is an error of the table, named as such.
+Real StoredLength(Extended length, const EntryPlace& at, const TextItem& item)
+{
+    try {
+        return Real::FromExtended(length);
+    } catch (const ArithmeticError& e) {
+        throw FormatError("The track table " + Quoted(at.tablePath) + " has the track length " + Quoted(item.text) +
+                          " on line " + std::to_string(item.line) + " for " + Quoted(at.trackName) +
+                          ", which cannot be held: " + e.what());
+    }
+}
+
+TrackConstants ReadEntry(TextLines& lines, const EntryPlace& at)
+{
+    const TextItem unitsItem = RequireItem(lines, at, "position units per lap (an integer)");
+    const auto units = ParseInteger(unitsItem.text);
+    if (!units)
+        Unreadable(at, unitsItem, "position units per lap (an integer)");
+
+    const TextItem lengthItem = RequireItem(lines, at, "track length in feet (a number)");
+    const auto length = ParseNumber(lengthItem.text);
+    if (!length)
+        Unreadable(at, lengthItem, "track length in feet (a number)");
+    return {*units, StoredLength(*length, at, lengthItem)};
+}
+
+}  // namespace
+
+TrackConstants FindTrackConstants(std::string_view tableText, std::string_view trackName,
+                                  const std::string& tablePath)
+{
+    if (trackName.empty())
+        throw Refusal("The track name is empty, so no entry of the track table " + Quoted(tablePath) +
+                      " can be found for it.");
+    TextLines lines(tableText);
+    while (const auto line = lines.Next()) {
+        if (line->find(trackName) != std::string_view::npos)
+            return ReadEntry(lines, EntryPlace{tablePath, trackName, lines.LineNumber()});
+    }
+    throw Refusal("The track " + Quoted(trackName) + " is not listed in the track table " + Quoted(tablePath) +
+                  '.');
+}
+
+void LoadTrackData(const ShortString<8>& trackName, ProgramState& state)
+{
+    const std::string path = InProgramDir(state, kTrackTableFile);
+    const std::string text = ReadWholeFile(path, "track table");
+    const TrackConstants constants = FindTrackConstants(text, trackName.View(), path);
+    state.LapUnits = constants.lapUnits;
+    state.TrackLength = constants.trackLength;
+}
+
+}  // namespace kestrion

@@ -1,0 +1,318 @@
+#include "ReplayWriter.h"
+#include "ScriptedPrompts.h"
+#include "TempDir.h"
+#include "import/ImportReplay.h"
+#include "import/Refusal.h"
+#include "lapdata/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrion {
+namespace {
+
+using testing::ReplaySpec;
+
+Real R(Extended value)
+{
+    return Real::FromExtended(value);
+}
+
+// "testoval" has 1000 units and 5280 feet a lap: a forward step of 1, 2 or 10 units is exactly 54,
+// 108 or 540 mph, and so is the mean of a lap driven in steps of one size.
+const char* const kTable =
+    "Atlanta Motor Speedway: atlanta\r\n188546\r\n8131.2\r\n"
+    "Test oval: testoval\r\n1000\r\n5280.0\r\n";
+
+// A session on "testoval": lap k driven in steps of stepsPerLap[k] units from start, a few steps
+// after the last crossing, and the car standing still for standFor records every standEvery
+// records (0: never).
+struct Session {
+    std::vector<std::uint32_t> stepsPerLap;
+    std::uint32_t start = 0;
+    std::size_t standEvery = 0;
+    std::size_t standFor = 0;
+
+    std::vector<std::uint32_t> Positions() const
+    {
+        std::vector<std::uint32_t> out;
+        std::uint32_t p = start;
+        auto push = [&](std::uint32_t value) {
+            out.push_back(value);
+            if (standEvery != 0 && out.size() % standEvery == 0)
+                out.insert(out.end(), standFor, value);
+        };
+        push(p);
+        for (const std::uint32_t step : stepsPerLap) {
+            for (bool crossed = false; !crossed;) {
+                p += step;
+                crossed = p >= 1000;
+                p %= 1000;
+                push(p);
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            push(p += 1);
+        return out;
+    }
+};
+
+// Records of the given positions with lengths that run through 9 to 9 + spread - 1.
+ReplaySpec Replay(const std::string& track, const std::vector<std::uint32_t>& positions, std::uint16_t spread = 1)
+{
+    ReplaySpec spec = ReplaySpec::Named(track, "Ward Burton");
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        spec.records.push_back({positions[i], static_cast<std::uint16_t>(9 + i * 7 % spread)});
+    return spec;
+}
+
+// A program directory with the track table and an empty record.
+class ImportReplayTest : public ::testing::Test {
+protected:
+    ImportReplayTest() : lapData(std::make_unique<TLapData>())
+    {
+        ClearLapData(*lapData);
+        state.ProgramDir = dir.Path();
+        dir.Write("TrackDat.Dat", kTable);
+    }
+
+    bool Import(const ReplaySpec& spec)
+    {
+        testing::WriteReplay(dir.File("run.RPL"), spec);
+        std::string fileName = dir.File("run.RPL");
+        bool runAdded = true;  // the import sets it either way
+        ImportReplay(fileName, trackName, *lapData, runAdded, driverName, state, prompts);
+        return runAdded;
+    }
+
+    // The record expected after importing sessions of "testoval" into an empty record.
+    static std::unique_ptr<TLapData> Expected(const std::vector<std::vector<std::uint32_t>>& stepsPerRun)
+    {
+        auto expected = std::make_unique<TLapData>();
+        ClearLapData(*expected);
+        expected->Status = kStatusChanged;
+        expected->TrackName.Assign("testoval");
+        for (const auto& steps : stepsPerRun) {
+            const int run = ++expected->RunCount;
+            expected->Driver(run).Assign(std::string("Ward Burton\0\0\0\0", 15));
+            expected->Laps(run) = static_cast<std::uint8_t>(std::min<std::size_t>(steps.size(), kMaxLaps));
+            for (int lap = 1; lap <= expected->Laps(run); ++lap)
+                expected->Speed(lap, run) = R(54 * static_cast<Extended>(steps[static_cast<std::size_t>(lap - 1)]));
+        }
+        return expected;
+    }
+
+    testing::TempDir dir;
+    ProgramState state;
+    testing::ScriptedPrompts prompts;
+    std::unique_ptr<TLapData> lapData;
+    ShortString<8> trackName;
+    std::string driverName;
+};
+
+TEST_F(ImportReplayTest, ReplaysBecomeRunsWithExactLapSpeeds)
+{
+    struct Case {
+        const char* name;
+        Session session;
+        std::uint16_t recordSpread;
+        double maxSpeed;
+        double minLapTime;
+    };
+    const std::vector<std::uint32_t> manyLaps = [] {
+        std::vector<std::uint32_t> steps;
+        for (int lap = 0; lap < 150; ++lap)
+            steps.push_back(lap % 3 == 0 ? 10u : lap % 3 == 1 ? 2u : 1u);
+        return steps;
+    }();
+    const Case cases[] = {
+        {"FromTheLine", {{10, 2, 1, 2}}, 1, 108, 33.33333333331393},
+        // Lap 1 is the stretch up to the first crossing; it stays out of the speed range.
+        {"MidLapStart", {{10, 1, 2}, 500}, 1, 108, 33.33333333331393},
+        {"Standstills", {{2, 10, 1}, 333, 17, 40}, 1, 540, 6.666666666664241},
+        {"ManyLapsVariedRecordLengths", {manyLaps, 7}, 240, 540, 6.666666666664241},
+    };
+    for (const auto& c : cases) {
+        ClearLapData(*lapData);
+        ASSERT_TRUE(Import(Replay("testoval", c.session.Positions(), c.recordSpread))) << c.name;
+        const auto expected = Expected({c.session.stepsPerLap});
+        EXPECT_EQ(LapFileImage(*lapData), LapFileImage(*expected)) << c.name;
+        EXPECT_EQ(state.LapUnits, 1000) << c.name;
+        EXPECT_EQ(state.TrackLength, R(5280)) << c.name;
+        EXPECT_EQ(state.MaxSpeed.ToDouble(), c.maxSpeed) << c.name;
+        EXPECT_EQ(state.MinLapTime.ToDouble(), c.minLapTime) << c.name;
+        EXPECT_FALSE(dir.Exists("replytmp.dat")) << c.name;
+        EXPECT_FALSE(dir.Exists("speed.dat")) << c.name;
+        EXPECT_TRUE(prompts.History().empty()) << c.name;
+    }
+    for (const char* trace : {"GetReply.Txt", "Speed2.Txt", "LapRun1.Txt"})
+        EXPECT_FALSE(dir.Exists(trace)) << "no trace without diagnostics";
+}
+
+TEST_F(ImportReplayTest, FirstImportIntoAnEmptyRecord)
+{
+    // A fast partial lap 1 and one slow lap: the range comes from lap 2 alone.
+    ASSERT_TRUE(Import(Replay("testoval", Session{{10, 1}, 500}.Positions())));
+    EXPECT_EQ(lapData->Status, kStatusChanged);
+    EXPECT_EQ(lapData->RunCount, 1);
+    EXPECT_EQ(trackName.Str(), "testoval");
+    EXPECT_EQ(state.MaxSpeed, R(54));
+    EXPECT_EQ(state.MinLapTime.ToDouble(), 66.66666666662786);
+}
+
+TEST_F(ImportReplayTest, SecondRunOfASavedRecord)
+{
+    ASSERT_TRUE(Import(Replay("testoval", Session{{1, 1}}.Positions())));
+    lapData->Status = kStatusSaved;
+    ASSERT_TRUE(Import(Replay("testoval", Session{{2, 10, 2}}.Positions())));
+    EXPECT_EQ(LapFileImage(*lapData), LapFileImage(*Expected({{1, 1}, {2, 10, 2}})));
+    EXPECT_EQ(state.MaxSpeed, R(540));
+}
+
+TEST_F(ImportReplayTest, RealisticSessionOnTheDefaultTrack)
+{
+    testing::SpeedProfile profile;
+    profile.lapSpeedsMph = {150.0, 172.5, 171.25, 0.5, 168.0, 174.0};
+    profile.startFraction = 0.3;
+    profile.standstills = {{100, 30}, {5000, 450}};
+    const auto positions = testing::PositionsFromProfile(profile);
+
+    ASSERT_TRUE(Import(Replay("atlanta", positions, 120)));
+    EXPECT_EQ(state.LapUnits, 188546);
+    ASSERT_EQ(lapData->Laps(1), profile.lapSpeedsMph.size());
+    for (std::size_t lap = 1; lap <= profile.lapSpeedsMph.size(); ++lap) {
+        const double mph = lapData->Speed(static_cast<int>(lap), 1).ToDouble();
+        EXPECT_NEAR(mph, profile.lapSpeedsMph[lap - 1], 0.001 * profile.lapSpeedsMph[lap - 1]) << "lap " << lap;
+    }
+    EXPECT_EQ(state.MaxSpeed, lapData->Speed(6, 1));
+}
+
+TEST_F(ImportReplayTest, ReplayOfAnotherTrackChangesNothing)
+{
+    ASSERT_TRUE(Import(Replay("testoval", Session{{2, 2}}.Positions())));
+    lapData->Status = kStatusSaved;
+    const auto before = LapFileImage(*lapData);
+    state.LapUnits = 4242;
+    state.MaxSpeed = R(1);
+
+    EXPECT_FALSE(Import(Replay("atlanta", Session{{2, 2}}.Positions())));
+    EXPECT_EQ(LapFileImage(*lapData), before);
+    EXPECT_EQ(state.LapUnits, 4242) << "the track table is not read";
+    EXPECT_EQ(state.MaxSpeed, R(1));
+    EXPECT_EQ(prompts.Messages(),
+              std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track !"});
+    EXPECT_TRUE(dir.ReadBytes("replytmp.dat").empty()) << "the position work file stays, empty";
+    EXPECT_FALSE(dir.Exists("speed.dat"));
+}
+
+TEST_F(ImportReplayTest, TrackMissingFromTheTableIsRefused)
+{
+    for (const char* track : {"dover", ""}) {
+        const auto before = LapFileImage(*lapData);
+        state.LapUnits = 4242;
+        try {
+            Import(Replay(track, Session{{2, 2}}.Positions()));
+            ADD_FAILURE() << "imported " << track;
+        } catch (const Refusal& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(dir.File("TrackDat.Dat")), std::string::npos) << text;
+            EXPECT_NE(text.find(*track != '\0' ? "\"dover\"" : "empty"), std::string::npos) << text;
+        }
+        EXPECT_EQ(LapFileImage(*lapData), before) << track;
+        EXPECT_EQ(state.LapUnits, 4242) << track;
+        EXPECT_FALSE(dir.Exists("speed.dat")) << track;
+    }
+}
+
+TEST_F(ImportReplayTest, FullRecordKeepsStatusAndRange)
+{
+    std::vector<std::vector<std::uint32_t>> runs;
+    for (std::uint32_t run = 1; run <= 10; ++run) {
+        runs.push_back({10, run % 2 + 1});
+        ASSERT_TRUE(Import(Replay("testoval", Session{runs.back()}.Positions())));
+    }
+    lapData->Status = kStatusSaved;
+    state.MaxSpeed = R(1);
+
+    EXPECT_FALSE(Import(Replay("testoval", Session{{1, 1}}.Positions())));
+    auto expected = Expected(runs);
+    expected->Status = kStatusSaved;
+    EXPECT_EQ(LapFileImage(*lapData), LapFileImage(*expected));
+    EXPECT_EQ(state.MaxSpeed, R(1)) << "the range is not recomputed";
+    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Data File Full: This Lap Data File is Full !"});
+    EXPECT_TRUE(dir.Exists("speed.dat"));
+    EXPECT_FALSE(dir.Exists("replytmp.dat"));
+}
+
+TEST_F(ImportReplayTest, MoreThan200LapsKeepTheFirst200)
+{
+    std::vector<std::uint32_t> steps(203, 10);
+    steps[0] = 1;
+    steps[200] = 2;  // lap 1 and lap 201 stand out, so keeping any other 200 laps would show
+    ASSERT_TRUE(Import(Replay("testoval", Session{steps}.Positions(), 90)));
+    EXPECT_EQ(LapFileImage(*lapData), LapFileImage(*Expected({steps})));
+    EXPECT_EQ(prompts.Messages(),
+              std::vector<std::string>{"Kestrion: The replay has 203 laps, more than the 200 that a run can "
+                                       "hold. Its first 200 laps were kept."});
+}
+
+// With diagnostics every stage leaves its trace, and "PPU.TXT" keeps its first integer alone.
+class ImportDiagnostics : public ImportReplayTest {
+protected:
+    ImportDiagnostics() { state.DiagnosticsOn = true; }
+};
+
+TEST_F(ImportDiagnostics, EveryStageTraces)
+{
+    dir.Write("PPU.TXT", "\r\n   -42 units per lap\r\n7\r\n");
+    const Session session{{10, 2, 1}, 980};
+    ASSERT_TRUE(Import(Replay("testoval", session.Positions())));
+
+    const std::string lapLines =
+        " 5.40000000000000E+0002\r\n 1.08000000000000E+0002\r\n 5.40000000000000E+0001\r\n";
+    EXPECT_EQ(dir.ReadText("Speed2.Txt"), lapLines);
+    EXPECT_EQ(dir.ReadText("LapRun1.Txt"), lapLines);
+    const std::string replayTrace = dir.ReadText("GetReply.Txt");
+    EXPECT_TRUE(replayTrace.starts_with("3\r\n2\r\n1\r\n0\r\n") && replayTrace.ends_with("\r\n990\r\n980\r\n"))
+        << "the replay's positions, last record first";
+    EXPECT_EQ(dir.ReadText("PPU.TXT"), "-42\r\n");
+    EXPECT_EQ(state.MaxSpeed, R(108));
+}
+
+TEST_F(ImportDiagnostics, PpuTraceRunsAlsoWhenTheRecordIsFull)
+{
+    dir.Write("PPU.TXT", "5\r\n");
+    for (int run = 1; run <= 10; ++run)
+        ASSERT_TRUE(Import(Replay("testoval", Session{{2}}.Positions())));
+    dir.Write("PPU.TXT", "  17 \r\n");
+    EXPECT_FALSE(Import(Replay("testoval", Session{{2}}.Positions())));
+    EXPECT_EQ(dir.ReadText("PPU.TXT"), "17\r\n");
+}
+
+TEST_F(ImportDiagnostics, PpuFileIsNeverCreated)
+{
+    state.MaxSpeed = R(1);
+    try {
+        Import(Replay("testoval", Session{{2, 2}}.Positions()));
+        FAIL() << "PPU.TXT is missing";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir.File("PPU.TXT")), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(dir.Exists("PPU.TXT"));
+    EXPECT_EQ(lapData->RunCount, 1) << "what was done before the trace step stays done";
+    EXPECT_EQ(lapData->Status, kStatusChanged);
+    EXPECT_EQ(state.MaxSpeed, R(1)) << "the range comes after the trace step";
+
+    for (const char* content : {"", "  \r\n\r\n", "units 42\r\n", "4.5\r\n", "99999999999\r\n"}) {
+        dir.Write("PPU.TXT", content);
+        EXPECT_THROW(Import(Replay("testoval", Session{{2, 2}}.Positions())), FormatError) << content;
+        EXPECT_EQ(dir.ReadText("PPU.TXT"), content) << "left as it was";
+    }
+}
+
+}  // namespace
+}  // namespace kestrion
