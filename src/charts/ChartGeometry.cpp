@@ -64,15 +64,6 @@ int SpeedPointY(Real speed, Real scaleLo)
     return ToPixel(static_cast<Extended>(kPlotHeight) - above);
 }
 
-Real LapTime(Real trackLength, Real speed)
-{
-    Extended t = CheckedDivide(trackLength.Value(), speed.Value());
-    t = t * 60.0L;
-    t = t * 60.0L;
-    t = t * kReciprocalFeetPerMile;
-    return Real::FromExtended(t);
-}
-
 std::int64_t TimeScaleTop(Real minLapTime)
 {
     const Extended tenths = std::trunc(minLapTime.Value() * 10.0L);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/Canvas.h"
+#include "lapdata/LapTime.h"
 #include "lapdata/Real.h"
 
 #include <array>
@@ -49,10 +50,6 @@ bool HasSpeedPoint(Real speed, Real scaleLo);
 // Returns the y of a speed in the speed chart: Round(450 - (s - lo) * 10), clamped.
 int SpeedPointY(Real speed, Real scaleLo);
 
-// Returns the lap time in seconds for a lap speed in mph on a track of `trackLength` feet:
-// trackLength / speed * 60 * 60 * (1/5280), stored as a Real. Throws ArithmeticError for a zero
-// speed and when the store overflows.
-Real LapTime(Real trackLength, Real speed);
 
 // Returns the whole number of seconds at the top of the lap-time chart: the shortest lap time cut
 // to tenths, rounded up to a whole second, plus 4. Throws ArithmeticError when the lap time is

@@ -1,5 +1,7 @@
 #include "import/RunInsertion.h"
 
+#include "lapdata/LapTime.h"
+
 #include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
 
@@ -122,8 +124,7 @@ void FindSpeedRange(const TLapData& lapData, ProgramState& state)
                 continue;
             if (s.Value() > state.MaxSpeed.Value())
                 state.MaxSpeed = s;
-            const Real t = Real::FromExtended(CheckedDivide(state.TrackLength.Value(), s.Value()) * 60.0L * 60.0L *
-                                              kReciprocalFeetPerMile);
+            const Real t = LapTime(state.TrackLength, s);
             if (t.Value() < state.MinLapTime.Value())
                 state.MinLapTime = t;
         }

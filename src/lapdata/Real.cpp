@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kestrion {
 
@@ -13,6 +14,15 @@ constexpr int kFractionBits = 39;
 constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
 }  // namespace
 
+// The x86-64 extended format: a 64-bit significand with an explicit leading bit, then 15 bits of
+// exponent (bias 16383) and the sign. Conversions work on these bits directly; they run for every
+// replay sample, and the library's frexp/ldexp would dominate an import.
+struct ExtendedBits {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+};
+constexpr int kExtendedBias = 16383;
+
 Extended Real::Value() const
 {
     if (bytes[0] == 0)
@@ -21,31 +31,34 @@ Extended Real::Value() const
     for (int i = 4; i >= 1; --i)
         fraction = (fraction << 8) | bytes[i];
     fraction |= std::uint64_t{bytes[5] & 0x7Fu} << 32;
-    const Extended magnitude =
-        std::ldexp(static_cast<Extended>(kHiddenBit | fraction), bytes[0] - kBias - kFractionBits);
-    return (bytes[5] & 0x80u) != 0 ? -magnitude : magnitude;
+    ExtendedBits bits{(kHiddenBit | fraction) << 24,
+                      static_cast<std::uint16_t>((bytes[0] - kBias + kExtendedBias) | ((bytes[5] & 0x80u) << 8))};
+    Extended value = 0.0L;
+    std::memcpy(&value, &bits, 10);
+    return value;
 }
 
 Real Real::FromExtended(Extended value)
 {
-    if (std::isnan(value))
-        throw ArithmeticError("Invalid floating point operation: a value that is not a number "
-                              "cannot be stored.");
-    if (std::isinf(value))
+    ExtendedBits bits{};
+    std::memcpy(&bits, &value, 10);
+    const int exponentField = bits.signAndExponent & 0x7FFF;
+    const bool negative = (bits.signAndExponent & 0x8000u) != 0;
+    if (exponentField == 0x7FFF) {
+        if ((bits.significand << 1) != 0)
+            throw ArithmeticError("Invalid floating point operation: a value that is not a number "
+                                  "cannot be stored.");
         throw ArithmeticError("Floating point overflow: an infinite value cannot be stored.");
+    }
     Real result;
-    if (value == 0.0L)
+    // Zero and the extended format's subnormals lie far below the smallest Real.
+    if (exponentField == 0 || (bits.significand >> 63) == 0)
         return result;
 
-    const bool negative = std::signbit(value);
-    int exponent = 0;
-    // magnitude = m * 2^exponent with m in [0.5, 1); the 64 bits of m are exact in an integer.
-    const Extended m = std::frexp(std::fabs(value), &exponent);
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(m, 64));
-    std::uint64_t kept = significand >> 24;  // leading 1 and 39 fraction bits
-    if (((significand >> 23) & 1u) != 0)
+    std::uint64_t kept = bits.significand >> 24;  // leading 1 and 39 fraction bits
+    if (((bits.significand >> 23) & 1u) != 0)
         ++kept;
-    int biased = exponent - 1 + kBias;
+    int biased = exponentField - kExtendedBias + kBias;
     if (kept == (kHiddenBit << 1)) {  // carry out of the top bit
         kept >>= 1;
         ++biased;

@@ -84,6 +84,57 @@ TEST(Real, OverflowAndInvalidValuesAreErrors)
     EXPECT_THROW(Real::FromExtended(std::numeric_limits<Extended>::quiet_NaN()), ArithmeticError);
 }
 
+// The store written out with frexp and ldexp, as a second opinion on the bit operations.
+Real StoreByArithmetic(Extended value)
+{
+    Real r;
+    if (value == 0.0L)
+        return r;
+    int exponent = 0;
+    const Extended m = std::frexp(std::fabs(value), &exponent);
+    Extended kept = std::floor(std::ldexp(m, 40));
+    if (std::ldexp(m, 40) - kept >= 0.5L)
+        kept += 1.0L;
+    int biased = exponent - 1 + 129;
+    if (kept == std::ldexp(1.0L, 40)) {
+        kept /= 2;
+        ++biased;
+    }
+    if (biased <= 0)
+        return r;
+    const auto fraction = static_cast<std::uint64_t>(kept) - (std::uint64_t{1} << 39);
+    r.bytes[0] = static_cast<std::uint8_t>(biased);
+    for (int i = 1; i <= 4; ++i)
+        r.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+    r.bytes[5] = static_cast<std::uint8_t>((fraction >> 32) | (value < 0 ? 0x80u : 0u));
+    return r;
+}
+
+TEST(Real, StoreAgreesWithTheArithmeticDefinition)
+{
+    std::uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const auto significand = static_cast<Extended>(state | (std::uint64_t{1} << 63));
+        const int exponent = static_cast<int>(state % 280) - 64 - 140;
+        const Extended value = std::ldexp(significand, exponent) * ((state & 1) ? -1 : 1);
+        if (std::fabs(value) >= std::ldexp(1.0L, 127) - std::ldexp(1.0L, 87))
+            continue;
+        const Real r = Real::FromExtended(value);
+        ASSERT_EQ(r, StoreByArithmetic(value)) << static_cast<double>(value);
+        ASSERT_EQ(r.Value(), static_cast<Extended>(r.ToDouble()));
+    }
+}
+
+TEST(Real, ExtremesOfTheExtendedFormat)
+{
+    EXPECT_TRUE(Real::FromExtended(std::numeric_limits<Extended>::denorm_min()).IsZero());
+    EXPECT_TRUE(Real::FromExtended(-std::numeric_limits<Extended>::min()).IsZero());
+    EXPECT_THROW(Real::FromExtended(std::numeric_limits<Extended>::max()), ArithmeticError);
+}
+
 TEST(Real, CheckedDivisionReportsDivisionByZero)
 {
     EXPECT_EQ(CheckedDivide(1.0L, 4.0L), 0.25L);
