@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,5 +35,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     kestrion::Application windows;
     windows.ShowMainWindow();
+    // A lap file named on the command line (as the desktop opens files) is opened at once.
+    std::vector<std::string> files;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files.push_back(arguments[i].toLocal8Bit().toStdString());
+    windows.OpenFromArguments(files);
     return QApplication::exec();
 }

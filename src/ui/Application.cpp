@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <filesystem>
+
 namespace kestrion {
 
 Application::Application(Prompts* prompts) : m_prompts(prompts != nullptr ? prompts : &m_qtPrompts)
@@ -29,6 +31,18 @@ void Application::ShowMainWindow()
         m_form1->move(area.center() - QPoint(m_form1->width() / 2, m_form1->height() / 2));
     }
     m_form1->show();
+}
+
+}  // namespace kestrion
+
+namespace kestrion {
+
+void Application::OpenFromArguments(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return;
+    const std::string path = std::filesystem::absolute(arguments.front()).string();
+    m_form1->RunCommand([&] { m_form1->OpenLapFile(path); });
 }
 
 }  // namespace kestrion

@@ -3,6 +3,8 @@
 #include "ui/QtPrompts.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrion {
 
@@ -22,6 +24,8 @@ public:
 
     // Shows the main window at the centre of the screen.
     void ShowMainWindow();
+    // Opens the first lap file named among the program's arguments, as the Open command would.
+    void OpenFromArguments(const std::vector<std::string>& arguments);
 
     TForm1& Form1() { return *m_form1; }
     TForm2& Form2() { return *m_form2; }

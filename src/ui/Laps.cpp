@@ -2,6 +2,10 @@
 
 #include "charts/ChartFrame.h"
 #include "import/DirectoryFile.h"
+#include "import/ImportReplay.h"
+#include "import/RunInsertion.h"
+#include "import/TrackTable.h"
+#include "lapdata/LapFile.h"
 #include "lapdata/Errors.h"
 #include "ui/ChartImage.h"
 #include "ui/DelLap.h"
@@ -12,6 +16,7 @@
 #include "ui/carabout.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -92,7 +97,7 @@ public:
 
     void SetTrackCaption(const std::string& caption) override
     {
-        SetCaption(m_form.TrackNameLabel, FromLatin1(caption), true);
+        SetCaption(m_form.TrackNameLabel, CaptionFromLatin1(caption), true);
     }
     void SetScaleCaption(ScaleLabel label, const std::string& caption) override
     {
@@ -118,11 +123,11 @@ public:
     }
     void SetDriverCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_form.DriverLabel[run - 1], FromLatin1(caption), false);
+        SetCaption(m_form.DriverLabel[run - 1], CaptionFromLatin1(caption), false);
     }
     void SetSetupCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_form.SetupLabel[run - 1], FromLatin1(caption), false);
+        SetCaption(m_form.SetupLabel[run - 1], CaptionFromLatin1(caption), false);
     }
     bool IsHideChecked(int run) const override { return m_form.CheckBox[run - 1]->isChecked(); }
 
@@ -225,6 +230,12 @@ void TForm1::ConnectChartControls()
 {
     PaintBox1->SetPaintHandler([this](QPainter& painter) { PaintBox1Paint(painter); });
     connect(PlotButton, &QPushButton::clicked, this, [this] { RunCommand([this] { PlotButtonClick(); }); });
+    connect(ProcessReplayButton, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ProcessReplayButtonClick(); }); });
+    connect(OpenButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OpenButtonClick(); }); });
+    connect(SaveExistingButton, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { SaveExistingButtonClick(); }); });
+    connect(ExitButton, &QPushButton::clicked, this, [this] { RunCommand([this] { ExitButtonClick(); }); });
     connect(MphRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
             RunCommand([this] { MphRadioButtonClick(); });
@@ -285,6 +296,165 @@ void TForm1::CheckBoxClick(int)
 {
     // Whether run N is hidden is read from its box during the redraw.
     PlotButtonClick();
+}
+
+void TForm1::ProcessReplayButtonClick()
+{
+    if (!m_lapData)
+        return;
+    FileDialogRequest dialog;
+    dialog.filterDescription = "Nascar3 Replay File (*.RPL)";
+    dialog.filterPattern = "*.RPL";
+    dialog.defaultExtension = "RPL";
+    dialog.initialFolder = m_folders.openReplayDialog;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    m_state.ReplayFileName = *picked;
+    m_state.ReplayTrackName = ShortString<8>{};
+    m_state.RunAdded = false;
+    ImportReplay(m_state.ReplayFileName, m_state.ReplayTrackName, *m_lapData, m_state.RunAdded,
+                 m_state.ReplayDriverName, m_state, m_prompts);
+    if (!m_state.RunAdded)
+        return;
+    m_state.RunAdded = false;
+    SetAutoSizeCaption(ReplayTrackNameLabel, CaptionFromLatin1(m_state.ReplayTrackName.Str()));
+    // The setups of a track lie in the folder named after it inside the setups folder.
+    const std::string setupFolder = m_folders.setupFindDialog;
+    m_folders.setupFindDialog = setupFolder + '/' + m_state.ReplayTrackName.Str();
+    try {
+        FindSetup();
+    } catch (...) {
+        m_folders.setupFindDialog = setupFolder;
+        throw;
+    }
+    m_folders.setupFindDialog = setupFolder;
+    PlotButtonClick();
+}
+
+void TForm1::FindSetup()
+{
+    if (m_lapData->Status == kStatusEmpty)
+        return;
+    FileDialogRequest dialog;
+    dialog.title = "Select Setup Used For This Plot";
+    dialog.filterDescription = "Nascar3 Setup Files (*.STG)";
+    dialog.filterPattern = "*.STG";
+    dialog.initialFolder = m_folders.setupFindDialog;
+    dialog.fileMustExist = true;  // the file name field starts empty on every import
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    const auto slash = picked->rfind('/');
+    const std::string name = slash == std::string::npos ? *picked : picked->substr(slash + 1);
+    if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns)
+        m_lapData->Setup(m_lapData->RunCount).Assign(name);
+    SetSetupName(*m_lapData, *m_legendView);
+}
+
+TForm1::UnsavedAnswer TForm1::AskUnsavedData(bool clearOnNo)
+{
+    if (!m_lapData || m_lapData->Status != kStatusChanged)
+        return UnsavedAnswer::Proceed;
+    const Question question{"Confirm", "Current Data Not Saved. Save changes?",
+                            {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes, Icon::Question};
+    switch (m_prompts.Ask(question)) {
+    case Answer::Yes:
+        // The changes that the user asked to keep are never dropped: no save, no going on.
+        return SaveExistingButtonClick() ? UnsavedAnswer::Proceed : UnsavedAnswer::Stop;
+    case Answer::No:
+        if (clearOnNo)
+            ClearLapData(*m_lapData);
+        return UnsavedAnswer::Proceed;
+    default:
+        return UnsavedAnswer::Stop;
+    }
+}
+
+void TForm1::OpenButtonClick()
+{
+    if (AskUnsavedData(true) == UnsavedAnswer::Stop)
+        return;
+    m_state.LapFileName.clear();
+    FileDialogRequest dialog;
+    dialog.filterDescription = "Lap Data File (*.LAP)";
+    dialog.filterPattern = "*.LAP";
+    dialog.defaultExtension = "LAP";
+    dialog.initialFolder = m_folders.openDialog1;
+    dialog.fileName = m_openDialogFileName;
+    dialog.fileMustExist = true;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    m_state.LapFileName = *picked;
+    m_openDialogFileName = *picked;
+    OpenLapFile(*picked);
+}
+
+void TForm1::OpenLapFile(const std::string& path)
+{
+    m_state.LapFileName = path;
+    auto image = std::make_unique<TLapData>();
+    LoadCheckedLapFile(path, *image);
+    // A record with runs needs its track's constants for lap times: a track that the table does
+    // not list refuses the file before anything changes. An empty record needs none.
+    ProgramState constants = m_state;
+    if (image->RunCount > 0 || image->TrackName.length > 0)
+        LoadTrackData(image->TrackName, constants);
+    *m_lapData = *image;
+    m_state.LapUnits = constants.LapUnits;
+    m_state.TrackLength = constants.TrackLength;
+    SetAutoSizeCaption(TrackNameLabel, CaptionFromLatin1(m_lapData->TrackName.Str()));
+    FindSpeedRange(*m_lapData, m_state);
+    PlotButtonClick();
+}
+
+bool TForm1::SaveExistingButtonClick()
+{
+    FileDialogRequest dialog;
+    dialog.kind = FileDialogRequest::Kind::Save;
+    dialog.filterDescription = "Lap Data File (*.LAP)";
+    dialog.filterPattern = "*.LAP";
+    dialog.defaultExtension = "LAP";
+    dialog.initialFolder = m_folders.saveExistingDialog;
+    dialog.fileName = m_state.LapFileName;
+    dialog.confirmOverwrite = true;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return false;
+    WriteLapFileAtomically(*picked, *m_lapData);
+    // Saved only once the whole file is in place; a failed save leaves the changes marked.
+    m_lapData->Status = kStatusSaved;
+    return true;
+}
+
+void TForm1::ExitButtonClick()
+{
+    if (AskUnsavedData(false) == UnsavedAnswer::Stop)
+        return;
+    m_exiting = true;
+    m_lapData.reset();
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The close box, the system menu and Alt+F4 ask the same question as Exit.
+    if (!m_exiting) {
+        bool proceed = false;  // stays false when the save fails
+        RunCommand([&] { proceed = AskUnsavedData(false) == UnsavedAnswer::Proceed; });
+        if (!proceed) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    // The program ends with the main window, whichever other windows are open.
+    for (QWidget* other : {static_cast<QWidget*>(m_form2), static_cast<QWidget*>(m_form3),
+                           static_cast<QWidget*>(m_form4)}) {
+        if (other != nullptr)
+            other->hide();
+    }
 }
 
 void TForm1::SetTabOrder()

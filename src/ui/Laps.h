@@ -13,6 +13,7 @@
 #include <memory>
 
 class QCheckBox;
+class QCloseEvent;
 class QPainter;
 class QLabel;
 class QPushButton;
@@ -66,6 +67,15 @@ public:
     void MphRadioButtonClick();
     void TimeRadioButtonClick();
     void CheckBoxClick(int run);
+    void ProcessReplayButtonClick();
+    void FindSetup();
+    void OpenButtonClick();
+    // Saves through the save dialog; true when the file was written, false when the dialog was
+    // cancelled. A failing write throws, and the record keeps Status 2.
+    bool SaveExistingButtonClick();
+    void ExitButtonClick();
+    // Opens a lap file without the dialog, as the Open command does after its dialog.
+    void OpenLapFile(const std::string& path);
 
     // The plot area as last drawn (what the paint box shows).
     const QImage& ChartImage() const { return m_chartImage; }
@@ -96,8 +106,16 @@ public:
     std::array<QLabel*, kMaxRuns> DriverLabel{};
     std::array<QLabel*, kMaxRuns> SetupLabel{};
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     class LegendView;
+
+    enum class UnsavedAnswer { Proceed, Stop };
+    // Asks before unsaved changes are lost: Yes saves (and stops when the save did not happen),
+    // No discards as the caller decides, Cancel stops.
+    UnsavedAnswer AskUnsavedData(bool clearOnNo);
 
     void CreateControls();
     void ConnectChartControls();
@@ -116,6 +134,8 @@ private:
     DialogFolders m_folders;
     std::unique_ptr<LegendView> m_legendView;
     QImage m_chartImage;
+    std::string m_openDialogFileName;  // the name last picked in the Open dialog
+    bool m_exiting = false;
     std::string m_lastPaintError;
 };
 

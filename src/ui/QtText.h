@@ -12,6 +12,13 @@ inline QString FromLatin1(const std::string& bytes)
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A name from the record as a caption shows it: the text ends at the first zero byte (the driver
+// name of a replay is padded with them).
+inline QString CaptionFromLatin1(const std::string& bytes)
+{
+    return FromLatin1(bytes.substr(0, bytes.find('\0')));
+}
+
 // Paths and system messages are in the locale's encoding (UTF-8 on current systems).
 inline QString FromLocal(const std::string& text)
 {

@@ -1,0 +1,367 @@
+#include "AppFixture.h"
+#include "ReplayWriter.h"
+#include "import/ImportReplay.h"
+#include "import/RunInsertion.h"
+#include "import/TrackTable.h"
+#include "ui/DelLap.h"
+#include "ui/Rer3Urer.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+
+namespace kestrion {
+namespace {
+
+using Kind = testing::ScriptedPrompts::Shown::Kind;
+
+// Positions of a car that moves `step` units a sample on a track of 1000 units, for `laps`
+// crossings of the line and a few samples after the last one.
+std::vector<std::uint32_t> SteadyLaps(std::uint32_t step, int laps, std::uint32_t start = 0)
+{
+    std::vector<std::uint32_t> positions;
+    std::uint32_t p = start;
+    int crossed = 0;
+    while (crossed < laps || positions.size() < 3 || positions.back() < 3 * step) {
+        positions.push_back(p);
+        p += step;
+        if (p >= 1000) {
+            p -= 1000;
+            ++crossed;
+        }
+        if (crossed == laps && p >= 3 * step)
+            break;
+    }
+    positions.push_back(p);
+    return positions;
+}
+
+// The program in a directory with a track table, three replays of the test track "tst" (1000
+// units, 5280 feet: a step of one unit is exactly 54 mph) and setups.
+class Commands : public testing::RunningProgram {
+protected:
+    void SetUp() override
+    {
+        const auto& dir = programDir.Dir();
+        dir.Write("TrackDat.Dat", "tst test track\r\n1000\r\n5280\r\nother\r\n1000\r\n2640\r\n");
+        std::filesystem::create_directories(dir.File("setups/tst"));
+        dir.Write("setups/tst/LOOSE.STG", "");
+        WriteReplay("a.RPL", "tst", "Ann", SteadyLaps(2, 4));   // 108 mph
+        WriteReplay("b.RPL", "tst", "Bob", SteadyLaps(3, 5, 500));
+        WriteReplay("c.RPL", "tst", "Cy", SteadyLaps(4, 3));    // 216 mph
+        WriteReplay("other.RPL", "other", "Dee", SteadyLaps(2, 2));
+        Start((dir.Path() + "/setups/\r\n" + dir.Path() + "\r\n").c_str());
+        app->ShowMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
+    }
+    void WriteReplay(const std::string& name, const char* track, const char* driver,
+                     const std::vector<std::uint32_t>& positions)
+    {
+        testing::WriteReplay(programDir.Dir().File(name),
+                             testing::ReplaySpec::Named(track, driver).WithPositions(positions, 20));
+    }
+    std::string File(const std::string& name) const { return programDir.Dir().File(name); }
+
+    // Clicks "Import Replay" with the replay and the setup answered (nullopt: dialog cancelled).
+    void Import(const std::string& replay, std::optional<std::string> setup)
+    {
+        prompts.QueueFile(File(replay));
+        prompts.QueueFile(std::move(setup));
+        QTest::mouseClick(Form1().ProcessReplayButton, Qt::LeftButton);
+    }
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    const FileDialogRequest& LastDialog() const
+    {
+        for (auto it = prompts.History().rbegin(); it != prompts.History().rend(); ++it)
+            if (it->kind == Kind::FileDialog)
+                return it->dialog;
+        throw std::logic_error("no file dialog");
+    }
+    std::size_t Count(Kind kind) const
+    {
+        std::size_t n = 0;
+        for (const auto& s : prompts.History())
+            n += s.kind == kind ? 1 : 0;
+        return n;
+    }
+    TLapData& Data() { return *Form1().LapData(); }
+};
+
+TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
+{
+    Import("a.RPL", File("setups/tst/LOOSE.STG"));
+    Import("b.RPL", File("setups/tst/A_VERY_LONG_NAME.STG"));
+    Import("c.RPL", std::nullopt);
+    ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
+    ASSERT_EQ(Data().RunCount, 3);
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Form1().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(Form1().SetupLabel[1]->text(), QStringLiteral("A_VERY_LONG_")) << "the first 12 characters";
+    EXPECT_EQ(Form1().SetupLabel[2]->text(), QString()) << "a cancelled setup dialog leaves the name empty";
+    EXPECT_EQ(Form1().DriverLabel[2]->text(), QStringLiteral("Cy"));
+    EXPECT_EQ(Data().Laps(1), 4);
+    EXPECT_EQ(Data().Speed(2, 1).ToDouble(), 108.0);
+    EXPECT_EQ(Data().Speed(3, 3).ToDouble(), 216.0);
+    EXPECT_EQ(Form1().MPHLabelHi->text(), QStringLiteral("221.000")) << "the chart was redrawn with the runs";
+
+    // The window's import gives the record that the import routines give on their own.
+    {
+        auto expected = std::make_unique<TLapData>();
+        ClearLapData(*expected);
+        ProgramState state;
+        state.ProgramDir = programDir.Path();
+        testing::ScriptedPrompts quiet;
+        for (const char* name : {"a.RPL", "b.RPL", "c.RPL"}) {
+            std::string path = File(name);
+            ImportReplay(path, state.ReplayTrackName, *expected, state.RunAdded, state.ReplayDriverName, state, quiet);
+        }
+        expected->Setup(1).Assign("LOOSE.STG");
+        expected->Setup(2).Assign("A_VERY_LONG_NAME.STG");
+        EXPECT_EQ(LapFileImage(Data()), LapFileImage(*expected));
+    }
+
+    // Every setup dialog opened in the track's folder with an empty name.
+    std::vector<FileDialogRequest> setupDialogs;
+    for (const auto& s : prompts.History())
+        if (s.kind == Kind::FileDialog && s.dialog.title == "Select Setup Used For This Plot")
+            setupDialogs.push_back(s.dialog);
+    ASSERT_EQ(setupDialogs.size(), 3u);
+    for (const auto& d : setupDialogs) {
+        EXPECT_EQ(d.initialFolder, programDir.Path() + "/setups/tst");
+        EXPECT_EQ(d.fileName, "");
+        EXPECT_EQ(d.filterDescription, "Nascar3 Setup Files (*.STG)");
+        EXPECT_TRUE(d.fileMustExist);
+    }
+    EXPECT_EQ(Form1().Folders().setupFindDialog, programDir.Path() + "/setups");
+
+    // Hide run 2, switch to lap times.
+    QTest::mouseClick(Form1().CheckBox[1], Qt::LeftButton);
+    QTest::mouseClick(Form1().TimeRadioButton, Qt::LeftButton);
+    EXPECT_EQ(Form1().MPHLabelHi->text(), QStringLiteral("21.000")) << "216 mph: 16.667 s, scale top 21";
+
+    // Save.
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Form1().SaveExistingButton);
+    EXPECT_EQ(LastDialog().kind, FileDialogRequest::Kind::Save);
+    EXPECT_TRUE(LastDialog().confirmOverwrite);
+    EXPECT_EQ(LastDialog().initialFolder, programDir.Path());
+    EXPECT_EQ(Data().Status, kStatusSaved);
+    auto saved = programDir.Dir().ReadBytes("runs.LAP");
+    auto image = LapFileImage(Data());
+    EXPECT_EQ(saved, image);
+
+    // Reopen: nothing to ask, the record and the captions come back from the file.
+    ClearLapData(Data());
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Form1().OpenButton);
+    EXPECT_EQ(LapFileImage(Data()), saved);
+    EXPECT_EQ(Form1().State().LapFileName, File("runs.LAP"));
+    EXPECT_EQ(Form1().DriverLabel[0]->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(Form1().State().MaxSpeed.ToDouble(), 216.0);
+
+    // Delete run 1 through the dialog, then Exit: the question, No, and the program ends.
+    Click(Form1().DeleteButton);
+    QTest::mouseClick(app->Form2().DeleteButton[0], Qt::LeftButton);
+    prompts.QueueAnswer(Answer::Yes);
+    Click(app->Form2().OkButton1);
+    EXPECT_EQ(Data().RunCount, 2);
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    Click(Form1().PlotButton);
+    EXPECT_EQ(Form1().DriverLabel[0]->text(), QStringLiteral("Bob"));
+
+    prompts.QueueAnswer(Answer::No);
+    Click(Form1().ExitButton);
+    EXPECT_EQ(prompts.History().back().question.text, "Current Data Not Saved. Save changes?");
+    EXPECT_FALSE(Form1().isVisible());
+    EXPECT_EQ(Form1().LapData(), nullptr);
+    EXPECT_EQ(programDir.Dir().ReadBytes("runs.LAP"), saved) << "No writes nothing";
+}
+
+TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
+{
+    Import("a.RPL", File("setups/tst/LOOSE.STG"));
+    prompts.QueueFile(File("other.RPL"));
+    Click(Form1().ProcessReplayButton);
+    EXPECT_EQ(prompts.Messages().back(), "Track Mis-match: Replay Track Does Not Match Lap Data Track !");
+    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Count(Kind::FileDialog), 3u) << "no setup dialog after a refusal";
+    EXPECT_EQ(Data().RunCount, 1);
+}
+
+TEST_F(Commands, CancelledReplayDialogChangesNothing)
+{
+    const auto before = LapFileImage(Data());
+    prompts.QueueFile(std::nullopt);
+    Click(Form1().ProcessReplayButton);
+    EXPECT_EQ(LapFileImage(Data()), before);
+    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("None"));
+    EXPECT_EQ(LastDialog().filterDescription, "Nascar3 Replay File (*.RPL)");
+    EXPECT_EQ(LastDialog().initialFolder, programDir.Path());
+}
+
+TEST_F(Commands, MissingReplayIsReportedAndAddsNoRun)
+{
+    prompts.QueueFile(File("typed-name.RPL"));
+    Click(Form1().ProcessReplayButton);
+    ASSERT_EQ(prompts.Errors().size(), 1u);
+    EXPECT_NE(prompts.Errors()[0].find("typed-name.RPL"), std::string::npos);
+    EXPECT_EQ(Data().RunCount, 0);
+}
+
+TEST_F(Commands, FailedSaveKeepsTheChangesMarkedAndThePreviousFile)
+{
+    Import("a.RPL", std::nullopt);
+    programDir.Dir().Write("runs.LAP", "previous");
+    std::filesystem::create_directory(File("folder.LAP"));
+    prompts.QueueFile(File("folder.LAP"));
+    Click(Form1().SaveExistingButton);
+    ASSERT_EQ(prompts.Errors().size(), 1u);
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    prompts.QueueFile(File("missing/runs.LAP"));
+    Click(Form1().SaveExistingButton);
+    EXPECT_EQ(prompts.Errors().size(), 2u);
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    EXPECT_EQ(programDir.Dir().ReadText("runs.LAP"), "previous");
+
+    // Exit: Yes, and the save fails again: the program goes on with its data.
+    prompts.QueueAnswer(Answer::Yes);
+    prompts.QueueFile(File("missing/runs.LAP"));
+    Click(Form1().ExitButton);
+    EXPECT_TRUE(Form1().isVisible());
+    ASSERT_NE(Form1().LapData(), nullptr);
+    EXPECT_EQ(Data().RunCount, 1);
+}
+
+TEST_F(Commands, YesThenCancelledSaveDialogEndsOpenAndExit)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueAnswer(Answer::Yes);
+    prompts.QueueFile(std::nullopt);  // the save dialog
+    Click(Form1().OpenButton);
+    EXPECT_EQ(Count(Kind::FileDialog), 3u) << "no open dialog after the cancelled save";
+    EXPECT_EQ(Data().RunCount, 1);
+    EXPECT_EQ(Data().Status, kStatusChanged);
+
+    prompts.QueueAnswer(Answer::Yes);
+    prompts.QueueFile(std::nullopt);
+    Click(Form1().ExitButton);
+    EXPECT_TRUE(Form1().isVisible());
+    EXPECT_EQ(Data().RunCount, 1);
+}
+
+TEST_F(Commands, OpenAnsweredNoDiscardsEvenWhenTheDialogIsCancelled)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueAnswer(Answer::No);
+    prompts.QueueFile(std::nullopt);
+    Click(Form1().OpenButton);
+    EXPECT_EQ(Data().Status, kStatusEmpty);
+    EXPECT_EQ(Data().RunCount, 0);
+    EXPECT_EQ(Form1().State().LapFileName, "");
+    // Save now proposes no name.
+    prompts.QueueFile(std::nullopt);
+    Click(Form1().SaveExistingButton);
+    EXPECT_EQ(LastDialog().fileName, "");
+}
+
+TEST_F(Commands, CloseBoxAsksWhenThereAreUnsavedChanges)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueAnswer(Answer::Cancel);
+    Form1().close();
+    EXPECT_TRUE(Form1().isVisible());
+    EXPECT_EQ(prompts.History().back().question.title, "Confirm");
+    EXPECT_EQ(prompts.History().back().question.defaultButton, Answer::Yes);
+    EXPECT_EQ(prompts.History().back().question.icon, Icon::Question);
+
+    Click(Form1().HelpButton);
+    prompts.QueueAnswer(Answer::Yes);
+    prompts.QueueFile(File("kept.LAP"));
+    Form1().close();
+    EXPECT_FALSE(Form1().isVisible());
+    EXPECT_FALSE(app->Form4().isVisible()) << "the program ends with its main window";
+    EXPECT_EQ(programDir.Dir().ReadBytes("kept.LAP").size(), 12320u);
+}
+
+TEST_F(Commands, NothingIsAskedWhenTheDataAreSavedOrEmpty)
+{
+    prompts.QueueFile(std::nullopt);
+    Click(Form1().OpenButton);
+    Click(Form1().ExitButton);
+    EXPECT_EQ(Count(Kind::Question), 0u);
+    EXPECT_FALSE(Form1().isVisible());
+}
+
+TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("saved.LAP"));
+    Click(Form1().SaveExistingButton);
+    const auto before = LapFileImage(Data());
+
+    auto image = before;
+    image[304] = 11;
+    testing::WriteBytes(File("bad.LAP"), image);
+    image[304] = 1;
+    image[4] = 5;
+    std::copy_n("other", 5, image.begin() + 5);
+    testing::WriteBytes(File("elsewhere.LAP"), image);
+    image[4] = 3;
+    std::copy_n("zzz", 3, image.begin() + 5);
+    testing::WriteBytes(File("unknown.LAP"), image);
+
+    for (const char* name : {"bad.LAP", "unknown.LAP", "missing.LAP"}) {
+        prompts.QueueFile(File(name));
+        Click(Form1().OpenButton);
+        EXPECT_EQ(LapFileImage(Data()), before) << name;
+        EXPECT_NE(prompts.Errors().back().find(name == std::string("unknown.LAP") ? "zzz" : name), std::string::npos)
+            << prompts.Errors().back();
+    }
+    EXPECT_EQ(prompts.Errors().size(), 3u);
+
+    // A sound file of another track brings that track's constants.
+    prompts.QueueFile(File("elsewhere.LAP"));
+    Click(Form1().OpenButton);
+    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("other"));
+    EXPECT_EQ(Form1().State().TrackLength.ToDouble(), 2640.0);
+}
+
+TEST_F(Commands, EmptyLapFileLoadsAsAClearedRecord)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("a.LAP"));
+    Click(Form1().SaveExistingButton);
+    programDir.Dir().Write("empty.LAP", "");
+    prompts.QueueFile(File("empty.LAP"));
+    Click(Form1().OpenButton);
+    EXPECT_TRUE(prompts.Errors().empty());
+    EXPECT_EQ(Data().Status, kStatusEmpty);
+    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("None"));
+    EXPECT_EQ(LastDialog().fileName, "") << "the open dialog's name field starts empty the first time";
+    prompts.QueueFile(std::nullopt);
+    Click(Form1().OpenButton);
+    EXPECT_EQ(LastDialog().fileName, File("empty.LAP")) << "then with the name last picked in it";
+}
+
+TEST_F(Commands, LapFileNamedAtStartIsOpened)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("start.LAP"));
+    Click(Form1().SaveExistingButton);
+    const auto saved = programDir.Dir().ReadBytes("start.LAP");
+    testing::ScriptedPrompts secondPrompts;
+    Application second(&secondPrompts);
+    second.OpenFromArguments({File("start.LAP")});
+    EXPECT_EQ(LapFileImage(*second.Form1().LapData()), saved);
+    EXPECT_EQ(second.Form1().State().LapFileName, File("start.LAP"));
+    EXPECT_EQ(second.Form1().TrackNameLabel->text(), QStringLiteral("tst"));
+}
+
+}  // namespace
+}  // namespace kestrion
