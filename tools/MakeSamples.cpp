@@ -1,8 +1,18 @@
-// Writes the sample replays bundled in data/samples, made by our own replay writer.
+// Writes the sample replays bundled in data/samples, made by our own replay writer, and a lap
+// file of the three runs imported with their setups.
 // Usage: kestrion-make-samples OUTDIR
 #include "ReplayWriter.h"
+#include "TempDir.h"
+#include "import/ImportReplay.h"
+#include "lapdata/LapFile.h"
+#include "lapdata/Prompts.h"
+
+#include <fstream>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +24,7 @@ using kestrion::testing::SpeedProfile;
 
 struct Sample {
     const char* file;
+    const char* setup;
     const char* driver;
     double baseMph;      // the run's typical lap speed
     double fadeMph;      // speed lost per lap as the tyres wear
@@ -44,6 +55,39 @@ ReplaySpec MakeReplay(const Sample& s)
     return spec;
 }
 
+// Nothing is asked while the samples are made; a message would mean a fault in them.
+class NoPrompts : public kestrion::Prompts {
+public:
+    void ShowMessage(const std::string& title, const std::string& text) override { Fail(title + ": " + text); }
+    kestrion::Answer Ask(const kestrion::Question& q) override { Fail(q.text); }
+    void ReportError(const std::string& text) override { Fail(text); }
+    std::optional<std::string> PickFile(const kestrion::FileDialogRequest&) override { Fail("file dialog"); }
+
+private:
+    [[noreturn]] static void Fail(const std::string& what) { throw std::runtime_error("unexpected: " + what); }
+};
+
+// Imports the replays into one lap file, as a driver would with the window.
+void WriteLapFile(const std::string& dir, const std::vector<Sample>& samples, const std::string& lapFile)
+{
+    kestrion::testing::TempDir programDir;
+    programDir.Write("TrackDat.Dat", "kestrel\r\n188546\r\n8131.2\r\n");
+    kestrion::ProgramState state;
+    state.ProgramDir = programDir.Path();
+    NoPrompts prompts;
+    auto data = std::make_unique<kestrion::TLapData>();
+    kestrion::ClearLapData(*data);
+    for (const auto& s : samples) {
+        std::string path = dir + "/" + s.file;
+        kestrion::ImportReplay(path, state.ReplayTrackName, *data, state.RunAdded, state.ReplayDriverName, state,
+                               prompts);
+        if (!state.RunAdded)
+            throw std::runtime_error(std::string("not imported: ") + s.file);
+        data->Setup(data->RunCount).Assign(s.setup);
+    }
+    kestrion::WriteLapFileAtomically(dir + "/" + lapFile, *data);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -53,14 +97,15 @@ int main(int argc, char* argv[])
         return 64;
     }
     const std::string dir = argv[1];
-    const Sample samples[] = {
-        {"kestrel-baseline.RPL", "Sam Sample", 178.0, 0.10, 11},
-        {"kestrel-loose.RPL", "Sam Sample", 179.2, 0.22, 23},
-        {"kestrel-tight.RPL", "Sam Sample", 176.8, 0.04, 37},
+    const std::vector<Sample> samples = {
+        {"kestrel-baseline.RPL", "BASELINE.STG", "Sam Sample", 178.0, 0.10, 11},
+        {"kestrel-loose.RPL", "LOOSE.STG", "Sam Sample", 179.2, 0.22, 23},
+        {"kestrel-tight.RPL", "TIGHT.STG", "Sam Sample", 176.8, 0.04, 37},
     };
     try {
         for (const auto& s : samples)
             kestrion::testing::WriteReplay(dir + "/" + s.file, MakeReplay(s));
+        WriteLapFile(dir, samples, "kestrel-setups.LAP");
     } catch (const std::exception& e) {
         std::cerr << "kestrion-make-samples: " << e.what() << '\n';
         return 1;
