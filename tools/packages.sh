@@ -23,5 +23,15 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# A German locale, so that the tests can check that numbers keep "." under a comma locale.
+ensure_comma_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
+    ensure_packages locales || return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1 && sudo=(sudo)
+    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null ||
+        echo "Note: the locale de_DE.UTF-8 could not be made; the tests that need it will skip."
+}
+
 # What building the program needs.
 KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
