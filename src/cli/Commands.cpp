@@ -1,18 +1,23 @@
 #include "cli/Commands.h"
 
+#include "cli/Arguments.h"
+#include "cli/ChartCommand.h"
 #include "cli/Json.h"
+#include "cli/LapCommands.h"
+#include "import/Refusal.h"
 #include "import/ReplayFile.h"
-#include "lapdata/Errors.h"
+#include "import/RunInsertion.h"
+#include "import/TrackTable.h"
 #include "lapdata/LapData.h"
+#include "lapdata/LapFile.h"
+#include "lapdata/LapTime.h"
 #include "lapdata/ProgramState.h"
 
-#include <filesystem>
 #include <algorithm>
-#include <map>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
-#include <set>
-#include <stdexcept>
 
 namespace kestrion::cli {
 
@@ -22,8 +27,18 @@ constexpr const char* kUsage =
     "Usage: kestrion-cli [--dir DIR] COMMAND [ARGUMENTS]\n"
     "\n"
     "Commands:\n"
-    "  info REPLAY.RPL [--json]   the replay's track, driver, samples and completed laps\n"
-    "  show LAPFILE [--json]      the runs of a lap file and every lap speed in mph\n"
+    "  info REPLAY.RPL [--json]\n"
+    "      the replay's track, driver, samples and completed laps\n"
+    "  show LAPFILE [--json]\n"
+    "      the runs of a lap file, every lap speed in mph and, when the track is in the\n"
+    "      track table, every lap time in seconds and the speed range\n"
+    "  import --into LAPFILE [--setup NAME] REPLAY.RPL...\n"
+    "      every replay as the next run of LAPFILE (created when missing), then saved;\n"
+    "      LAPFILE changes only when every replay was added\n"
+    "  chart LAPFILE --mode speed|time [--hide N,N...] --out FILE.png|FILE.svg [--json]\n"
+    "      the chart of the lap file as the window draws it; --json prints the captions\n"
+    "  delete LAPFILE --run N\n"
+    "      run N taken out of the lap file, which is then saved\n"
     "\n"
     "Options:\n"
     "  --dir DIR      the program directory (default: the current directory)\n"
@@ -31,50 +46,6 @@ constexpr const char* kUsage =
     "  --version      show the version and exit\n"
     "\n"
     "Exit codes: 0 success, 1 error, 2 refused by the program's rules, 64 usage error.\n";
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The arguments of one command: positional ones in order, and the options it knows.
-struct CommandArgs {
-    std::vector<std::string> positional;
-    std::set<std::string> flags;
-    std::map<std::string, std::string> values;
-
-    bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
-};
-
-CommandArgs ParseCommandArgs(const std::vector<std::string>& args, std::size_t first,
-                             const std::set<std::string>& knownFlags, const std::set<std::string>& knownValues)
-{
-    CommandArgs parsed;
-    for (std::size_t i = first; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            if (knownFlags.count(a) != 0) {
-                parsed.flags.insert(a);
-            } else if (knownValues.count(a) != 0) {
-                if (i + 1 >= args.size())
-                    throw UsageError("option " + a + " needs a value");
-                parsed.values[a] = args[++i];
-            } else {
-                throw UsageError("unknown option " + a);
-            }
-        } else {
-            parsed.positional.push_back(a);
-        }
-    }
-    return parsed;
-}
-
-const std::string& OnePositional(const CommandArgs& args, const char* what)
-{
-    if (args.positional.size() != 1)
-        throw UsageError(std::string("expected one ") + what);
-    return args.positional.front();
-}
 
 // Names for a reader: printable bytes as they stand, others as escapes ("\0", "\xE9").
 std::string Printable(std::string_view bytes)
@@ -122,42 +93,90 @@ int Info(const std::vector<std::string>& args, std::size_t first, std::ostream& 
     return kExitOk;
 }
 
-std::unique_ptr<TLapData> ReadValidLapFile(const std::string& path)
+// The track constants and speed range of the record's track, or nothing when "TrackDat.Dat" is
+// missing or does not list the track: lap times are an extra of show, not a condition of it.
+// A table that exists but cannot be read, or whose entry is malformed, is an error.
+std::optional<ProgramState> SpeedRangeOf(const TLapData& data, const ProgramState& state)
 {
-    auto data = std::make_unique<TLapData>();
-    ReadLapFile(path, *data);
-    const std::string fault = CheckLapDataBounds(*data);
-    if (!fault.empty())
-        throw FormatError("The lap file \"" + path + "\" is invalid: " + fault + '.');
-    return data;
+    std::error_code ignored;
+    if (!std::filesystem::exists(InProgramDir(state, kTrackTableFile), ignored))
+        return std::nullopt;
+    ProgramState withTrack = state;
+    try {
+        LoadTrackData(data.TrackName, withTrack);
+    } catch (const Refusal&) {
+        return std::nullopt;
+    }
+    FindSpeedRange(data, withTrack);
+    return withTrack;
 }
 
-int Show(const std::vector<std::string>& args, std::size_t first, std::ostream& out)
+// The lap time of a lap with a speed; nothing for a lap without one.
+std::optional<Real> TimeOfLap(const TLapData& data, int lap, int run, const ProgramState& track)
+{
+    const Real& speed = data.Speed(lap, run);
+    if (!(speed.Value() > 0.0L))
+        return std::nullopt;
+    return LapTime(track.TrackLength, speed);
+}
+
+void ShowJson(const TLapData& data, const std::optional<ProgramState>& track, std::ostream& out)
+{
+    out << "{\"status\": " << data.Status << ", \"track\": " << JsonString(data.TrackName.Str());
+    if (track)
+        out << ", \"max_speed\": " << JsonNumber(track->MaxSpeed.ToDouble())
+            << ", \"min_lap_time\": " << JsonNumber(track->MinLapTime.ToDouble());
+    out << ", \"runs\": [";
+    for (int run = 1; run <= data.RunCount; ++run) {
+        out << (run > 1 ? ", " : "") << "{\"run\": " << run << ", \"driver\": " << JsonString(data.Driver(run).Str())
+            << ", \"setup\": " << JsonString(data.Setup(run).Str()) << ", \"speeds\": [";
+        for (int lap = 1; lap <= data.Laps(run); ++lap)
+            out << (lap > 1 ? ", " : "") << JsonNumber(data.Speed(lap, run).ToDouble());
+        out << ']';
+        if (track) {
+            out << ", \"times\": [";
+            for (int lap = 1; lap <= data.Laps(run); ++lap) {
+                const auto time = TimeOfLap(data, lap, run, *track);
+                out << (lap > 1 ? ", " : "") << (time ? JsonNumber(time->ToDouble()) : "null");
+            }
+            out << ']';
+        }
+        out << '}';
+    }
+    out << "]}\n";
+}
+
+void ShowText(const TLapData& data, const std::optional<ProgramState>& track, std::ostream& out)
+{
+    out << "Status: " << data.Status << "\nTrack: " << Printable(data.TrackName.View()) << "\nRuns: " << data.RunCount
+        << '\n';
+    if (track)
+        out << "Fastest lap: " << ShortestText(track->MaxSpeed.ToDouble())
+            << " mph\nShortest lap time: " << ShortestText(track->MinLapTime.ToDouble()) << " s\n";
+    for (int run = 1; run <= data.RunCount; ++run) {
+        out << "Run " << run << ": driver \"" << Printable(data.Driver(run).View()) << "\", setup \""
+            << Printable(data.Setup(run).View()) << "\", " << int{data.Laps(run)} << " laps\n";
+        for (int lap = 1; lap <= data.Laps(run); ++lap) {
+            out << "  lap " << lap << ": " << ShortestText(data.Speed(lap, run).ToDouble()) << " mph";
+            if (track) {
+                if (const auto time = TimeOfLap(data, lap, run, *track))
+                    out << ", " << ShortestText(time->ToDouble()) << " s";
+            }
+            out << '\n';
+        }
+    }
+}
+
+int Show(const std::vector<std::string>& args, std::size_t first, const ProgramState& state, std::ostream& out)
 {
     const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {});
-    const auto data = ReadValidLapFile(OnePositional(parsed, "lap file"));
-    if (parsed.Has("--json")) {
-        out << "{\"status\": " << data->Status << ", \"track\": " << JsonString(data->TrackName.Str())
-            << ", \"runs\": [";
-        for (int run = 1; run <= data->RunCount; ++run) {
-            out << (run > 1 ? ", " : "") << "{\"run\": " << run
-                << ", \"driver\": " << JsonString(data->Driver(run).Str())
-                << ", \"setup\": " << JsonString(data->Setup(run).Str()) << ", \"speeds\": [";
-            for (int lap = 1; lap <= data->Laps(run); ++lap)
-                out << (lap > 1 ? ", " : "") << JsonNumber(data->Speed(lap, run).ToDouble());
-            out << "]}";
-        }
-        out << "]}\n";
-        return kExitOk;
-    }
-    out << "Status: " << data->Status << "\nTrack: " << Printable(data->TrackName.View()) << "\nRuns: " << data->RunCount
-        << '\n';
-    for (int run = 1; run <= data->RunCount; ++run) {
-        out << "Run " << run << ": driver \"" << Printable(data->Driver(run).View()) << "\", setup \""
-            << Printable(data->Setup(run).View()) << "\", " << int{data->Laps(run)} << " laps\n";
-        for (int lap = 1; lap <= data->Laps(run); ++lap)
-            out << "  lap " << lap << ": " << ShortestText(data->Speed(lap, run).ToDouble()) << " mph\n";
-    }
+    auto data = std::make_unique<TLapData>();
+    LoadCheckedLapFile(OnePositional(parsed, "lap file"), *data);
+    const std::optional<ProgramState> track = SpeedRangeOf(*data, state);
+    if (parsed.Has("--json"))
+        ShowJson(*data, track, out);
+    else
+        ShowText(*data, track, out);
     return kExitOk;
 }
 
@@ -198,11 +217,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (command == "info")
             return Info(args, i + 1, out);
         if (command == "show")
-            return Show(args, i + 1, out);
+            return Show(args, i + 1, state, out);
+        if (command == "import")
+            return ImportCommand(args, i + 1, state, out, err);
+        if (command == "chart")
+            return ChartCommand(args, i + 1, state, out);
+        if (command == "delete")
+            return DeleteCommand(args, i + 1, out);
         throw UsageError("unknown command \"" + command + "\"");
     } catch (const UsageError& e) {
         err << "kestrion-cli: " << e.what() << "\n\n" << kUsage;
         return kExitUsage;
+    } catch (const Refusal& e) {
+        err << "kestrion-cli: " << e.what() << '\n';
+        return kExitRefused;
     } catch (const std::exception& e) {
         err << "kestrion-cli: " << e.what() << '\n';
         return kExitError;

@@ -95,6 +95,62 @@ TEST_F(CliShow, PrintsEveryRunWithExactSpeeds)
                         "{\"run\": 2, \"driver\": \"Bo\", \"setup\": \"\", \"speeds\": [0]}]}\n");
 }
 
+// "testoval" has 5280 feet a lap: 540 and 108 mph give lap times known to the last bit.
+TEST_F(CliShow, LapTimesAndSpeedRangeWhenTheTrackIsInTheTable)
+{
+    data->Status = 2;
+    data->TrackName.Assign("testoval");
+    data->RunCount = 1;
+    data->Driver(1).Assign("Ann");
+    data->Laps(1) = 4;
+    data->Speed(1, 1) = Real::FromExtended(540.0L);  // lap 1 has a time but stays out of the range
+    data->Speed(3, 1) = Real::FromExtended(108.0L);
+    data->Speed(4, 1) = Real::FromExtended(54.0L);
+    Save("t.LAP");
+    dir.Write("TrackDat.Dat", "Test oval: testoval\r\n1000\r\n5280.0\r\n");
+
+    const auto json = Cli({"--dir", dir.Path(), "show", dir.File("t.LAP"), "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, "{\"status\": 2, \"track\": \"testoval\", \"max_speed\": 108, "
+                        "\"min_lap_time\": 33.33333333331393, \"runs\": [{\"run\": 1, \"driver\": \"Ann\", "
+                        "\"setup\": \"\", \"speeds\": [540, 0, 108, 54], "
+                        "\"times\": [6.666666666664241, null, 33.33333333331393, 66.66666666662786]}]}\n");
+
+    const auto text = Cli({"--dir", dir.Path(), "show", dir.File("t.LAP")});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("Fastest lap: 108 mph\nShortest lap time: 33.33333333331393 s\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("  lap 2: 0 mph\n  lap 3: 108 mph, 33.33333333331393 s\n"), std::string::npos) << text.out;
+}
+
+TEST_F(CliShow, NoLapTimesWithoutAnEntryForTheTrack)
+{
+    data->Status = 1;
+    data->TrackName.Assign("nowhere");
+    data->RunCount = 1;
+    data->Laps(1) = 1;
+    data->Speed(1, 1) = Real::FromExtended(54.0L);
+    Save("n.LAP");
+    const std::string expected = "{\"status\": 1, \"track\": \"nowhere\", \"runs\": [{\"run\": 1, \"driver\": \"\", "
+                                 "\"setup\": \"\", \"speeds\": [54]}]}\n";
+
+    const auto noTable = Cli({"--dir", dir.Path(), "show", dir.File("n.LAP"), "--json"});
+    EXPECT_EQ(noTable.exitCode, 0) << noTable.err;
+    EXPECT_EQ(noTable.out, expected);
+
+    dir.Write("TrackDat.Dat", "Test oval: testoval\r\n1000\r\n5280.0\r\n");
+    const auto notListed = Cli({"--dir", dir.Path(), "show", dir.File("n.LAP"), "--json"});
+    EXPECT_EQ(notListed.exitCode, 0) << notListed.err;
+    EXPECT_EQ(notListed.out, expected);
+
+    // A listed track whose entry cannot be read is a fault of the table, not a missing entry.
+    dir.Write("TrackDat.Dat", "nowhere\r\nmany\r\n5280.0\r\n");
+    const auto broken = Cli({"--dir", dir.Path(), "show", dir.File("n.LAP"), "--json"});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("TrackDat.Dat"), std::string::npos) << broken.err;
+    EXPECT_TRUE(broken.out.empty());
+}
+
 TEST_F(CliShow, CountsOutsideTheRecordAreInvalid)
 {
     struct Case {
@@ -114,7 +170,7 @@ TEST_F(CliShow, CountsOutsideTheRecordAreInvalid)
         Save("bad.LAP");
         const auto r = Cli({"show", dir.File("bad.LAP"), "--json"});
         EXPECT_EQ(r.exitCode, 1) << c.name;
-        EXPECT_NE(r.err.find("invalid"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot be opened"), std::string::npos) << c.name << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.name;
     }
 }
@@ -144,6 +200,24 @@ TEST(CliUsage, HelpVersionAndUsageErrors)
         {{"show", "a.LAP", "b.LAP"}, 64, false},
         {{"show", "a.LAP", "--bogus"}, 64, false},
         {{"--dir"}, 64, false},
+        {{"import", "a.RPL"}, 64, false},
+        {{"import", "--into", "a.LAP"}, 64, false},
+        {{"import", "--into", "a.LAP", "a.RPL", "--setup"}, 64, false},
+        {{"import", "--into", "a.LAP", "--into", "b.LAP", "a.RPL"}, 64, false},
+        {{"chart", "a.LAP", "--out", "a.svg"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "speed"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "laps", "--out", "a.svg"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "time", "--out", "a.jpg"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "time", "--out", ".svg"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "time", "--out", "a.svg", "--hide", "0"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "time", "--out", "a.svg", "--hide", "11"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "time", "--out", "a.svg", "--hide", "1,,2"}, 64, false},
+        {{"chart", "a.LAP", "--mode", "time", "--out", "a.svg", "--hide", "1,"}, 64, false},
+        {{"delete", "a.LAP"}, 64, false},
+        {{"delete", "a.LAP", "--run", "0"}, 64, false},
+        {{"delete", "a.LAP", "--run", "-1"}, 64, false},
+        {{"delete", "a.LAP", "--run", "2x"}, 64, false},
+        {{"delete", "--run", "2"}, 64, false},
     };
     for (const auto& c : cases) {
         const auto r = Cli(c.args);

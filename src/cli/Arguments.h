@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kestrion::cli {
+
+// A command line that does not fit the usage: the program prints the usage and exits with 64.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments of one command: positional ones in order, and the options it knows.
+struct CommandArgs {
+    std::vector<std::string> positional;
+    std::set<std::string> flags;
+    std::map<std::string, std::string> values;
+
+    bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+    // The value of an option, or nullptr when it was not given.
+    const std::string* Value(const std::string& option) const;
+};
+
+// Splits args[first..] into positional arguments, flags and options with a value. Throws
+// UsageError for an unknown option and for an option without its value.
+CommandArgs ParseCommandArgs(const std::vector<std::string>& args, std::size_t first,
+                             const std::set<std::string>& knownFlags, const std::set<std::string>& knownValues);
+
+// Returns the one positional argument; throws UsageError when there is not exactly one.
+const std::string& OnePositional(const CommandArgs& args, const char* what);
+
+// Returns the value of an option that must be given; throws UsageError when it is missing.
+const std::string& RequiredValue(const CommandArgs& args, const std::string& option);
+
+// Reads a whole decimal number in [low, high] (no sign, no blanks); throws UsageError naming
+// the option otherwise.
+int ParseNumberOption(const std::string& text, const std::string& option, int low, int high);
+
+}  // namespace kestrion::cli

@@ -1,0 +1,128 @@
+#include "cli/ChartCommand.h"
+
+#include "charts/ChartFrame.h"
+#include "charts/TimeChart.h"
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/ImageExport.h"
+#include "cli/Json.h"
+#include "cli/LapCommands.h"
+#include "cli/OutputFile.h"
+#include "cli/SvgCanvas.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <ostream>
+
+namespace kestrion::cli {
+
+namespace {
+
+enum class ImageFormat { Png, Svg };
+
+// The captions a chart sets and the "Hide" boxes it reads, without a window. The scale labels
+// start with the window's start-up captions, which an empty record leaves in place.
+class CaptionView : public ChartView {
+public:
+    explicit CaptionView(const std::array<bool, kMaxRuns>& hidden) : m_hidden(hidden) {}
+
+    void SetTrackCaption(const std::string& caption) override { m_track = caption; }
+    void SetScaleCaption(ScaleLabel label, const std::string& caption) override
+    {
+        m_scale[static_cast<std::size_t>(label)] = caption;
+    }
+    void SetDriverCaption(int, const std::string&) override {}
+    void SetSetupCaption(int, const std::string&) override {}
+    bool IsHideChecked(int run) const override { return m_hidden[static_cast<std::size_t>(run - 1)]; }
+
+    const std::string& Track() const { return m_track; }
+    // Top to bottom, in the order of ScaleLabel.
+    const std::array<std::string, 5>& Scale() const { return m_scale; }
+
+private:
+    std::array<bool, kMaxRuns> m_hidden;
+    std::string m_track = "None";
+    std::array<std::string, 5> m_scale{"0000.000", "0000.000", "0000.000", "0000.000", "0000.000 "};
+};
+
+std::uint8_t ParseMode(const std::string& mode)
+{
+    if (mode == "speed")
+        return kPlotModeSpeed;
+    if (mode == "time")
+        return kPlotModeTime;
+    throw UsageError("option --mode takes speed or time, not \"" + mode + "\"");
+}
+
+// "1,3,10": run slots whose "Hide" box is ticked.
+std::array<bool, kMaxRuns> ParseHidden(const std::string& list)
+{
+    std::array<bool, kMaxRuns> hidden{};
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        hidden[static_cast<std::size_t>(ParseNumberOption(item, "--hide", 1, kMaxRuns) - 1)] = true;
+        if (comma == std::string::npos)
+            return hidden;
+        start = comma + 1;
+    }
+}
+
+ImageFormat FormatOf(const std::string& path)
+{
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto endsWith = [&](const char* suffix) {
+        const std::string s(suffix);
+        return lower.size() > s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
+    };
+    if (endsWith(".png"))
+        return ImageFormat::Png;
+    if (endsWith(".svg"))
+        return ImageFormat::Svg;
+    throw UsageError("option --out needs a file name ending in .png or .svg, not \"" + path + "\"");
+}
+
+}  // namespace
+
+int ChartCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out)
+{
+    const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {"--mode", "--hide", "--out"});
+    const std::string& lapFile = OnePositional(parsed, "lap file");
+    const std::uint8_t mode = ParseMode(RequiredValue(parsed, "--mode"));
+    const std::string& outPath = RequiredValue(parsed, "--out");
+    const ImageFormat format = FormatOf(outPath);
+    const std::string* hideList = parsed.Value("--hide");
+    CaptionView view(hideList != nullptr ? ParseHidden(*hideList) : std::array<bool, kMaxRuns>{});
+
+    auto data = std::make_unique<TLapData>();
+    OpenLapFile(lapFile, *data, state);
+    state.PlotMode = mode;
+
+    // Everything is drawn in memory first: a chart that fails leaves no file behind.
+    const ImageExport image;
+    std::string bytes;
+    if (format == ImageFormat::Png) {
+        bytes = image.DrawPng(*data, state, view);
+    } else {
+        SvgCanvas canvas(image.FaceColour());
+        PlotButtonClick(ChartContext{data.get(), state, canvas, view, '.'});
+        bytes = canvas.Document();
+    }
+    WriteFileAtomically(outPath, bytes);
+
+    if (parsed.Has("--json")) {
+        out << "{\"track\": " << JsonString(view.Track()) << ", \"labels\": [";
+        for (std::size_t i = 0; i < view.Scale().size(); ++i)
+            out << (i ? ", " : "") << JsonString(view.Scale()[i]);
+        out << "]}\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace kestrion::cli

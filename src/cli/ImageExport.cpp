@@ -1,0 +1,80 @@
+#include "cli/ImageExport.h"
+
+#include "lapdata/Errors.h"
+#include "ui/ChartImage.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestrion::cli {
+
+namespace {
+
+// Qt's own chatter (for instance about XDG_RUNTIME_DIR) is no concern of a command-line user;
+// only what would make the export fail is passed on.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "kestrion-cli: Qt: %s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+struct ImageExport::Gui {
+    Gui()
+    {
+        if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        previousHandler = qInstallMessageHandler(QuietMessages);
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    ~Gui()
+    {
+        application.reset();
+        qInstallMessageHandler(previousHandler);
+    }
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    // QGuiApplication keeps references to these for its whole life.
+    char name[13] = "kestrion-cli";
+    char* argv[2] = {name, nullptr};
+    int argc = 1;
+    QtMessageHandler previousHandler = nullptr;
+    std::unique_ptr<QGuiApplication> application;
+};
+
+ImageExport::ImageExport() : m_gui(std::make_unique<Gui>()) {}
+
+ImageExport::~ImageExport() = default;
+
+Rgb ImageExport::FaceColour() const
+{
+    // The window paints its background, and so the plot area, in the palette's button colour.
+    const QColor face = QGuiApplication::palette().color(QPalette::Button);
+    return Rgb{static_cast<std::uint8_t>(face.red()), static_cast<std::uint8_t>(face.green()),
+               static_cast<std::uint8_t>(face.blue())};
+}
+
+std::string ImageExport::DrawPng(const TLapData& lapData, ProgramState& state, ChartView& view) const
+{
+    const Rgb rgb = FaceColour();
+    const QColor face(rgb.r, rgb.g, rgb.b);
+    QImage image = NewPlotImage(face);
+    // Labels are not part of the image, so the separator only reaches the captions.
+    DrawChartImage(image, &lapData, state, view, '.', face);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw Error("Cannot encode the chart as a PNG image.");
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace kestrion::cli

@@ -1,0 +1,121 @@
+#include "cli/LapCommands.h"
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/StderrPrompts.h"
+#include "import/ImportReplay.h"
+#include "import/Refusal.h"
+#include "import/RunInsertion.h"
+#include "import/TrackTable.h"
+#include "lapdata/Errors.h"
+#include "lapdata/LapData.h"
+#include "lapdata/LapFile.h"
+#include "lapdata/ProgramState.h"
+#include "lapdata/RunDeletion.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+namespace kestrion::cli {
+
+namespace {
+
+// The setup file's name as the window stores it: the part after the last folder separator.
+std::string SetupFileName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A lap file that does not exist yet starts as a cleared record; any other failure to look at
+// it is an error, so that an unreadable file is never replaced by a new one.
+bool LapFileExists(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    throw IoError(DescribeIoFailure("open the lap file", path, errno));
+}
+
+}  // namespace
+
+void OpenLapFile(const std::string& path, TLapData& data, ProgramState& state)
+{
+    auto image = std::make_unique<TLapData>();
+    LoadCheckedLapFile(path, *image);
+    // An empty record needs no track constants; a record with runs needs those of its track.
+    ProgramState opened = state;
+    if (image->RunCount > 0 || image->TrackName.length > 0)
+        LoadTrackData(image->TrackName, opened);
+    FindSpeedRange(*image, opened);
+    data = *image;
+    state = opened;
+}
+
+int ImportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out,
+                  std::ostream& err)
+{
+    const CommandArgs parsed = ParseCommandArgs(args, first, {}, {"--into", "--setup"});
+    // The lap file is not optional: importing without saving would do nothing lasting.
+    const std::string& into = RequiredValue(parsed, "--into");
+    if (parsed.positional.empty())
+        throw UsageError("expected at least one replay file");
+    std::optional<std::string> setup;
+    if (const std::string* value = parsed.Value("--setup"))
+        setup = SetupFileName(*value);
+
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    if (LapFileExists(into))
+        OpenLapFile(into, *data, state);
+
+    StderrPrompts prompts(err);
+    std::ostringstream added;  // reported only once the runs are saved
+    for (const std::string& replay : parsed.positional) {
+        state.ReplayFileName = replay;
+        state.ReplayTrackName = ShortString<8>{};
+        state.RunAdded = false;
+        ImportReplay(state.ReplayFileName, state.ReplayTrackName, *data, state.RunAdded, state.ReplayDriverName, state,
+                     prompts);
+        if (!state.RunAdded) {
+            // The reason (track mismatch, full record) has just been shown through the prompts.
+            err << "kestrion-cli: \"" << replay << "\" was not added, so \"" << into << "\" is unchanged.\n";
+            return kExitRefused;
+        }
+        state.RunAdded = false;
+        const int run = data->RunCount;
+        if (setup)
+            data->Setup(run).Assign(*setup);
+        added << "Run " << run << ": " << int{data->Laps(run)} << " laps from " << replay << '\n';
+    }
+    WriteLapFileAtomically(into, *data);
+    out << added.str() << "Saved " << into << " with " << data->RunCount << (data->RunCount == 1 ? " run\n" : " runs\n");
+    return kExitOk;
+}
+
+int DeleteCommand(const std::vector<std::string>& args, std::size_t first, std::ostream& out)
+{
+    const CommandArgs parsed = ParseCommandArgs(args, first, {}, {"--run"});
+    const std::string& path = OnePositional(parsed, "lap file");
+    const int run = ParseNumberOption(RequiredValue(parsed, "--run"), "--run", 1, kMaxRuns);
+
+    auto data = std::make_unique<TLapData>();
+    LoadCheckedLapFile(path, *data);
+    const int held = data->RunCount;
+    if (!DeleteRun(*data, run))
+        throw Refusal("Run " + std::to_string(run) + " is not held in the lap file \"" + path + "\", which holds " +
+                      std::to_string(held) + (held == 1 ? " run" : " runs") + "; nothing was deleted.");
+    WriteLapFileAtomically(path, *data);
+    out << "Deleted run " << run << " of " << path << "; " << data->RunCount
+        << (data->RunCount == 1 ? " run remains\n" : " runs remain\n");
+    return kExitOk;
+}
+
+}  // namespace kestrion::cli
