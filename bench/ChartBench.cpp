@@ -1,19 +1,29 @@
-// Cost of one full redraw of the plot area: ten runs of 200 laps in both chart modes, on a canvas
-// that does nothing and on the tests' recording canvas, next to the empty frame with its grid.
+// Cost of one full redraw of the plot area as the window does it: ten runs of 200 laps in both
+// chart modes, drawn by DrawChartImage through QPainter into a QImage of the paint box's size, next
+// to the empty frame with its grid drawn the same way in the same run. The chart routines alone
+// (on a canvas that does nothing) show what the drawing itself costs.
 
-#include "RecordingCanvas.h"
 #include "charts/ChartFrame.h"
 #include "charts/TimeChart.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
+#include "ui/ChartImage.h"
+#include "ui/QtCanvas.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
 using namespace kestrion;
+
+const QColor kFace(240, 240, 240);
 
 // Keeps the last point so that the drawing calls cannot be optimised away.
 class NullCanvas : public Canvas {
@@ -52,7 +62,8 @@ std::unique_ptr<TLapData> FullRecord(ProgramState& state)
         data->Setup(run).Assign("setup.stg");
         data->Laps(run) = kMaxLaps;
         for (int lap = 1; lap <= kMaxLaps; ++lap) {
-            const Extended speed = lap % 10 == 0 ? 0.0L : 170.0L + static_cast<Extended>((lap * 7 + run * 13) % 100) / 10.0L;
+            const Extended speed =
+                lap % 10 == 0 ? 0.0L : 170.0L + static_cast<Extended>((lap * 7 + run * 13) % 100) / 10.0L;
             data->Speed(lap, run) = Real::FromExtended(speed);
         }
     }
@@ -61,41 +72,69 @@ std::unique_ptr<TLapData> FullRecord(ProgramState& state)
     return data;
 }
 
-template <typename CanvasType>
-void Redraw(benchmark::State& bench, std::uint8_t plotMode)
+void RedrawImage(benchmark::State& bench, std::uint8_t plotMode)
+{
+    ProgramState state;
+    state.PlotMode = plotMode;
+    const auto data = FullRecord(state);
+    NullView view;
+    QImage image = NewPlotImage(kFace);
+    for (auto _ : bench) {
+        DrawChartImage(image, data.get(), state, view, '.', kFace);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void ChartSpeedImage(benchmark::State& bench) { RedrawImage(bench, kPlotModeSpeed); }
+void ChartTimeImage(benchmark::State& bench) { RedrawImage(bench, kPlotModeTime); }
+
+// The empty frame and its grid of 200 lap columns, with the painter set up as for a redraw.
+void ChartFrameImage(benchmark::State& bench)
+{
+    ProgramState state;
+    const auto data = FullRecord(state);
+    QImage image = NewPlotImage(kFace);
+    for (auto _ : bench) {
+        QPainter painter(&image);
+        QtCanvas canvas(painter, kFace);
+        DrawFrame(*data, canvas);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+template <std::uint8_t plotMode>
+void ChartRoutinesOnly(benchmark::State& bench)
 {
     ProgramState state;
     state.PlotMode = plotMode;
     const auto data = FullRecord(state);
     NullView view;
     for (auto _ : bench) {
-        CanvasType canvas;
+        NullCanvas canvas;
         PlotButtonClick(ChartContext{data.get(), state, canvas, view});
         benchmark::ClobberMemory();
     }
 }
 
-void RedrawSpeedNullCanvas(benchmark::State& bench) { Redraw<NullCanvas>(bench, kPlotModeSpeed); }
-void RedrawTimeNullCanvas(benchmark::State& bench) { Redraw<NullCanvas>(bench, kPlotModeTime); }
-void RedrawSpeedRecordingCanvas(benchmark::State& bench) { Redraw<testing::RecordingCanvas>(bench, kPlotModeSpeed); }
-void RedrawTimeRecordingCanvas(benchmark::State& bench) { Redraw<testing::RecordingCanvas>(bench, kPlotModeTime); }
-
-void FrameAndGrid(benchmark::State& bench)
-{
-    ProgramState state;
-    const auto data = FullRecord(state);
-    for (auto _ : bench) {
-        NullCanvas canvas;
-        DrawFrame(*data, canvas);
-    }
-}
-
-BENCHMARK(RedrawSpeedNullCanvas);
-BENCHMARK(RedrawTimeNullCanvas);
-BENCHMARK(RedrawSpeedRecordingCanvas);
-BENCHMARK(RedrawTimeRecordingCanvas);
-BENCHMARK(FrameAndGrid);
+BENCHMARK(ChartFrameImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChartSpeedImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChartTimeImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChartRoutinesOnly<kPlotModeSpeed>)->Name("ChartSpeedRoutinesOnly")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChartRoutinesOnly<kPlotModeTime>)->Name("ChartTimeRoutinesOnly")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // QPainter on a QImage needs the GUI application's font and colour set-up, not a display.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

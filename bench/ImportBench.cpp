@@ -1,4 +1,11 @@
-// Import of synthetic replays against a plain sequential read of the same file.
+// Import of synthetic replays against the floor: a plain sequential read of the same file, run
+// next to it. Replays of 10, 50 and 200 laps (records of 90 to 110 bytes) come from the tests'
+// replay writer; a replay of 1 GiB is written once into a temporary folder when a benchmark first
+// needs it and removed when the program ends. The peak resident memory of an import is taken from
+// a child process that does nothing but that one import, so that the peaks of the cases do not mix.
+//
+// The program also runs as that child: kestrion_import_bench --import-once FOLDER imports
+// FOLDER/bench.RPL with FOLDER as the program directory and exits 0 when a run was added.
 
 #include "ReplayWriter.h"
 #include "import/ImportReplay.h"
@@ -8,10 +15,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,7 +35,14 @@
 namespace kestrion {
 namespace {
 
-// Answers nothing: the benchmarked imports never ask.
+constexpr std::int64_t kLargeReplayBytes = std::int64_t{1} << 30;
+// A case number for the 1 GiB replay among the lap counts.
+constexpr std::int64_t kLargeReplay = 0;
+// The floor and the import read files in blocks of this size (the import's own reader does).
+constexpr std::size_t kFloorBlock = 1 << 18;
+
+// Answers nothing: the benchmarked imports never ask, and the messages they show (laps cut to 200)
+// need no answer.
 class SilentPrompts : public Prompts {
 public:
     void ShowMessage(const std::string&, const std::string&) override {}
@@ -30,27 +51,33 @@ public:
     std::optional<std::string> PickFile(const FileDialogRequest&) override { return std::nullopt; }
 };
 
-// A program directory holding the track table and a replay of the given number of laps on the
-// default track, records of 90 to 110 bytes; removed at the end.
+// Record lengths of 90 to 110 bytes, about 100 on average.
+std::uint16_t RecordLength(std::size_t i)
+{
+    return static_cast<std::uint16_t>(90 + i * 7 % 21);
+}
+
+double LapSpeed(std::size_t lap)
+{
+    return 165.0 + static_cast<double>(lap % 11);
+}
+
+// A program directory holding the track table and one replay on the default track; removed when
+// the object goes.
 class Workspace {
 public:
-    explicit Workspace(std::size_t laps)
+    // A replay of the given number of laps, or of 1 GiB for kLargeReplay.
+    explicit Workspace(std::int64_t laps)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kestrion-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
         m_dir = pattern;
         std::ofstream(m_dir + "/TrackDat.Dat", std::ios::binary) << "atlanta\r\n188546\r\n8131.2\r\n";
-
-        testing::SpeedProfile profile;
-        for (std::size_t lap = 0; lap < laps; ++lap)
-            profile.lapSpeedsMph.push_back(165.0 + static_cast<double>(lap % 11));
-        const auto positions = testing::PositionsFromProfile(profile);
-        testing::ReplaySpec spec = testing::ReplaySpec::Named("atlanta", "Bench Driver");
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            spec.records.push_back({positions[i], static_cast<std::uint16_t>(90 + i * 7 % 21)});
-        testing::WriteReplay(ReplayPath(), spec);
-        m_records = positions.size();
+        if (laps == kLargeReplay)
+            WriteLargeReplay();
+        else
+            WriteReplay(static_cast<std::size_t>(laps));
         m_bytes = static_cast<std::int64_t>(std::filesystem::file_size(ReplayPath()));
     }
     ~Workspace()
@@ -65,12 +92,83 @@ public:
     std::string ReplayPath() const { return m_dir + "/bench.RPL"; }
     std::size_t Records() const { return m_records; }
     std::int64_t Bytes() const { return m_bytes; }
+    std::size_t Laps() const { return m_laps; }
 
 private:
+    void WriteReplay(std::size_t laps)
+    {
+        testing::SpeedProfile profile;
+        for (std::size_t lap = 0; lap < laps; ++lap)
+            profile.lapSpeedsMph.push_back(LapSpeed(lap));
+        const auto positions = testing::PositionsFromProfile(profile);
+        testing::ReplaySpec spec = testing::ReplaySpec::Named("atlanta", "Bench Driver");
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            spec.records.push_back({positions[i], RecordLength(i)});
+        testing::WriteReplay(ReplayPath(), spec);
+        m_records = positions.size();
+        m_laps = laps;
+    }
+
+    // The same layout as the replay writer's, written record by record: the header of a replay
+    // without records, then a session driven until the file holds 1 GiB.
+    void WriteLargeReplay()
+    {
+        std::vector<std::uint8_t> bytes = testing::BuildReplay(testing::ReplaySpec::Named("atlanta", "Bench Driver"));
+        std::FILE* file = std::fopen(ReplayPath().c_str(), "wb");
+        if (file == nullptr)
+            throw std::runtime_error("cannot write the 1 GiB replay");
+        const testing::SpeedProfile profile;  // the default track
+        const double unitsPerFoot = profile.lapUnits / profile.trackLengthFeet;
+        double distance = 0.0;
+        std::int64_t size = static_cast<std::int64_t>(bytes.size());
+        std::size_t lap = 0;
+        for (std::size_t i = 0; size < kLargeReplayBytes; ++i) {
+            const std::uint16_t length = RecordLength(i);
+            const auto position = static_cast<std::uint32_t>(std::fmod(distance, profile.lapUnits));
+            const std::size_t at = bytes.size();
+            bytes.resize(at + length, 0xCD);
+            std::uint8_t* record = bytes.data() + at;
+            record[0] = record[1] = 0xEE;
+            record[2] = static_cast<std::uint8_t>(position);
+            record[3] = static_cast<std::uint8_t>(position >> 8);
+            record[4] = static_cast<std::uint8_t>(position >> 16);
+            record[5] = 0xFF;
+            record[length - 4] = static_cast<std::uint8_t>(length);
+            record[length - 3] = static_cast<std::uint8_t>(length >> 8);
+            record[length - 2] = record[length - 1] = 0xBB;
+            size += length;
+            ++m_records;
+            distance += LapSpeed(lap) * 5280.0 / 3600.0 / 15.0 * unitsPerFoot;
+            if (distance >= static_cast<double>(lap + 1) * profile.lapUnits)
+                ++lap;
+            if (bytes.size() >= (1 << 22)) {
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+                bytes.clear();
+            }
+        }
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        // Written back now, so that no write-back runs under the measurements.
+        const bool written = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+        if (std::fclose(file) != 0 || !written)
+            throw std::runtime_error("cannot write the 1 GiB replay");
+        m_laps = lap;
+    }
+
     std::string m_dir;
     std::size_t m_records = 0;
+    std::size_t m_laps = 0;
     std::int64_t m_bytes = 0;
 };
+
+// One workspace per case, made when first needed and kept until the program ends.
+const Workspace& WorkspaceFor(std::int64_t laps)
+{
+    static std::map<std::int64_t, std::unique_ptr<Workspace>> workspaces;
+    auto& workspace = workspaces[laps];
+    if (!workspace)
+        workspace = std::make_unique<Workspace>(laps);
+    return *workspace;
+}
 
 void Report(benchmark::State& bench, const Workspace& work)
 {
@@ -79,25 +177,32 @@ void Report(benchmark::State& bench, const Workspace& work)
                                                          static_cast<double>(bench.iterations()),
                                                      benchmark::Counter::kIsRate);
     bench.counters["records"] = static_cast<double>(work.Records());
+    bench.counters["bytes"] = static_cast<double>(work.Bytes());
 }
 
-void ImportReplayBench(benchmark::State& bench)
+// One whole import, as the Import Replay command runs it. Returns the laps of the run added.
+int ImportOnce(const std::string& dir, const std::string& replayPath)
 {
-    const auto laps = static_cast<std::size_t>(bench.range(0));
-    const Workspace work(laps);
     ProgramState state;
-    state.ProgramDir = work.Dir();
+    state.ProgramDir = dir;
     SilentPrompts prompts;
     auto lapData = std::make_unique<TLapData>();
+    ClearLapData(*lapData);
+    std::string replay = replayPath;
+    ShortString<8> track;
+    std::string driver;
+    bool runAdded = false;
+    ImportReplay(replay, track, *lapData, runAdded, driver, state, prompts);
+    benchmark::DoNotOptimize(lapData->LapSpeed);
+    return runAdded ? lapData->Laps(1) : -1;
+}
+
+void Import(benchmark::State& bench)
+{
+    const Workspace& work = WorkspaceFor(bench.range(0));
+    const auto expectedLaps = static_cast<int>(std::min<std::size_t>(work.Laps(), kMaxLaps));
     for (auto _ : bench) {
-        ClearLapData(*lapData);
-        std::string replay = work.ReplayPath();
-        ShortString<8> track;
-        std::string driver;
-        bool runAdded = false;
-        ImportReplay(replay, track, *lapData, runAdded, driver, state, prompts);
-        benchmark::DoNotOptimize(lapData->LapSpeed);
-        if (!runAdded || lapData->Laps(1) != laps) {
+        if (ImportOnce(work.Dir(), work.ReplayPath()) != expectedLaps) {
             bench.SkipWithError("the import did not give one lap speed per lap");
             break;
         }
@@ -105,12 +210,17 @@ void ImportReplayBench(benchmark::State& bench)
     Report(bench, work);
 }
 
-void SequentialReadBench(benchmark::State& bench)
+// The floor: the replay read once from start to end, as plainly as a program can.
+void SequentialRead(benchmark::State& bench)
 {
-    const Workspace work(static_cast<std::size_t>(bench.range(0)));
-    std::vector<char> block(1 << 16);
+    const Workspace& work = WorkspaceFor(bench.range(0));
+    std::vector<char> block(kFloorBlock);
     for (auto _ : bench) {
         std::FILE* file = std::fopen(work.ReplayPath().c_str(), "rb");
+        if (file == nullptr) {
+            bench.SkipWithError("cannot open the replay");
+            break;
+        }
         std::size_t total = 0;
         while (const std::size_t n = std::fread(block.data(), 1, block.size(), file))
             total += n;
@@ -120,10 +230,111 @@ void SequentialReadBench(benchmark::State& bench)
     Report(bench, work);
 }
 
-BENCHMARK(ImportReplayBench)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(SequentialReadBench)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+// The peak resident memory of a process that starts, imports the replay once and ends; the case -1
+// starts and ends without importing, the floor of any such process. The child reports its own
+// high-water mark (VmHWM): the kernel's ru_maxrss of a child also counts the parent's memory from
+// before the child's exec.
+void ImportPeakMemory(benchmark::State& bench)
+{
+    const std::int64_t laps = bench.range(0);
+    const std::string dir = laps < 0 ? std::string() : WorkspaceFor(laps).Dir();
+    long peakKiB = 0;
+    for (auto _ : bench) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            bench.SkipWithError("cannot make a pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> args = {"kestrion_import_bench"};
+        if (dir.empty())
+            args.emplace_back("--start-only");
+        else
+            args.insert(args.end(), {"--import-once", dir});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            text.empty()) {
+            bench.SkipWithError("the import in a child process failed");
+            break;
+        }
+        peakKiB = std::max(peakKiB, std::stol(text));
+    }
+    bench.counters["peak_rss_KiB"] = static_cast<double>(peakKiB);
+}
+
+// Each read next to its import, from the smallest replay to the largest.
+BENCHMARK(SequentialRead)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SequentialRead)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SequentialRead)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SequentialRead)->Arg(kLargeReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Arg(kLargeReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImportPeakMemory)
+    ->Arg(-1)
+    ->Arg(200)
+    ->Arg(kLargeReplay)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kestrion
 
-BENCHMARK_MAIN();
+namespace {
+
+// Prints this process's peak resident memory in KiB; false when the system does not tell it.
+bool PrintPeakMemory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            std::printf("%ld\n", std::stol(line.substr(6)));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--start-only") == 0)
+        return PrintPeakMemory() ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--import-once") == 0) {
+        const std::string dir = argv[2];
+        try {
+            if (kestrion::ImportOnce(dir, dir + "/bench.RPL") <= 0)
+                return 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return PrintPeakMemory() ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,4 +1,6 @@
+#include "app/FirstPaintExit.h"
 #include "ui/Application.h"
+#include "ui/Laps.h"
 
 #include <QApplication>
 
@@ -60,6 +62,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kestrion"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     kestrion::Application windows;
+    kestrion::ExitAfterFirstPaintIfAsked(windows.Form1());
     windows.ShowMainWindow();
     // A lap file named on the command line (as the desktop opens files) is opened at once.
     std::vector<std::string> files;

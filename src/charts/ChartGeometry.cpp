@@ -77,6 +77,11 @@ std::int64_t TimeScaleTop(Real minLapTime)
     return t / 10;
 }
 
+Real TimeScaleHiOf(Real minLapTime)
+{
+    return Real::FromExtended(static_cast<Extended>(TimeScaleTop(minLapTime)));
+}
+
 int TimePointY(Real lapTime, Real scaleHi)
 {
     return ToPixel((scaleHi.Value() - lapTime.Value()) * 45.0L);

@@ -50,11 +50,13 @@ bool HasSpeedPoint(Real speed, Real scaleLo);
 // Returns the y of a speed in the speed chart: Round(450 - (s - lo) * 10), clamped.
 int SpeedPointY(Real speed, Real scaleLo);
 
-
 // Returns the whole number of seconds at the top of the lap-time chart: the shortest lap time cut
 // to tenths, rounded up to a whole second, plus 4. Throws ArithmeticError when the lap time is
 // too large for a whole number of tenths of a second.
 std::int64_t TimeScaleTop(Real minLapTime);
+
+// Returns TimeScaleTop(minLapTime) stored as a Real: the TimeScaleHi of the lap-time chart.
+Real TimeScaleHiOf(Real minLapTime);
 
 // Returns the y of a lap time in the lap-time chart: Round((hi - t) * 45), clamped.
 int TimePointY(Real lapTime, Real scaleHi);

@@ -1,6 +1,7 @@
 #include "charts/SpeedChart.h"
 
 #include "charts/ChartGeometry.h"
+#include "charts/RunPoints.h"
 #include "charts/ScaleLabels.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
@@ -12,21 +13,13 @@ namespace {
 // The run's line starts at the bottom-left corner; every lap keeps its own column.
 void DrawSpeedRun(Canvas& canvas, const TLapData& lapData, int run, Real scaleLo, int step)
 {
-    int x = 0;
     canvas.MoveTo(0, kPlotHeight);
-    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
-        const Real speed = lapData.Speed(lap, run);
-        if (HasSpeedPoint(speed, scaleLo)) {
-            const int y = SpeedPointY(speed, scaleLo);
-            canvas.LineTo(x, y);
-            DrawLapMarker(canvas, x, y);
-            canvas.MoveTo(x, y);
-        } else {
-            canvas.LineTo(x, kPlotHeight);
-            canvas.MoveTo(x, kPlotHeight);
-        }
-        x += step;
-    }
+    ForEachSpeedVertex(lapData, run, scaleLo, step, [&canvas](const RunVertex& vertex) {
+        canvas.LineTo(vertex.at.x, vertex.at.y);
+        if (vertex.lapPoint)
+            DrawLapMarker(canvas, vertex.at.x, vertex.at.y);
+        canvas.MoveTo(vertex.at.x, vertex.at.y);
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "charts/TimeChart.h"
 
 #include "charts/ChartGeometry.h"
+#include "charts/RunPoints.h"
 #include "charts/ScaleLabels.h"
 #include "charts/SpeedChart.h"
 #include "lapdata/LapData.h"
@@ -16,23 +17,17 @@ namespace {
 void DrawTimeRun(Canvas& canvas, const TLapData& lapData, int run, Real trackLength, Real scaleHi,
                  int step)
 {
-    int x = 0;
     const Real firstSpeed = lapData.Speed(1, run);
     bool lineStarted = !firstSpeed.IsZero();
     if (lineStarted)
         canvas.MoveTo(0, TimeStartY(LapTime(trackLength, firstSpeed), scaleHi));
-    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
-        const Real speed = lapData.Speed(lap, run);
-        if (!(speed.Value() > 0.0L))
-            continue;
-        const int y = TimePointY(LapTime(trackLength, speed), scaleHi);
+    ForEachTimeVertex(lapData, run, trackLength, scaleHi, step, [&](const RunVertex& vertex) {
         if (lineStarted)
-            canvas.LineTo(x, y);
-        DrawLapMarker(canvas, x, y);
-        canvas.MoveTo(x, y);
+            canvas.LineTo(vertex.at.x, vertex.at.y);
+        DrawLapMarker(canvas, vertex.at.x, vertex.at.y);
+        canvas.MoveTo(vertex.at.x, vertex.at.y);
         lineStarted = true;
-        x += step;
-    }
+    });
 }
 
 }  // namespace
@@ -47,8 +42,7 @@ void PlotTime(const ChartContext& context)
     const int maxLaps = GetMaxLaps(lapData);
     canvas.SetPenWidth(2);
 
-    const auto top = static_cast<Extended>(TimeScaleTop(context.state.MinLapTime));
-    context.state.TimeScaleHi = Real::FromExtended(top);
+    context.state.TimeScaleHi = TimeScaleHiOf(context.state.MinLapTime);
     const Real scaleHi = context.state.TimeScaleHi;
     for (const LabelValue& label : TimeScaleLabels(scaleHi))
         context.view.SetScaleCaption(label.label, FormatScaleLabel(label.value, context.decimalSeparator));

@@ -1,15 +1,14 @@
 #include "cli/ChartCommand.h"
 
 #include "charts/ChartFrame.h"
-#include "charts/TimeChart.h"
+#include "charts/SvgCanvas.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/ImageExport.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
-#include "cli/OutputFile.h"
-#include "cli/SvgCanvas.h"
 #include "lapdata/LapData.h"
+#include "lapdata/OutputFile.h"
 #include "lapdata/ProgramState.h"
 
 #include <algorithm>
@@ -110,9 +109,7 @@ int ChartCommand(const std::vector<std::string>& args, std::size_t first, Progra
     if (format == ImageFormat::Png) {
         bytes = image.DrawPng(*data, state, view);
     } else {
-        SvgCanvas canvas(image.FaceColour());
-        PlotButtonClick(ChartContext{data.get(), state, canvas, view, '.'});
-        bytes = canvas.Document();
+        bytes = DrawChartSvg(*data, state, view, image.FaceColour());
     }
     WriteFileAtomically(outPath, bytes);
 

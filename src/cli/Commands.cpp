@@ -1,9 +1,12 @@
 #include "cli/Commands.h"
 
+#include "charts/LapCsv.h"
 #include "cli/Arguments.h"
 #include "cli/ChartCommand.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
+#include "cli/LearnTrackCommand.h"
+#include "cli/StatsCommand.h"
 #include "import/Refusal.h"
 #include "import/ReplayFile.h"
 #include "import/RunInsertion.h"
@@ -29,9 +32,13 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  info REPLAY.RPL [--json]\n"
     "      the replay's track, driver, samples and completed laps\n"
-    "  show LAPFILE [--json]\n"
+    "  show LAPFILE [--json | --csv]\n"
     "      the runs of a lap file, every lap speed in mph and, when the track is in the\n"
-    "      track table, every lap time in seconds and the speed range\n"
+    "      track table, every lap time in seconds and the speed range; --csv prints one\n"
+    "      line per lap: run,driver,setup,lap,speed_mph,lap_time_s\n"
+    "  stats LAPFILE [--json]\n"
+    "      best lap, clean laps (within 107% of the best), their average, median and\n"
+    "      standard deviation, and each run's difference to the best run\n"
     "  import --into LAPFILE [--setup NAME] REPLAY.RPL...\n"
     "      every replay as the next run of LAPFILE (created when missing), then saved;\n"
     "      LAPFILE changes only when every replay was added\n"
@@ -39,6 +46,10 @@ constexpr const char* kUsage =
     "      the chart of the lap file as the window draws it; --json prints the captions\n"
     "  delete LAPFILE --run N\n"
     "      run N taken out of the lap file, which is then saved\n"
+    "  learn-track REPLAY.RPL [--length FEET|Nmi] [--append] [--json]\n"
+    "      the position units of one lap of the replay's track, estimated from its\n"
+    "      crossings of the line; --length prints the track table entry (feet, or miles\n"
+    "      ending in mi), --append adds it to TrackDat.Dat\n"
     "\n"
     "Options:\n"
     "  --dir DIR      the program directory (default: the current directory)\n"
@@ -169,11 +180,15 @@ void ShowText(const TLapData& data, const std::optional<ProgramState>& track, st
 
 int Show(const std::vector<std::string>& args, std::size_t first, const ProgramState& state, std::ostream& out)
 {
-    const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {});
+    const CommandArgs parsed = ParseCommandArgs(args, first, {"--json", "--csv"}, {});
+    if (parsed.Has("--json") && parsed.Has("--csv"))
+        throw UsageError("options --json and --csv exclude each other");
     auto data = std::make_unique<TLapData>();
     LoadCheckedLapFile(OnePositional(parsed, "lap file"), *data);
     const std::optional<ProgramState> track = SpeedRangeOf(*data, state);
-    if (parsed.Has("--json"))
+    if (parsed.Has("--csv"))
+        out << LapCsv(*data, track ? std::optional<Real>(track->TrackLength) : std::nullopt);
+    else if (parsed.Has("--json"))
         ShowJson(*data, track, out);
     else
         ShowText(*data, track, out);
@@ -222,8 +237,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return ImportCommand(args, i + 1, state, out, err);
         if (command == "chart")
             return ChartCommand(args, i + 1, state, out);
+        if (command == "stats")
+            return StatsCommand(args, i + 1, state, out);
         if (command == "delete")
             return DeleteCommand(args, i + 1, out);
+        if (command == "learn-track")
+            return LearnTrackCommand(args, i + 1, state, out);
         throw UsageError("unknown command \"" + command + "\"");
     } catch (const UsageError& e) {
         err << "kestrion-cli: " << e.what() << "\n\n" << kUsage;

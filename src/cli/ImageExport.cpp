@@ -1,10 +1,7 @@
 #include "cli/ImageExport.h"
 
-#include "lapdata/Errors.h"
-#include "ui/ChartImage.h"
+#include "ui/ChartExport.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -64,17 +61,7 @@ Rgb ImageExport::FaceColour() const
 std::string ImageExport::DrawPng(const TLapData& lapData, ProgramState& state, ChartView& view) const
 {
     const Rgb rgb = FaceColour();
-    const QColor face(rgb.r, rgb.g, rgb.b);
-    QImage image = NewPlotImage(face);
-    // Labels are not part of the image, so the separator only reaches the captions.
-    DrawChartImage(image, &lapData, state, view, '.', face);
-
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        throw Error("Cannot encode the chart as a PNG image.");
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return DrawChartPng(lapData, state, view, QColor(rgb.r, rgb.g, rgb.b));
 }
 
 }  // namespace kestrion::cli

@@ -4,9 +4,9 @@
 #include "lapdata/Errors.h"
 
 #include <algorithm>
-#include <limits>
+#include <array>
+#include <bit>
 #include <memory>
-#include <vector>
 
 namespace kestrion {
 
@@ -18,70 +18,72 @@ std::int32_t LittleEndian32(const std::uint8_t* b)
     return static_cast<std::int32_t>(at(0) | (at(1) << 8) | (at(2) << 16) | (at(3) << 24));
 }
 
-// The values of the position work file from its end back to its start, read in large blocks.
-// Values stand at size - 4, size - 8, ... down to the last offset that is not negative.
+// The position work file from its end back to its start, handed out in large blocks whose values
+// are visited from the block's end. Values stand at size - 4, size - 8, ... down to the last offset
+// that is not negative.
 class BackwardPositions {
 public:
-    explicit BackwardPositions(BinaryFile& file) : m_file(file), m_next(file.Size() - 4)
+    explicit BackwardPositions(BinaryFile& file) : m_file(file), m_end(file.Size())
     {
-        if (m_next < 0)
+        if (m_end < 4)
             throw IoError("Cannot read the position work file \"" + file.Path() + "\": it is " +
-                          std::to_string(m_next + 4) + " bytes long, too short for one position.");
+                          std::to_string(m_end) + " bytes long, too short for one position.");
+        m_block = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(4 * std::min<std::int64_t>(kBlockValues, m_end / 4)));
     }
 
-    bool Next(std::int32_t& value)
+    // Reads the next block towards the start of the file; false when every value has been read.
+    bool NextBlock(const std::uint8_t*& begin, const std::uint8_t*& end)
     {
-        if (m_next < 0)
+        if (m_end < 4)
             return false;
-        if (m_next < m_blockStart)
-            LoadBlockEndingAt(m_next + 4);
-        value = LittleEndian32(m_block.data() + (m_next - m_blockStart));
-        m_next -= 4;
+        const std::int64_t values = std::min(kBlockValues, m_end / 4);
+        const std::int64_t start = m_end - 4 * values;
+        m_file.ReadAt(start, m_block.get(), static_cast<std::size_t>(4 * values));
+        m_end = start;
+        begin = m_block.get();
+        end = begin + 4 * values;
         return true;
     }
 
 private:
-    static constexpr std::int64_t kBlockValues = 1 << 14;
-
-    void LoadBlockEndingAt(std::int64_t end)
-    {
-        const std::int64_t values = std::min(kBlockValues, end / 4);
-        m_blockStart = end - 4 * values;
-        m_block.resize(static_cast<std::size_t>(4 * values));
-        m_file.ReadAt(m_blockStart, m_block.data(), m_block.size());
-    }
+    static constexpr std::int64_t kBlockValues = 1 << 16;
 
     BinaryFile& m_file;
-    std::int64_t m_next;
-    std::int64_t m_blockStart = std::numeric_limits<std::int64_t>::max();
-    std::vector<std::uint8_t> m_block;
+    std::int64_t m_end;
+    std::unique_ptr<std::uint8_t[]> m_block;
 };
 
-// The sum and count of the current lap's samples. The count is wide, so a very long lap is
-// averaged over its true number of samples.
-class LapAverage {
+// SampleSpeed depends on nothing but the step for one track, and the steps of a replay take few
+// values (a car covers about the same distance in every 1/15 s), so each step's speed is
+// computed once and then looked up, together with the growth it gives the lap sum at the sum's
+// present exponent, which stays the same for many samples.
+class SampleSpeeds {
 public:
-    void Add(const Real& sample)
-    {
-        m_sum = Real::FromExtended(m_sum.Value() + sample.Value());
-        ++m_count;
-    }
+    explicit SampleSpeeds(const ProgramState& state) : m_state(state) {}
 
-    // The lap's mean as a Real (zero for a lap without samples, so that later laps keep their
-    // numbers), and a fresh start for the next lap.
-    Real Finish()
+    struct Entry {
+        LapSpeedSum::Parts speed;  // exponent 0 when the speed is not above 0 and is not counted
+        std::uint64_t growth = 0;
+        std::uint32_t step = 0;  // 0: empty, since a forward step is at least 1
+        std::int32_t growthExponent = -1;
+    };
+
+    Entry& Of(std::int32_t current, std::int32_t previous)
     {
-        Real mean;
-        if (m_count != 0)
-            mean = Real::FromExtended(CheckedDivide(m_sum.Value(), static_cast<Extended>(m_count)));
-        m_sum = Real{};
-        m_count = 0;
-        return mean;
+        const auto step = static_cast<std::uint32_t>(std::int64_t{current} - std::int64_t{previous});
+        Entry& entry = m_entries[step % m_entries.size()];
+        if (entry.step != step) {
+            const Real speed = SampleSpeed(current, previous, m_state);
+            const bool positive = speed.bytes[0] != 0 && (speed.bytes[5] & 0x80u) == 0;
+            entry = {positive ? LapSpeedSum::Split(speed) : LapSpeedSum::Parts{}, 0, step, -1};
+        }
+        return entry;
     }
 
 private:
-    Real m_sum;
-    std::uint64_t m_count = 0;
+    const ProgramState& m_state;
+    std::array<Entry, 512> m_entries{};
 };
 
 // The speed work file and, with diagnostics, its trace.
@@ -118,24 +120,54 @@ private:
     std::unique_ptr<BinaryFile> m_trace;
 };
 
+// The lap's mean (zero for a lap without samples, so that later laps keep their numbers). The
+// count is wide, so a very long lap is averaged over its true number of samples.
+Real LapMean(const LapSpeedSum& sum, std::uint64_t count)
+{
+    if (count == 0)
+        return Real{};
+    return Real::FromExtended(CheckedDivide(sum.Sum().Value(), static_cast<Extended>(count)));
+}
+
 // Walks the positions in driving order: a forward step adds its sample to the lap, a step back
 // ends the lap, a standstill does nothing.
 void WalkPositions(BackwardPositions& positions, SpeedOutput& output, const ProgramState& state)
 {
-    LapAverage lap;
+    SampleSpeeds speeds(state);
+    LapSpeedSum sum;
+    std::uint64_t count = 0;
+    bool first = true;
     std::int32_t previous = 0;
-    if (!positions.Next(previous))
-        return;
-    std::int32_t current = 0;
-    while (positions.Next(current)) {
-        if (current > previous) {
-            const Real s = SampleSpeed(current, previous, state);
-            if (s.Value() > 0.0L)
-                lap.Add(s);
-        } else if (current < previous) {
-            output.Append(lap.Finish());
+    const std::uint8_t* begin = nullptr;
+    const std::uint8_t* end = nullptr;
+    while (positions.NextBlock(begin, end)) {
+        const std::uint8_t* at = end;
+        if (first) {
+            at -= 4;
+            previous = LittleEndian32(at);
+            first = false;
         }
-        previous = current;
+        while (at != begin) {
+            at -= 4;
+            const std::int32_t current = LittleEndian32(at);
+            if (current > previous) {
+                SampleSpeeds::Entry& s = speeds.Of(current, previous);
+                if (s.speed.exponent != 0) {
+                    if (s.growthExponent != sum.Exponent()) {
+                        s.growth = LapSpeedSum::Growth(s.speed, sum.Exponent());
+                        s.growthExponent = sum.Exponent();
+                    }
+                    if (!sum.Grow(s.growth))
+                        sum.Add(s.speed);
+                    ++count;
+                }
+            } else if (current < previous) {
+                output.Append(LapMean(sum, count));
+                sum = LapSpeedSum{};
+                count = 0;
+            }
+            previous = current;
+        }
     }
 }
 
@@ -162,6 +194,50 @@ void BuildLapSpeeds(std::string& fileName, const ProgramState& state)
     output.Close();
     RemoveFileQuietly(fileName);
     fileName = output.Path();
+}
+
+LapSpeedSum::Parts LapSpeedSum::Added(Parts sum, Parts s)
+{
+    if (sum.significand == 0)
+        return s;
+    // The larger of the two, shifted to the smaller one's exponent, plus the smaller one: the
+    // exact sum, in units of the smaller one's last place.
+    int shift = sum.exponent - s.exponent;
+    std::uint64_t larger = sum.significand;
+    std::uint64_t smaller = s.significand;
+    int unitExponent = s.exponent;
+    if (shift < 0) {
+        shift = -shift;
+        std::swap(larger, smaller);
+        unitExponent = sum.exponent;
+    }
+    if (shift <= kMaxExactShift) {
+        const std::uint64_t exact = (larger << shift) + smaller;
+        // Keep the leading 40 bits; a 1 in the next bit rounds up, as a store to a Real does.
+        int dropped = static_cast<int>(std::bit_width(exact)) - kSignificandBits;
+        std::uint64_t kept = (exact >> dropped) + ((exact >> (dropped - 1)) & 1u);
+        if (kept == (kLeadingBit << 1)) {
+            kept >>= 1;
+            ++dropped;
+        }
+        if (unitExponent + dropped <= 255)
+            return {kept, unitExponent + dropped};
+    }
+    // A rounded extended sum, or an overflow: the Real's own store decides (and throws).
+    return Split(Real::FromExtended(Joined(sum).Value() + Joined(s).Value()));
+}
+
+Real LapSpeedSum::Joined(Parts parts)
+{
+    Real r;
+    if (parts.significand == 0)
+        return r;
+    const std::uint64_t fraction = parts.significand & (kLeadingBit - 1);
+    r.bytes[0] = static_cast<std::uint8_t>(parts.exponent);
+    for (int i = 1; i <= 4; ++i)
+        r.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+    r.bytes[5] = static_cast<std::uint8_t>(fraction >> 32);
+    return r;
 }
 
 }  // namespace kestrion

@@ -22,4 +22,70 @@ Real SampleSpeed(std::int32_t current, std::int32_t previous, const ProgramState
 // sample gives a zero Real. Throws IoError (work files then stay) and ArithmeticError.
 void BuildLapSpeeds(std::string& fileName, const ProgramState& state);
 
+// The sum of a lap's sample speeds, stored as a Real after every addition. Add(s) gives exactly
+// the Real of Real::FromExtended(Sum().Value() + s.Value()), but adds the two 40-bit significands
+// in integers whenever the extended addition is exact (exponents at most 23 apart), which is every
+// addition of a real lap: an import adds one sample for every record of the replay.
+class LapSpeedSum {
+public:
+    // A Real greater than 0 taken apart: value = significand x 2^(exponent - 168), with the
+    // leading bit of the significand at bit 39 and exponent the Real's exponent byte.
+    struct Parts {
+        std::uint64_t significand = 0;
+        int exponent = 0;
+    };
+    static Parts Split(const Real& r)
+    {
+        std::uint64_t fraction = std::uint64_t{r.bytes[5] & 0x7Fu} << 32;
+        for (int i = 4; i >= 1; --i)
+            fraction |= std::uint64_t{r.bytes[i]} << (8 * (i - 1));
+        return {kLeadingBit | fraction, r.bytes[0]};
+    }
+
+    // s must be greater than 0. Throws ArithmeticError when the sum overflows a Real.
+    void Add(const Real& s) { Add(Split(s)); }
+    void Add(Parts s)
+    {
+        if (!Grow(Growth(s, m_sum.exponent)))
+            m_sum = Added(m_sum, s);
+    }
+
+    // Mostly the sum is larger than s and stays within its power of two: its significand then
+    // grows by s's significand shifted to the sum's last place and rounded there. Growth gives
+    // that amount for a sum of the given exponent (0 when s is not 1 to 23 powers of two below
+    // it), and Grow adds it unless the sum would leave its power of two (then it returns false
+    // and adds nothing). A caller that adds one s again and again can keep the growth for the
+    // sum's exponent: Add(s) is Grow(Growth(s, Exponent())) or, when that fails, the full sum.
+    static std::uint64_t Growth(Parts s, int sumExponent)
+    {
+        const int shift = sumExponent - s.exponent;
+        if (shift < 1 || shift > kMaxExactShift)
+            return 0;
+        return (s.significand + (std::uint64_t{1} << (shift - 1))) >> shift;
+    }
+    bool Grow(std::uint64_t growth)
+    {
+        const std::uint64_t sum = m_sum.significand + growth;
+        if (growth == 0 || sum >= (kLeadingBit << 1))
+            return false;
+        m_sum.significand = sum;
+        return true;
+    }
+    int Exponent() const { return m_sum.exponent; }
+
+    Real Sum() const { return Joined(m_sum); }
+
+private:
+    static constexpr int kSignificandBits = 40;
+    static constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << (kSignificandBits - 1);
+    // Up to this distance of the exponents the sum of two significands fits the 64 bits of an
+    // extended significand, so the extended addition is exact.
+    static constexpr int kMaxExactShift = 64 - kSignificandBits - 1;
+
+    static Parts Added(Parts sum, Parts s);
+    static Real Joined(Parts parts);
+
+    Parts m_sum;  // all zero for a zero sum
+};
+
 }  // namespace kestrion

@@ -3,9 +3,10 @@
 #include "import/ReplayFile.h"
 #include "lapdata/BinaryFile.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <memory>
-#include <vector>
 
 namespace kestrion {
 
@@ -14,23 +15,25 @@ namespace {
 // Collects output in memory and writes it in large pieces.
 class BufferedOutput {
 public:
-    explicit BufferedOutput(BinaryFile& file) : m_file(file) { m_buffer.reserve(kCapacity); }
+    explicit BufferedOutput(BinaryFile& file) : m_file(file), m_buffer(new char[kCapacity]) {}
     void Append(const char* data, std::size_t count)
     {
-        if (m_buffer.size() + count > kCapacity)
+        if (kCapacity - m_used < count)
             Flush();
-        m_buffer.insert(m_buffer.end(), data, data + count);
+        std::copy_n(data, count, m_buffer.get() + m_used);
+        m_used += count;
     }
     void Flush()
     {
-        m_file.Write(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
+        m_file.Write(m_buffer.get(), m_used);
+        m_used = 0;
     }
 
 private:
-    static constexpr std::size_t kCapacity = 1 << 16;
+    static constexpr std::size_t kCapacity = 1 << 18;
     BinaryFile& m_file;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_used = 0;
 };
 
 }  // namespace
@@ -58,29 +61,38 @@ bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackNa
         return false;
     }
 
-    BufferedOutput workOut(work);
+    // Positions come in large batches; each batch becomes its work file entries in place.
+    constexpr std::size_t kBatch = 1 << 16;
+    const auto batch = std::make_unique_for_overwrite<std::uint32_t[]>(kBatch);
     std::unique_ptr<BufferedOutput> traceOut;
     if (trace)
         traceOut = std::make_unique<BufferedOutput>(*trace);
-    replay.WalkRecords([&](std::uint32_t position) {
-        const char entry[4] = {static_cast<char>(position & 0xFF), static_cast<char>((position >> 8) & 0xFF),
-                               static_cast<char>((position >> 16) & 0xFF), 0};
-        workOut.Append(entry, sizeof entry);
+    while (const std::size_t n = replay.NextPositions(batch.get(), kBatch)) {
         if (traceOut) {
-            char line[16];
-            auto [end, ec] = std::to_chars(line, line + 12, position);
-            (void)ec;
-            *end++ = '\r';
-            *end++ = '\n';
-            traceOut->Append(line, static_cast<std::size_t>(end - line));
+            for (std::size_t i = 0; i < n; ++i) {
+                char line[16];
+                auto [end, ec] = std::to_chars(line, line + 12, batch[i]);
+                (void)ec;  // 12 characters hold every 24-bit value
+                *end++ = '\r';
+                *end++ = '\n';
+                traceOut->Append(line, static_cast<std::size_t>(end - line));
+            }
         }
-    });
-    workOut.Flush();
-    work.Close();
-    if (traceOut) {
-        traceOut->Flush();
-        trace->Close();
+        auto* bytes = reinterpret_cast<std::uint8_t*>(batch.get());
+        if constexpr (std::endian::native != std::endian::little) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t v = batch[i];
+                for (int k = 0; k < 4; ++k)
+                    bytes[4 * i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+            }
+        }
+        work.Write(bytes, 4 * n);
     }
+    if (traceOut)
+        traceOut->Flush();
+    work.Close();
+    if (trace)
+        trace->Close();
     return true;
 }
 

@@ -3,12 +3,31 @@
 #include "lapdata/Errors.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kestrion {
 
 namespace {
-constexpr std::int64_t kBlockSize = 1 << 16;
+
+// One load where the machine is little-endian: the length read is the step of the walk's chain.
+std::uint16_t LittleEndian16(const std::uint8_t* b)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t v;
+        std::memcpy(&v, b, sizeof v);
+        return v;
+    }
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
+
+// Large enough that the system calls cost little beside the copying, small enough to stay in the
+// processor's second-level cache while the walk reads it; larger than the longest record.
+constexpr std::int64_t kBlockSize = 1 << 18;
+// How far below the record being read the walk asks the cache for bytes: some twenty records.
+constexpr std::uintptr_t kPrefetchDistance = 2048;
+
+}  // namespace
 
 ReplayFile::ReplayFile(const std::string& path)
     : m_path(path), m_file(path, BinaryFile::Mode::Read, "replay")
@@ -17,56 +36,106 @@ ReplayFile::ReplayFile(const std::string& path)
     if (m_size < kReplayHeaderSize)
         throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " +
                           std::to_string(m_size) + " bytes, and its header alone needs 48.");
-    m_file.ReadAt(0, m_header, sizeof m_header);
-    m_base = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_header[0]) |
-                                       (static_cast<std::uint32_t>(m_header[1]) << 8) |
-                                       (static_cast<std::uint32_t>(m_header[2]) << 16) |
-                                       (static_cast<std::uint32_t>(m_header[3]) << 24));
+    // The header and the driver name in one read; the driver name is checked when it is asked for.
+    m_file.ReadAt(0, m_start, static_cast<std::size_t>(std::min(m_size, kReplayNamesEnd)));
+    m_base = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_start[0]) |
+                                       (static_cast<std::uint32_t>(m_start[1]) << 8) |
+                                       (static_cast<std::uint32_t>(m_start[2]) << 16) |
+                                       (static_cast<std::uint32_t>(m_start[3]) << 24));
 }
 
 ShortString<8> ReplayFile::TrackName() const
 {
     std::string name;
     for (std::int64_t i = kReplayTrackNameOffset; i < kReplayTrackNameOffset + 8; ++i) {
-        if (m_header[i] != 0)
-            name += static_cast<char>(m_header[i]);
+        if (m_start[i] != 0)
+            name += static_cast<char>(m_start[i]);
     }
     ShortString<8> result;
     result.Assign(name);
     return result;
 }
 
-std::string ReplayFile::DriverName()
+std::string ReplayFile::DriverName() const
 {
-    const std::int64_t end = kReplayDriverNameOffset + static_cast<std::int64_t>(kReplayDriverNameLength);
-    if (m_size < end)
+    if (m_size < kReplayNamesEnd)
         throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " +
                           std::to_string(m_size) + " bytes and ends before the driver name (bytes " +
                           "208 to 222).");
-    const std::uint8_t* bytes = Bytes(kReplayDriverNameOffset, kReplayDriverNameLength);
-    return std::string(reinterpret_cast<const char*>(bytes), kReplayDriverNameLength);
+    return std::string(reinterpret_cast<const char*>(m_start + kReplayDriverNameOffset), kReplayDriverNameLength);
 }
 
-const std::uint8_t* ReplayFile::Bytes(std::int64_t offset, std::size_t count)
+std::size_t ReplayFile::NextPositions(std::uint32_t* out, std::size_t max)
 {
-    const auto n = static_cast<std::int64_t>(count);
-    if (offset < 0 || offset + n > m_size)
-        throw FormatError("The replay \"" + m_path + "\" is damaged: a read at offset " +
-                          std::to_string(offset) + " lies outside the file.");
-    const std::int64_t blockEnd = m_blockStart + static_cast<std::int64_t>(m_block.size());
-    if (offset < m_blockStart || offset + n > blockEnd) {
-        // The walk goes backwards, so the new block ends with the bytes asked for.
-        const std::int64_t end = std::min(m_size, std::max(offset + n, offset + kBlockSize / 2));
-        const std::int64_t start = std::max<std::int64_t>(0, end - kBlockSize);
-        m_block.resize(static_cast<std::size_t>(end - start));
-        m_file.ReadAt(start, m_block.data(), m_block.size());
-        m_blockStart = start;
+    if (m_walkOver)
+        return 0;
+    if (m_next < 0) {
+        m_next = m_size - 4;
+        LoadWindowBelow(m_size);
     }
-    return m_block.data() + (offset - m_blockStart);
+    const std::int64_t stop = std::int64_t{m_base} + 16;
+    std::size_t n = 0;
+    while (n < max) {
+        // The walk runs on offsets into the block: each record's place depends on the length read
+        // before it, so this chain of reads sets the pace. The limits are set once per block.
+        const std::uint8_t* const block = m_block.get();
+        const std::int64_t headerEnd = kReplayHeaderSize - m_blockStart;
+        const std::int64_t stopBelow = stop - m_blockStart;
+        std::int64_t i = m_next - m_blockStart;
+        while (n < max && i >= 0) {
+            // Asking the cache for the bytes some records further down keeps each read of the
+            // chain from waiting on the slower caches.
+            const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(block + i) - kPrefetchDistance;
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead - 64));
+            const std::int64_t length = LittleEndian16(block + i);
+            const std::int64_t start = i - length + 4;
+            if (length < kMinRecordLength || start < headerEnd) {
+                m_next = i + m_blockStart;
+                if (n > 0)
+                    return n;
+                Damaged(m_next, length, start + m_blockStart);
+            }
+            // A record that begins below the block is read again with the next block.
+            if (start + 2 < 0)
+                break;
+            const std::uint8_t* v = block + start + 2;
+            out[n++] = static_cast<std::uint32_t>(v[0]) | (static_cast<std::uint32_t>(v[1]) << 8) |
+                       (static_cast<std::uint32_t>(v[2]) << 16);
+            i = start - 4;
+            if (i < stopBelow) {
+                m_walkOver = true;
+                return n;
+            }
+        }
+        m_next = i + m_blockStart;
+        // The next block ends with the next record's trailer; it holds the longest record.
+        if (n < max)
+            LoadWindowBelow(m_next + 4);
+    }
+    return n;
 }
 
-void ReplayFile::Damaged(std::int64_t trailerOffset, const std::string& what) const
+void ReplayFile::LoadWindowBelow(std::int64_t end)
 {
+    if (!m_block)
+        m_block =
+            std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(std::min(m_size, kBlockSize)));
+    const std::int64_t start = std::max<std::int64_t>(0, end - kBlockSize);
+    m_file.ReadAt(start, m_block.get(), static_cast<std::size_t>(end - start));
+    m_blockStart = start;
+}
+
+void ReplayFile::Damaged(std::int64_t trailerOffset, std::int64_t length, std::int64_t start) const
+{
+    std::string what;
+    if (length == 0)
+        what = "a record length of 0";
+    else if (length < kMinRecordLength)
+        what = "a record length of " + std::to_string(length) + ", too short for a record (at least 9 bytes)";
+    else
+        what = "a record length of " + std::to_string(length) + " that points " +
+               (start < 0 ? "before the start of the file" : "into the header");
     throw FormatError("The replay \"" + m_path + "\" is damaged: the record whose trailer is at offset " +
                       std::to_string(trailerOffset) + " gives " + what + ".");
 }

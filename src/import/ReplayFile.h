@@ -3,9 +3,11 @@
 #include "lapdata/BinaryFile.h"
 #include "lapdata/ShortString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrion {
 
@@ -14,6 +16,7 @@ inline constexpr std::int64_t kReplayHeaderSize = 48;
 inline constexpr std::int64_t kReplayTrackNameOffset = 24;
 inline constexpr std::int64_t kReplayDriverNameOffset = 208;
 inline constexpr std::size_t kReplayDriverNameLength = 15;
+inline constexpr std::int64_t kReplayNamesEnd = kReplayDriverNameOffset + kReplayDriverNameLength;
 // Smallest record that holds its position field and trailer.
 inline constexpr std::int64_t kMinRecordLength = 9;
 
@@ -32,7 +35,7 @@ public:
     // Header bytes 24..31 with the zero bytes left out: 0 to 8 characters.
     ShortString<8> TrackName() const;
     // Bytes 208..222 as they stand, zero bytes included: always 15 characters.
-    std::string DriverName();
+    std::string DriverName() const;
 
     // Visits the position value of every record of the chain, from the last record of the file
     // back to the earliest one that the base lets the walk reach. The last record is always
@@ -42,43 +45,34 @@ public:
     template <class Visit>
     void WalkRecords(Visit&& visit);
 
+    // The same walk in batches: writes the position values of the next records (at most max) to
+    // out and returns how many; 0 once the walk is over. A damaged record throws as above, once
+    // every value before it has been handed out.
+    std::size_t NextPositions(std::uint32_t* out, std::size_t max);
+
 private:
-    // The bytes [offset, offset + count) of the file, read in large blocks backwards.
-    const std::uint8_t* Bytes(std::int64_t offset, std::size_t count);
-    [[noreturn]] void Damaged(std::int64_t trailerOffset, const std::string& what) const;
+    // Reads the block of the file that ends at end (or the whole file up to end when it is shorter).
+    void LoadWindowBelow(std::int64_t end);
+    [[noreturn]] void Damaged(std::int64_t trailerOffset, std::int64_t length, std::int64_t start) const;
 
     std::string m_path;
     BinaryFile m_file;
     std::int64_t m_size = 0;
     std::int32_t m_base = 0;
-    std::uint8_t m_header[kReplayHeaderSize]{};
-    std::vector<std::uint8_t> m_block;
+    std::uint8_t m_start[kReplayNamesEnd]{};  // the header and the driver name
+    std::unique_ptr<std::uint8_t[]> m_block;  // the part of the file that the walk reads now
     std::int64_t m_blockStart = 0;
+    std::int64_t m_next = -1;  // offset of the next record's trailer; -1 before the walk
+    bool m_walkOver = false;
 };
 
 template <class Visit>
 void ReplayFile::WalkRecords(Visit&& visit)
 {
-    const std::int64_t stop = std::int64_t{m_base} + 16;
-    std::int64_t p = m_size - 4;
-    for (;;) {
-        const std::uint8_t* trailer = Bytes(p, 2);
-        const std::int64_t length = trailer[0] | (trailer[1] << 8);
-        if (length == 0)
-            Damaged(p, "a record length of 0");
-        if (length < kMinRecordLength)
-            Damaged(p, "a record length of " + std::to_string(length) +
-                           ", too short for a record (at least 9 bytes)");
-        const std::int64_t start = p - length + 4;
-        if (start < kReplayHeaderSize)
-            Damaged(p, "a record length of " + std::to_string(length) + " that points " +
-                           (start < 0 ? "before the start of the file" : "into the header"));
-        const std::uint8_t* v = Bytes(start + 2, 3);
-        visit(static_cast<std::uint32_t>(v[0]) | (static_cast<std::uint32_t>(v[1]) << 8) |
-              (static_cast<std::uint32_t>(v[2]) << 16));
-        p = start - 4;
-        if (p < stop)
-            break;
+    std::uint32_t batch[1024];
+    while (const std::size_t n = NextPositions(batch, std::size(batch))) {
+        for (std::size_t i = 0; i < n; ++i)
+            visit(batch[i]);
     }
 }
 

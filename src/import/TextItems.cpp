@@ -79,11 +79,13 @@ std::optional<std::int32_t> ParseInteger(std::string_view item)
 
 std::optional<Extended> ParseNumber(std::string_view item)
 {
-    item = WithoutPlus(item);
+    // libstdc++'s from_chars for long double scans an item such as "nan" or "inf" up to a
+    // terminating zero, past the end it is given; a terminated copy keeps every read inside it.
+    const std::string text(WithoutPlus(item));
     Extended value = 0.0L;
     const auto [end, ec] =
-        std::from_chars(item.data(), item.data() + item.size(), value, std::chars_format::general);
-    if (item.empty() || ec != std::errc{} || end != item.data() + item.size() || !std::isfinite(value))
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -3,15 +3,21 @@
 #include "charts/ChartFrame.h"
 #include "import/DirectoryFile.h"
 #include "import/ImportReplay.h"
+#include "import/Refusal.h"
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
 #include "lapdata/LapFile.h"
 #include "lapdata/Errors.h"
 #include "ui/ChartImage.h"
+#include "ui/ChartMenu.h"
+#include "ui/ChartReadout.h"
 #include "ui/DelLap.h"
+#include "ui/FileDrop.h"
+#include "ui/LearnTrackDialog.h"
 #include "ui/PaintBox.h"
 #include "ui/QtText.h"
 #include "ui/Rer3Urer.h"
+#include "ui/RunStatsWindow.h"
 #include "ui/WindowLook.h"
 #include "ui/carabout.h"
 
@@ -156,6 +162,12 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent)
     ConnectChartControls();
     SetTabOrder();
     PlotButton->setFocus();
+    // Beyond the original window: statistics, the plot area's readout and menu, dropped files.
+    m_statsWindow = std::make_unique<RunStatsWindow>(*this);
+    connect(StatsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
+    new ChartReadout(*this);
+    new ChartMenu(*this, m_prompts);
+    new FileDrop(*this, m_prompts);
     FormCreate();
 }
 
@@ -171,6 +183,7 @@ void TForm1::CreateControls()
     DeleteButton = MakeButton(this, "DeleteButton", QStringLiteral("Del Run"), {326, 0, 56, 22});
     HelpButton = MakeButton(this, "HelpButton", QStringLiteral("Help"), {382, 0, 56, 22});
     AboutButton = MakeButton(this, "AboutButton", QStringLiteral("About"), {438, 0, 59, 22});
+    StatsButton = MakeButton(this, "StatsButton", QStringLiteral("Stats"), {497, 0, 59, 22});
 
     ReplayFileLabel = MakeLabel(this, QStringLiteral("ReplayFileLabel"), {}, {328, 24, 64, 13});
     ReplayTrackNameLabel = MakeLabel(this, QStringLiteral("ReplayTrackNameLabel"), {}, {400, 24, 26, 13});
@@ -310,11 +323,30 @@ void TForm1::ProcessReplayButtonClick()
     const auto picked = m_prompts.PickFile(dialog);
     if (!picked || picked->empty())
         return;
-    m_state.ReplayFileName = *picked;
+    ImportReplayFile(*picked);
+}
+
+void TForm1::ImportReplayFile(const std::string& path)
+{
+    if (!m_lapData)
+        return;
+    m_state.ReplayFileName = path;
     m_state.ReplayTrackName = ShortString<8>{};
     m_state.RunAdded = false;
-    ImportReplay(m_state.ReplayFileName, m_state.ReplayTrackName, *m_lapData, m_state.RunAdded,
-                 m_state.ReplayDriverName, m_state, m_prompts);
+    try {
+        ImportReplay(m_state.ReplayFileName, m_state.ReplayTrackName, *m_lapData, m_state.RunAdded,
+                     m_state.ReplayDriverName, m_state, m_prompts);
+    } catch (const Refusal&) {
+        // A track that the table does not list yet can be learned from the replay itself; the
+        // import then goes on with the new entry.
+        const LearnOutcome outcome = OfferToLearnTrack(this, m_prompts, m_state);
+        if (outcome == LearnOutcome::NotOffered)
+            throw;
+        if (outcome == LearnOutcome::Declined)
+            return;
+        ImportReplay(m_state.ReplayFileName, m_state.ReplayTrackName, *m_lapData, m_state.RunAdded,
+                     m_state.ReplayDriverName, m_state, m_prompts);
+    }
     if (!m_state.RunAdded)
         return;
     m_state.RunAdded = false;
@@ -409,6 +441,13 @@ void TForm1::OpenLapFile(const std::string& path)
     PlotButtonClick();
 }
 
+void TForm1::OpenLapFileAsking(const std::string& path)
+{
+    if (!m_lapData || AskUnsavedData(true) == UnsavedAnswer::Stop)
+        return;
+    OpenLapFile(path);
+}
+
 bool TForm1::SaveExistingButtonClick()
 {
     FileDialogRequest dialog;
@@ -451,7 +490,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
     // The program ends with the main window, whichever other windows are open.
     for (QWidget* other : {static_cast<QWidget*>(m_form2), static_cast<QWidget*>(m_form3),
-                           static_cast<QWidget*>(m_form4)}) {
+                           static_cast<QWidget*>(m_form4), static_cast<QWidget*>(m_statsWindow.get())}) {
         if (other != nullptr)
             other->hide();
     }
@@ -472,6 +511,7 @@ void TForm1::SetTabOrder()
     for (QCheckBox* box : CheckBox)
         chain(box);
     chain(DeleteButton);
+    chain(StatsButton);
 }
 
 void TForm1::FormCreate()
@@ -523,13 +563,32 @@ void TForm1::AboutButtonClick()
     ShowAndRaise(m_form3);
 }
 
+void TForm1::StatsButtonClick()
+{
+    ShowAndRaise(m_statsWindow.get());
+}
+
+std::array<bool, kMaxRuns> TForm1::HiddenRuns() const
+{
+    std::array<bool, kMaxRuns> hidden{};
+    for (std::size_t i = 0; i < hidden.size(); ++i)
+        hidden[i] = CheckBox[i]->isChecked();
+    return hidden;
+}
+
 void TForm1::RunCommand(const std::function<void()>& command)
 {
+    // Every command that changes the record runs through here, the deletion dialog's included:
+    // comparing the record before and after tells the views of the record when to follow it.
+    const auto image = [this] { return m_lapData ? LapFileImage(*m_lapData) : std::vector<std::uint8_t>{}; };
+    const std::vector<std::uint8_t> before = image();
     try {
         command();
     } catch (const std::exception& e) {
         m_prompts.ReportError(e.what());
     }
+    if (image() != before)
+        emit RecordChanged();
 }
 
 }  // namespace kestrion

@@ -22,6 +22,7 @@ class QRadioButton;
 namespace kestrion {
 
 class PaintBox;
+class RunStatsWindow;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -76,6 +77,15 @@ public:
     void ExitButtonClick();
     // Opens a lap file without the dialog, as the Open command does after its dialog.
     void OpenLapFile(const std::string& path);
+    // Opens a lap file dropped on the window: the unsaved-data question first, as Open asks it.
+    void OpenLapFileAsking(const std::string& path);
+    // Imports a replay as Import Replay does once its dialog gave the path: setup choice, redraw.
+    void ImportReplayFile(const std::string& path);
+    // Shows the statistics window, the one instance, in front.
+    void StatsButtonClick();
+    RunStatsWindow& StatsWindow() { return *m_statsWindow; }
+    // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
+    std::array<bool, kMaxRuns> HiddenRuns() const;
 
     // The plot area as last drawn (what the paint box shows).
     const QImage& ChartImage() const { return m_chartImage; }
@@ -89,6 +99,7 @@ public:
     QPushButton* DeleteButton;
     QPushButton* HelpButton;
     QPushButton* AboutButton;
+    QPushButton* StatsButton;
     QLabel* ReplayFileLabel;
     QLabel* ReplayTrackNameLabel;
     QLabel* TrackLabel;
@@ -105,6 +116,11 @@ public:
     std::array<QCheckBox*, kMaxRuns> CheckBox{};
     std::array<QLabel*, kMaxRuns> DriverLabel{};
     std::array<QLabel*, kMaxRuns> SetupLabel{};
+
+signals:
+    // Emitted after a command that changed the lap data record (import, open, deletion, ...) or
+    // released it, so that views of the record can follow.
+    void RecordChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -133,6 +149,7 @@ private:
     ProgramState m_state;
     DialogFolders m_folders;
     std::unique_ptr<LegendView> m_legendView;
+    std::unique_ptr<RunStatsWindow> m_statsWindow;
     QImage m_chartImage;
     std::string m_openDialogFileName;  // the name last picked in the Open dialog
     bool m_exiting = false;

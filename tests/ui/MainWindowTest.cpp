@@ -65,6 +65,7 @@ TEST_F(MainWindow, ControlsStandAtTheirPlacesWithTheirCaptions)
         {"DeleteButton", {326, 0, 56, 22}, "Del Run"},
         {"HelpButton", {382, 0, 56, 22}, "Help"},
         {"AboutButton", {438, 0, 59, 22}, "About"},
+        {"StatsButton", {497, 0, 59, 22}, "Stats"},
         {"TimeRadioButton", {703, 0, 71, 17}, "Lap Times"},
         {"MphRadioButton", {704, 19, 47, 17}, "Mph"},
         {"MPHLabelHi", {110, 33, 54, 13}, "0000.000"},
@@ -157,6 +158,7 @@ TEST_F(MainWindow, FocusStartsOnPlotLapsAndTabFollowsTheOrder)
     for (auto* box : Form1().CheckBox)
         expected.push_back(box);
     expected.push_back(Form1().DeleteButton);
+    expected.push_back(Form1().StatsButton);  // added after the original controls
     expected.push_back(Form1().PlotButton);
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

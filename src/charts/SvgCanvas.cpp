@@ -1,9 +1,12 @@
-#include "cli/SvgCanvas.h"
+#include "charts/SvgCanvas.h"
+
+#include "charts/ChartFrame.h"
+#include "charts/TimeChart.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace kestrion::cli {
+namespace kestrion {
 
 std::string HexColour(Rgb colour)
 {
@@ -59,4 +62,11 @@ std::string SvgCanvas::Document() const
            m_elements + "</g>\n</svg>\n";
 }
 
-}  // namespace kestrion::cli
+std::string DrawChartSvg(const TLapData& lapData, ProgramState& state, ChartView& view, Rgb face)
+{
+    SvgCanvas canvas(face);
+    PlotButtonClick(ChartContext{&lapData, state, canvas, view, '.'});
+    return canvas.Document();
+}
+
+}  // namespace kestrion

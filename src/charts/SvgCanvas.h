@@ -1,10 +1,14 @@
 #pragma once
 
 #include "charts/Canvas.h"
+#include "charts/ChartView.h"
 
 #include <string>
 
-namespace kestrion::cli {
+namespace kestrion {
+
+struct ProgramState;
+struct TLapData;
 
 // The charts' canvas as an SVG document of the 600 by 450 plot area: one element per drawing
 // operation (rect, line, polyline) with the coordinates exactly as the chart gives them, the pen
@@ -38,4 +42,9 @@ private:
 // "#rrggbb" in lower-case hexadecimal.
 std::string HexColour(Rgb colour);
 
-}  // namespace kestrion::cli
+// Redraws the chart of state.PlotMode on an SvgCanvas, setting the captions through view (with "."
+// as separator), and returns the document. The window's "Save Chart As" and kestrion-cli chart
+// both export this way. Throws ArithmeticError as the charts do.
+std::string DrawChartSvg(const TLapData& lapData, ProgramState& state, ChartView& view, Rgb face);
+
+}  // namespace kestrion

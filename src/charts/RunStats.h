@@ -1,0 +1,48 @@
+#pragma once
+
+#include "lapdata/LapData.h"
+#include "lapdata/Real.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrion {
+
+// The laps of a run that count are laps 2 to LapCount with a speed above 0 (lap 1 runs up to the
+// first crossing of the line); a lap's time is the lap time of the lap-time chart.
+// A lap is clean when its time is at most 107% of the run's best.
+
+// The best lap and the clean laps' figures of a run that has at least one lap that counts.
+struct LapFigures {
+    int bestLap = 0;
+    Real bestTime;
+    Real bestSpeed;
+    Extended averageTime = 0;
+    Extended medianTime = 0;
+    Extended stdevTime = 0;     // n - 1 in the denominator; 0 for a single clean lap
+    Extended averageSpeed = 0;  // mean of the clean laps' speeds
+    Extended deltaToBest = 0;   // averageTime minus the best run's averageTime
+};
+
+struct RunStats {
+    int run = 0;
+    int laps = 0;  // laps that count
+    int cleanLaps = 0;
+    std::optional<LapFigures> figures;  // nothing when no lap counts
+};
+
+struct RecordStats {
+    std::vector<RunStats> runs;  // runs 1 to RunCount, in order
+    std::optional<int> bestRun;  // the lowest clean average; the first of equal ones
+};
+
+// Returns the statistics of every run held (RunCount limited to 0..10) on a track of
+// trackLength feet. Throws ArithmeticError when a lap time overflows, as the lap-time chart does.
+RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength);
+
+// Returns value with exactly `decimals` digits after the separator, rounded to nearest (ties to
+// even on the double nearest the value), "-" sign only for a value that stays nonzero.
+std::string FormatFixed(Extended value, int decimals, char separator);
+
+}  // namespace kestrion

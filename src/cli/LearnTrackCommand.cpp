@@ -1,0 +1,58 @@
+#include "cli/LearnTrackCommand.h"
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "import/TrackLearning.h"
+#include "import/TrackTable.h"
+#include "lapdata/ProgramState.h"
+
+#include <optional>
+#include <ostream>
+
+namespace kestrion::cli {
+
+int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, const ProgramState& state,
+                      std::ostream& out)
+{
+    const CommandArgs parsed = ParseCommandArgs(args, first, {"--append", "--json"}, {"--length"});
+    const std::string& replay = OnePositional(parsed, "replay file");
+    std::optional<Extended> feet;
+    if (const std::string* length = parsed.Value("--length")) {
+        feet = ParseLapLength(*length);
+        if (!feet)
+            throw UsageError("option --length takes feet (8131.2) or miles ending in mi (1.54mi), from 1 foot to "
+                             "1000 miles, with \".\" as the decimal point, not \"" + *length + "\"");
+    }
+    const bool append = parsed.Has("--append");
+    if (append && !feet)
+        throw UsageError("option --append needs --length: an entry holds the length of one lap");
+
+    const LearnedTrack learned = LearnTrackFromReplay(replay);
+    std::string entry;
+    if (feet)
+        entry = TrackEntryText({learned.trackName, learned.lapUnits, *feet, replay, TodayText()});
+    // Added before anything is printed, so that a refusal prints nothing on stdout.
+    const std::string tablePath = InProgramDir(state, kTrackTableFile);
+    if (append)
+        AppendTrackEntry(tablePath, learned.trackName, entry);
+
+    if (parsed.Has("--json")) {
+        out << "{\"track\": " << JsonString(learned.trackName) << ", \"lap_units\": " << learned.lapUnits
+            << ", \"crossings\": " << learned.crossingsUsed;
+        if (feet)
+            out << ", \"entry\": " << JsonString(entry);
+        out << "}\n";
+        return kExitOk;
+    }
+    out << "Track: " << learned.trackName << "\nLap units: " << learned.lapUnits << " (estimated from "
+        << learned.crossingsUsed << (learned.crossingsUsed == 1 ? " crossing" : " crossings") << " of the line)\n";
+    // The entry's own bytes, CR LF included, so that it can be pasted or redirected into a table.
+    if (feet)
+        out << "Entry:\n" << entry;
+    if (append)
+        out << "Added to " << tablePath << '\n';
+    return kExitOk;
+}
+
+}  // namespace kestrion::cli

@@ -1,0 +1,97 @@
+#include "cli/StatsCommand.h"
+
+#include "charts/LapCsv.h"
+#include "charts/RunStats.h"
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "cli/LapCommands.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+
+#include <memory>
+#include <ostream>
+
+namespace kestrion::cli {
+
+namespace {
+
+std::string Number(Extended value)
+{
+    return JsonNumber(static_cast<double>(value));
+}
+
+void StatsJson(const TLapData& data, const RecordStats& stats, std::ostream& out)
+{
+    out << "{\"track\": " << JsonString(data.TrackName.Str())
+        << ", \"best_run\": " << (stats.bestRun ? std::to_string(*stats.bestRun) : "null") << ", \"runs\": [";
+    for (std::size_t i = 0; i < stats.runs.size(); ++i) {
+        const RunStats& run = stats.runs[i];
+        out << (i ? ", " : "") << "{\"run\": " << run.run << ", \"laps\": " << run.laps
+            << ", \"clean_laps\": " << run.cleanLaps;
+        const auto field = [&](const char* name, const std::string& value) {
+            out << ", \"" << name << "\": " << (run.figures ? value : "null");
+        };
+        const LapFigures f = run.figures.value_or(LapFigures{});
+        field("best_lap", std::to_string(f.bestLap));
+        field("best_time", Number(f.bestTime.Value()));
+        field("best_speed", Number(f.bestSpeed.Value()));
+        field("average_time", Number(f.averageTime));
+        field("median_time", Number(f.medianTime));
+        field("stdev_time", Number(f.stdevTime));
+        field("average_speed", Number(f.averageSpeed));
+        field("delta_to_best", Number(f.deltaToBest));
+        out << '}';
+    }
+    out << "]}\n";
+}
+
+std::string Fixed(Extended value)
+{
+    return FormatFixed(value, 3, '.');
+}
+
+void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out)
+{
+    out << "Track: " << Latin1ToUtf8(data.TrackName.Str()) << "\nRuns: " << stats.runs.size()
+        << "\nBest run: " << (stats.bestRun ? std::to_string(*stats.bestRun) : "none") << '\n';
+    for (const RunStats& run : stats.runs) {
+        const std::string driver = data.Driver(run.run).Str();
+        const std::string setup = data.Setup(run.run).Str();
+        out << "Run " << run.run << ": driver \"" << Latin1ToUtf8(driver.substr(0, driver.find('\0'))) << "\", setup \""
+            << Latin1ToUtf8(setup.substr(0, setup.find('\0'))) << "\", " << run.cleanLaps << " of " << run.laps
+            << (run.laps == 1 ? " lap" : " laps") << " clean\n";
+        if (!run.figures) {
+            out << "  no lap counts\n";
+            continue;
+        }
+        const LapFigures& f = *run.figures;
+        out << "  best lap " << f.bestLap << ": " << Fixed(f.bestTime.Value()) << " s, " << Fixed(f.bestSpeed.Value())
+            << " mph\n"
+            << "  clean laps: average " << Fixed(f.averageTime) << " s, median " << Fixed(f.medianTime)
+            << " s, standard deviation " << Fixed(f.stdevTime) << " s, average speed " << Fixed(f.averageSpeed)
+            << " mph\n";
+        if (stats.bestRun == run.run)
+            out << "  the best run\n";
+        else
+            out << "  " << Fixed(f.deltaToBest) << " s slower on average than run " << *stats.bestRun << '\n';
+    }
+}
+
+}  // namespace
+
+int StatsCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out)
+{
+    const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {});
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    OpenLapFile(OnePositional(parsed, "lap file"), *data, state);
+    const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
+    if (parsed.Has("--json"))
+        StatsJson(*data, stats, out);
+    else
+        StatsText(*data, stats, out);
+    return kExitOk;
+}
+
+}  // namespace kestrion::cli

@@ -1,0 +1,148 @@
+#include "ui/ChartMenu.h"
+
+#include "charts/ChartView.h"
+#include "charts/LapCsv.h"
+#include "charts/SvgCanvas.h"
+#include "lapdata/OutputFile.h"
+#include "lapdata/Prompts.h"
+#include "ui/ChartExport.h"
+#include "ui/ChartImage.h"
+#include "ui/Laps.h"
+#include "ui/PaintBox.h"
+#include "ui/QtText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kestrion {
+
+namespace {
+
+// The window's "Hide" boxes, without touching its captions: an export redraws the chart as it
+// stands and leaves the window as it is.
+class ExportView : public ChartView {
+public:
+    explicit ExportView(const std::array<bool, kMaxRuns>& hidden) : m_hidden(hidden) {}
+    void SetTrackCaption(const std::string&) override {}
+    void SetScaleCaption(ScaleLabel, const std::string&) override {}
+    void SetDriverCaption(int, const std::string&) override {}
+    void SetSetupCaption(int, const std::string&) override {}
+    bool IsHideChecked(int run) const override { return m_hidden[static_cast<std::size_t>(run - 1)]; }
+
+private:
+    std::array<bool, kMaxRuns> m_hidden;
+};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+ChartMenu::ChartMenu(TForm1& form1, Prompts& prompts) : QObject(&form1), m_form1(form1), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("ChartMenu"));
+    Menu = new QMenu(m_form1.PaintBox1);
+    Menu->setObjectName(QStringLiteral("ChartContextMenu"));
+    CopyChartAction = Menu->addAction(QStringLiteral("Copy Chart"));
+    SaveChartAction = Menu->addAction(QStringLiteral("Save Chart As\u2026"));
+    ExportCsvAction = Menu->addAction(QStringLiteral("Export Laps As CSV\u2026"));
+    connect(CopyChartAction, &QAction::triggered, this, [this] { m_form1.RunCommand([this] { CopyChart(); }); });
+    connect(SaveChartAction, &QAction::triggered, this, [this] { m_form1.RunCommand([this] { SaveChartAs(); }); });
+    connect(ExportCsvAction, &QAction::triggered, this, [this] { m_form1.RunCommand([this] { ExportLapsAsCsv(); }); });
+    m_plotArea = m_form1.PaintBox1;
+    m_plotArea->installEventFilter(this);
+}
+
+bool ChartMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_plotArea && event->type() == QEvent::ContextMenu) {
+        // popup, not exec: the menu must not run an event loop inside the plot area's event.
+        Menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ChartMenu::CopyChart()
+{
+    const TLapData* lapData = m_form1.LapData();
+    if (lapData == nullptr)
+        return;
+    const QColor face = m_form1.palette().color(QPalette::Window);
+    QImage image = NewPlotImage(face);
+    ProgramState state = m_form1.State();
+    ExportView view(m_form1.HiddenRuns());
+    DrawChartImage(image, lapData, state, view, '.', face);
+    QApplication::clipboard()->setImage(image);
+}
+
+void ChartMenu::SaveChartAs()
+{
+    const TLapData* lapData = m_form1.LapData();
+    if (lapData == nullptr)
+        return;
+    FileDialogRequest dialog;
+    dialog.kind = FileDialogRequest::Kind::Save;
+    dialog.title = "Save Chart As";
+    dialog.filterDescription = "Chart Image (*.png *.svg)";
+    dialog.filterPattern = "*.png *.svg";
+    dialog.defaultExtension = "png";
+    dialog.initialFolder = m_form1.Folders().saveExistingDialog;
+    dialog.confirmOverwrite = true;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    const std::string name = Lower(*picked);
+    const bool png = EndsWith(name, ".png");
+    if (!png && !EndsWith(name, ".svg")) {
+        // Messages show single-byte text; a character beyond it shows as "?".
+        const QByteArray shown = FromLocal(*picked).toLatin1();
+        m_prompts.ShowMessage("Save Chart As", "The chart was not saved as \"" + shown.toStdString() +
+                                                   "\": charts are saved as PNG (.png) or SVG (.svg) images.");
+        return;
+    }
+    // A copy of the program-wide values: the export recomputes the scales without touching them.
+    ProgramState state = m_form1.State();
+    ExportView view(m_form1.HiddenRuns());
+    const QColor face = m_form1.palette().color(QPalette::Window);
+    const std::string bytes =
+        png ? DrawChartPng(*lapData, state, view, face)
+            : DrawChartSvg(*lapData, state, view,
+                           Rgb{static_cast<std::uint8_t>(face.red()), static_cast<std::uint8_t>(face.green()),
+                               static_cast<std::uint8_t>(face.blue())});
+    WriteFileAtomically(*picked, bytes);
+}
+
+void ChartMenu::ExportLapsAsCsv()
+{
+    const TLapData* lapData = m_form1.LapData();
+    if (lapData == nullptr)
+        return;
+    FileDialogRequest dialog;
+    dialog.kind = FileDialogRequest::Kind::Save;
+    dialog.title = "Export Laps As CSV";
+    dialog.filterDescription = "CSV File (*.csv)";
+    dialog.filterPattern = "*.csv";
+    dialog.defaultExtension = "csv";
+    dialog.initialFolder = m_form1.Folders().saveExistingDialog;
+    dialog.confirmOverwrite = true;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    WriteFileAtomically(*picked, LapCsv(*lapData, m_form1.State().TrackLength));
+}
+
+}  // namespace kestrion

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+
+namespace kestrion {
+
+class Prompts;
+class TForm1;
+
+// The plot area's context menu: "Copy Chart" puts the chart on the clipboard, "Save Chart As…"
+// writes it as PNG or SVG through the same drawing as kestrion-cli chart, and "Export Laps As
+// CSV…" writes every lap of every run as kestrion-cli show --csv does. Files are written whole
+// or not at all; every command runs through the main window's error boundary.
+class ChartMenu : public QObject {
+    Q_OBJECT
+public:
+    // Becomes a child of form1 and opens on a right click in its plot area.
+    ChartMenu(TForm1& form1, Prompts& prompts);
+
+    void CopyChart();
+    void SaveChartAs();
+    void ExportLapsAsCsv();
+
+    QMenu* Menu;
+    QAction* CopyChartAction;
+    QAction* SaveChartAction;
+    QAction* ExportCsvAction;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1& m_form1;
+    Prompts& m_prompts;
+    // The plot area watched, kept apart from the window: the filter can still see events while
+    // the window is being destroyed, when its members must no longer be read.
+    QObject* m_plotArea = nullptr;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QList>
+#include <QUrl>
+
+namespace kestrion {
+
+class Prompts;
+class TForm1;
+
+// Files dropped on the main window: a lap file (*.LAP) is opened as Open Lap File opens it, with
+// the unsaved-data question; replays (*.RPL) are imported one after another as Import Replay
+// imports them, each with its setup choice. Any other file is refused with a message naming it.
+// The files are taken in the order dropped, once the drop itself is over.
+class FileDrop : public QObject {
+    Q_OBJECT
+public:
+    // Becomes a child of form1 and makes it accept drops.
+    FileDrop(TForm1& form1, Prompts& prompts);
+
+    // Opens, imports or refuses each file in turn; only local files are taken.
+    void TakeFiles(const QList<QUrl>& urls);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1& m_form1;
+    Prompts& m_prompts;
+};
+
+}  // namespace kestrion

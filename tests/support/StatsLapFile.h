@@ -1,0 +1,47 @@
+#pragma once
+
+#include "lapdata/LapData.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrion::testing {
+
+// The track table entry of "tst": 1000 units and 5280 feet a lap, so that a lap of t seconds is
+// driven at 3600 / t mph and round speeds give round lap times.
+inline const char* const kStatsTrackTable = "tst test track\r\n1000\r\n5280\r\n";
+
+// Appends a run to a record on "tst" with lap times in seconds, lap 1 first; 0 is a lap without a
+// speed.
+inline void AddTimedRun(TLapData& data, const std::string& driver, const std::string& setup,
+                        const std::vector<double>& seconds)
+{
+    const int run = ++data.RunCount;
+    data.Driver(run).Assign(driver);
+    data.Setup(run).Assign(setup);
+    data.Laps(run) = static_cast<std::uint8_t>(seconds.size());
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        const Extended speed = seconds[i] == 0 ? 0.0L : 3600.0L / static_cast<Extended>(seconds[i]);
+        data.Speed(static_cast<int>(i) + 1, run) = Real::FromExtended(speed);
+    }
+}
+
+// Three runs made for the statistics on "tst", every speed and lap time exact in binary:
+// run 1 "Ann", LOOSE.STG: lap 1 of 36 s, then 30, 32, an out-lap of 45 s, a lap without speed and
+//   30 again (as fast as lap 2);
+// run 2 "Bob", TIGHT.STG: lap 1 of 40 s, then 28.125, 30, 30 and a lap without speed;
+// run 3 "Cy", no setup: lap 1 alone, so no lap counts.
+inline std::unique_ptr<TLapData> StatsRecord()
+{
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign("tst");
+    AddTimedRun(*data, "Ann", "LOOSE.STG", {36, 30, 32, 45, 0, 30});
+    AddTimedRun(*data, "Bob", "TIGHT.STG", {40, 28.125, 30, 30, 0});
+    AddTimedRun(*data, "Cy", "", {36});
+    return data;
+}
+
+}  // namespace kestrion::testing
