@@ -3,6 +3,9 @@
 # from the unpacked tree, and that apt can install it on this machine (simulated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/packages.sh
+# dpkg-shlibdeps (dpkg-dev) finds the package's library dependencies.
+ensure_packages "${KESTRION_BUILD_PACKAGES[@]}" dpkg-dev file
 build=build-deb
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRION_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" --target kestrion kestrion-cli >/dev/null
