@@ -101,10 +101,10 @@ private:
         for (std::size_t lap = 0; lap < laps; ++lap)
             profile.lapSpeedsMph.push_back(LapSpeed(lap));
         const auto positions = testing::PositionsFromProfile(profile);
-        testing::ReplaySpec spec = testing::ReplaySpec::Named("atlanta", "Bench Driver");
+        testing::ReplaySpec replaySpec = testing::ReplaySpec::Named("atlanta", "Bench Driver");
         for (std::size_t i = 0; i < positions.size(); ++i)
-            spec.records.push_back({positions[i], RecordLength(i)});
-        testing::WriteReplay(ReplayPath(), spec);
+            replaySpec.records.push_back({positions[i], RecordLength(i)});
+        testing::WriteReplay(ReplayPath(), replaySpec);
         m_records = positions.size();
         m_laps = laps;
     }

@@ -59,10 +59,10 @@ std::vector<std::uint32_t> Laps(std::uint32_t step, int laps, std::uint32_t star
 ReplaySpec Replay(const char* track, const char* driver, const std::vector<std::uint32_t>& positions,
                   std::uint16_t spread = 1)
 {
-    ReplaySpec spec = ReplaySpec::Named(track, driver);
+    ReplaySpec replaySpec = ReplaySpec::Named(track, driver);
     for (std::size_t i = 0; i < positions.size(); ++i)
-        spec.records.push_back({positions[i], static_cast<std::uint16_t>(9 + (i * 5) % spread)});
-    return spec;
+        replaySpec.records.push_back({positions[i], static_cast<std::uint16_t>(9 + (i * 5) % spread)});
+    return replaySpec;
 }
 
 void PutLittleEndian(Bytes& bytes, std::size_t at, std::uint32_t value)
@@ -72,9 +72,9 @@ void PutLittleEndian(Bytes& bytes, std::size_t at, std::uint32_t value)
 }
 
 // A replay with the import target's settings in its unused header bytes.
-Bytes ImportSeed(const ReplaySpec& spec, std::int32_t lapUnits, long double trackLength, unsigned flags)
+Bytes ImportSeed(const ReplaySpec& replaySpec, std::int32_t lapUnits, long double trackLength, unsigned flags)
 {
-    Bytes bytes = kestrion::testing::BuildReplay(spec);
+    Bytes bytes = kestrion::testing::BuildReplay(replaySpec);
     PutLittleEndian(bytes, kestrion::fuzz::kReplayLapUnitsAt, static_cast<std::uint32_t>(lapUnits));
     const kestrion::Real length = kestrion::Real::FromExtended(trackLength);
     std::memcpy(bytes.data() + kestrion::fuzz::kReplayTrackLengthAt, length.bytes.data(), 6);

@@ -48,11 +48,11 @@ ReplaySpec MakeReplay(const Sample& s)
     profile.lapSpeedsMph.push_back(s.baseMph - 25.0);  // lap 1: out of the pits
     for (int lap = 2; lap <= 12; ++lap)
         profile.lapSpeedsMph.push_back(s.baseMph - s.fadeMph * lap + 1.6 * Jitter(state));
-    ReplaySpec spec = ReplaySpec::Named("kestrel", s.driver);
+    ReplaySpec replaySpec = ReplaySpec::Named("kestrel", s.driver);
     const auto positions = kestrion::testing::PositionsFromProfile(profile);
     for (std::size_t i = 0; i < positions.size(); ++i)
-        spec.records.push_back({positions[i], static_cast<std::uint16_t>(40 + (i * 7) % 11)});
-    return spec;
+        replaySpec.records.push_back({positions[i], static_cast<std::uint16_t>(40 + (i * 7) % 11)});
+    return replaySpec;
 }
 
 // Nothing is asked while the samples are made; a message would mean a fault in them.

@@ -23,11 +23,11 @@ protected:
 
 TEST_F(CliInfo, ReportsNamesSamplesLapsAndPositionsInDrivingOrder)
 {
-    testing::ReplaySpec spec;
-    spec.trackBytes = {'a', 't', 0, 'l', 0, 0, 0, 0};
-    spec.driverBytes = {'R', 0xE9, 'n', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '"'};
-    spec.records = {{900, 9}, {950, 120}, {10, 16}, {60, 9}, {60, 33}, {5, 16}, {7, 200}};
-    testing::WriteReplay(dir.File("r.RPL"), spec);
+    testing::ReplaySpec replaySpec;
+    replaySpec.trackBytes = {'a', 't', 0, 'l', 0, 0, 0, 0};
+    replaySpec.driverBytes = {'R', 0xE9, 'n', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '"'};
+    replaySpec.records = {{900, 9}, {950, 120}, {10, 16}, {60, 9}, {60, 33}, {5, 16}, {7, 200}};
+    testing::WriteReplay(dir.File("r.RPL"), replaySpec);
 
     const auto json = Cli({"info", dir.File("r.RPL"), "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
@@ -42,9 +42,9 @@ TEST_F(CliInfo, ReportsNamesSamplesLapsAndPositionsInDrivingOrder)
 
 TEST_F(CliInfo, TheBaseLimitsTheSamplesVisited)
 {
-    testing::ReplaySpec spec = testing::ReplaySpec::Named("t", "d").WithPositions({1, 2, 3, 4}, 20);
-    spec.base = 0x7FFFFFFF;
-    testing::WriteReplay(dir.File("r.RPL"), spec);
+    testing::ReplaySpec replaySpec = testing::ReplaySpec::Named("t", "d").WithPositions({1, 2, 3, 4}, 20);
+    replaySpec.base = 0x7FFFFFFF;
+    testing::WriteReplay(dir.File("r.RPL"), replaySpec);
     const auto json = Cli({"info", dir.File("r.RPL"), "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(json.out.find("\"samples\": 1, \"laps\": 0, \"positions\": [4]"), std::string::npos) << json.out;

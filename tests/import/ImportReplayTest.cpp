@@ -64,10 +64,10 @@ struct Session {
 // Records of the given positions with lengths that run through 9 to 9 + spread - 1.
 ReplaySpec Replay(const std::string& track, const std::vector<std::uint32_t>& positions, std::uint16_t spread = 1)
 {
-    ReplaySpec spec = ReplaySpec::Named(track, "Ward Burton");
+    ReplaySpec replaySpec = ReplaySpec::Named(track, "Ward Burton");
     for (std::size_t i = 0; i < positions.size(); ++i)
-        spec.records.push_back({positions[i], static_cast<std::uint16_t>(9 + i * 7 % spread)});
-    return spec;
+        replaySpec.records.push_back({positions[i], static_cast<std::uint16_t>(9 + i * 7 % spread)});
+    return replaySpec;
 }
 
 // A program directory with the track table and an empty record.
@@ -80,9 +80,9 @@ protected:
         dir.Write("TrackDat.Dat", kTable);
     }
 
-    bool Import(const ReplaySpec& spec)
+    bool Import(const ReplaySpec& replaySpec)
     {
-        testing::WriteReplay(dir.File("run.RPL"), spec);
+        testing::WriteReplay(dir.File("run.RPL"), replaySpec);
         std::string fileName = dir.File("run.RPL");
         bool runAdded = true;  // the import sets it either way
         ImportReplay(fileName, trackName, *lapData, runAdded, driverName, state, prompts);

@@ -23,9 +23,9 @@ protected:
         state.ProgramDir = dir.Path();
     }
 
-    bool Read(const ReplaySpec& spec)
+    bool Read(const ReplaySpec& replaySpec)
     {
-        testing::WriteReplay(dir.File("run.RPL"), spec);
+        testing::WriteReplay(dir.File("run.RPL"), replaySpec);
         return ReadReplay(dir.File("run.RPL"), trackName, *lapData, driverName, state, prompts);
     }
 
@@ -63,10 +63,10 @@ TEST_F(ReplayReader, TrackNameSkipsZeroBytes)
         {{0xE9, 't', 0, 0, 0, 0, 0, 'z'}, "\xE9tz"},
     };
     for (const auto& c : cases) {
-        ReplaySpec spec;
-        spec.trackBytes = c.bytes;
-        spec.WithPositions({1, 2, 3});
-        ASSERT_TRUE(Read(spec));
+        ReplaySpec replaySpec;
+        replaySpec.trackBytes = c.bytes;
+        replaySpec.WithPositions({1, 2, 3});
+        ASSERT_TRUE(Read(replaySpec));
         EXPECT_EQ(trackName.Str(), c.expected);
         EXPECT_EQ(trackName.length, c.expected.size());
     }
@@ -86,9 +86,9 @@ TEST_F(ReplayReader, DriverNameAlwaysHasFifteenCharacters)
 
 TEST_F(ReplayReader, WorkFileHoldsPositionsLastRecordFirst)
 {
-    ReplaySpec spec = ReplaySpec::Named("trk", "drv");
-    spec.records = {{100, 16}, {0x010000, 9}, {300, 40}, {0xFFFFFF, 12}};
-    ASSERT_TRUE(Read(spec));
+    ReplaySpec replaySpec = ReplaySpec::Named("trk", "drv");
+    replaySpec.records = {{100, 16}, {0x010000, 9}, {300, 40}, {0xFFFFFF, 12}};
+    ASSERT_TRUE(Read(replaySpec));
     EXPECT_EQ(WorkEntries(), (std::vector<std::uint32_t>{0xFFFFFF, 300, 0x010000, 100}));
     const auto bytes = dir.ReadBytes("replytmp.dat");
     EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin() + 8, bytes.begin() + 12)),
@@ -114,9 +114,9 @@ TEST_F(ReplayReader, BaseEndsTheWalk)
         {"BaseBeyondTheFileGivesTheLastRecordOnly", 100000, 1},
     };
     for (const auto& c : cases) {
-        ReplaySpec spec = ReplaySpec::Named("t", "d").WithPositions({10, 20, 30, 40, 50});
-        spec.base = c.base;
-        ASSERT_TRUE(Read(spec)) << c.name;
+        ReplaySpec replaySpec = ReplaySpec::Named("t", "d").WithPositions({10, 20, 30, 40, 50});
+        replaySpec.base = c.base;
+        ASSERT_TRUE(Read(replaySpec)) << c.name;
         const auto entries = WorkEntries();
         EXPECT_EQ(entries.size(), c.entries) << c.name;
         EXPECT_EQ(entries.front(), 50u) << c.name;
@@ -169,10 +169,10 @@ TEST_F(ReplayReader, DiagnosticsTraceEveryEntry)
 TEST_F(ReplayReader, LargeReplaysAreWalkedCompletely)
 {
     // Far more records than one read block holds, with record lengths that vary.
-    ReplaySpec spec = ReplaySpec::Named("t", "d");
+    ReplaySpec replaySpec = ReplaySpec::Named("t", "d");
     for (std::uint32_t i = 0; i < 50000; ++i)
-        spec.records.push_back({i % 188546, static_cast<std::uint16_t>(9 + i % 200)});
-    ASSERT_TRUE(Read(spec));
+        replaySpec.records.push_back({i % 188546, static_cast<std::uint16_t>(9 + i % 200)});
+    ASSERT_TRUE(Read(replaySpec));
     const auto entries = WorkEntries();
     ASSERT_EQ(entries.size(), 50000u);
     for (std::size_t k = 0; k < entries.size(); ++k)

@@ -218,12 +218,12 @@ TEST_F(LearnTrack, ReadsTheNameAndThePositionsInDrivingOrderFromTheReplay)
     profile.trackLengthFeet = 5000;
     profile.lapSpeedsMph = {150, 152, 151};
     profile.startFraction = 0.25;
-    testing::ReplaySpec spec;
-    spec.trackBytes = {0xC9, 't', 0, 'o', 'i', 'l', 'e', 0};
+    testing::ReplaySpec replaySpec;
+    replaySpec.trackBytes = {0xC9, 't', 0, 'o', 'i', 'l', 'e', 0};
     const auto positions = PositionsFromProfile(profile);
     for (std::size_t i = 0; i < positions.size(); ++i)
-        spec.records.push_back({positions[i], static_cast<std::uint16_t>(9 + i % 50)});
-    testing::WriteReplay(dir.File("r.RPL"), spec);
+        replaySpec.records.push_back({positions[i], static_cast<std::uint16_t>(9 + i % 50)});
+    testing::WriteReplay(dir.File("r.RPL"), replaySpec);
 
     const LearnedTrack learned = LearnTrackFromReplay(dir.File("r.RPL"));
     EXPECT_EQ(learned.trackName, "\xC9toile");

@@ -9,10 +9,10 @@ namespace kestrion::testing {
 
 ReplaySpec ReplaySpec::Named(std::string_view track, std::string_view driver)
 {
-    ReplaySpec spec;
-    std::copy_n(track.begin(), std::min<std::size_t>(track.size(), 8), spec.trackBytes.begin());
-    std::copy_n(driver.begin(), std::min<std::size_t>(driver.size(), 15), spec.driverBytes.begin());
-    return spec;
+    ReplaySpec replaySpec;
+    std::copy_n(track.begin(), std::min<std::size_t>(track.size(), 8), replaySpec.trackBytes.begin());
+    std::copy_n(driver.begin(), std::min<std::size_t>(driver.size(), 15), replaySpec.driverBytes.begin());
+    return replaySpec;
 }
 
 ReplaySpec& ReplaySpec::WithPositions(const std::vector<std::uint32_t>& positions, std::uint16_t length)
@@ -23,11 +23,11 @@ ReplaySpec& ReplaySpec::WithPositions(const std::vector<std::uint32_t>& position
     return *this;
 }
 
-std::vector<std::uint8_t> BuildReplay(const ReplaySpec& spec)
+std::vector<std::uint8_t> BuildReplay(const ReplaySpec& replaySpec)
 {
     const std::int64_t namesEnd = 223;
-    std::int64_t size = std::max(spec.recordsStart, namesEnd);
-    for (const auto& r : spec.records)
+    std::int64_t size = std::max(replaySpec.recordsStart, namesEnd);
+    for (const auto& r : replaySpec.records)
         size += r.length;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
     // Bytes the reader must not use carry a pattern instead of zeros.
@@ -36,14 +36,14 @@ std::vector<std::uint8_t> BuildReplay(const ReplaySpec& spec)
     for (std::size_t i = 32; i < 208; ++i)
         bytes[i] = 0xA5;
 
-    const std::int32_t base = spec.base.value_or(static_cast<std::int32_t>(spec.recordsStart - 16));
+    const std::int32_t base = replaySpec.base.value_or(static_cast<std::int32_t>(replaySpec.recordsStart - 16));
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(base) >> (8 * i));
-    std::copy(spec.trackBytes.begin(), spec.trackBytes.end(), bytes.begin() + 24);
-    std::copy(spec.driverBytes.begin(), spec.driverBytes.end(), bytes.begin() + 208);
+    std::copy(replaySpec.trackBytes.begin(), replaySpec.trackBytes.end(), bytes.begin() + 24);
+    std::copy(replaySpec.driverBytes.begin(), replaySpec.driverBytes.end(), bytes.begin() + 208);
 
-    auto at = static_cast<std::size_t>(std::max(spec.recordsStart, namesEnd));
-    for (const auto& r : spec.records) {
+    auto at = static_cast<std::size_t>(std::max(replaySpec.recordsStart, namesEnd));
+    for (const auto& r : replaySpec.records) {
         if (r.length < 9)
             throw std::invalid_argument("a record needs at least 9 bytes");
         std::uint8_t* rec = bytes.data() + at;
@@ -71,9 +71,9 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-void WriteReplay(const std::string& path, const ReplaySpec& spec)
+void WriteReplay(const std::string& path, const ReplaySpec& replaySpec)
 {
-    WriteBytes(path, BuildReplay(spec));
+    WriteBytes(path, BuildReplay(replaySpec));
 }
 
 std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& p)

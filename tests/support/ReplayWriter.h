@@ -31,9 +31,9 @@ struct ReplaySpec {
     ReplaySpec& WithPositions(const std::vector<std::uint32_t>& positions, std::uint16_t length = 16);
 };
 
-std::vector<std::uint8_t> BuildReplay(const ReplaySpec& spec);
+std::vector<std::uint8_t> BuildReplay(const ReplaySpec& replaySpec);
 // Writes the replay; throws std::runtime_error when the file cannot be written.
-void WriteReplay(const std::string& path, const ReplaySpec& spec);
+void WriteReplay(const std::string& path, const ReplaySpec& replaySpec);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // A driven session described by its laps: positions sampled 15 times a second.
