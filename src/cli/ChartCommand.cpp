@@ -7,6 +7,7 @@
 #include "cli/ImageExport.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
+#include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/OutputFile.h"
 #include "lapdata/ProgramState.h"
@@ -100,7 +101,7 @@ int ChartCommand(const std::vector<std::string>& args, std::size_t first, Progra
     CaptionView view(hideList != nullptr ? ParseHidden(*hideList) : std::array<bool, kMaxRuns>{});
 
     auto data = std::make_unique<TLapData>();
-    OpenLapFile(lapFile, *data, state);
+    OpenLapData(lapFile, *data, state);
     state.PlotMode = mode;
 
     // Everything is drawn in memory first: a chart that fails leaves no file behind.

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/StderrPrompts.h"
 #include "import/ImportReplay.h"
+#include "import/OpenLapData.h"
 #include "import/Refusal.h"
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
@@ -46,19 +47,6 @@ bool LapFileExists(const std::string& path)
 
 }  // namespace
 
-void OpenLapFile(const std::string& path, TLapData& data, ProgramState& state)
-{
-    auto image = std::make_unique<TLapData>();
-    LoadCheckedLapFile(path, *image);
-    // An empty record needs no track constants; a record with runs needs those of its track.
-    ProgramState opened = state;
-    if (image->RunCount > 0 || image->TrackName.length > 0)
-        LoadTrackData(image->TrackName, opened);
-    FindSpeedRange(*image, opened);
-    data = *image;
-    state = opened;
-}
-
 int ImportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out,
                   std::ostream& err)
 {
@@ -74,7 +62,7 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
     if (LapFileExists(into))
-        OpenLapFile(into, *data, state);
+        OpenLapData(into, *data, state);
 
     StderrPrompts prompts(err);
     std::ostringstream added;  // reported only once the runs are saved

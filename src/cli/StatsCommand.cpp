@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
+#include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 
@@ -85,7 +86,7 @@ int StatsCommand(const std::vector<std::string>& args, std::size_t first, Progra
     const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {});
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
-    OpenLapFile(OnePositional(parsed, "lap file"), *data, state);
+    OpenLapData(OnePositional(parsed, "lap file"), *data, state);
     const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
     if (parsed.Has("--json"))
         StatsJson(*data, stats, out);

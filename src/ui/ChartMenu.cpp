@@ -49,6 +49,21 @@ bool EndsWith(const std::string& text, const std::string& suffix)
     return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A save dialog for an export, opening in the lap file dialogs' folder.
+FileDialogRequest ExportDialog(const std::string& title, const std::string& description, const std::string& pattern,
+                               const std::string& extension, const std::string& folder)
+{
+    FileDialogRequest dialog;
+    dialog.kind = FileDialogRequest::Kind::Save;
+    dialog.title = title;
+    dialog.filterDescription = description;
+    dialog.filterPattern = pattern;
+    dialog.defaultExtension = extension;
+    dialog.initialFolder = folder;
+    dialog.confirmOverwrite = true;
+    return dialog;
+}
+
 }  // namespace
 
 ChartMenu::ChartMenu(TForm1& form1, Prompts& prompts) : QObject(&form1), m_form1(form1), m_prompts(prompts)
@@ -94,15 +109,8 @@ void ChartMenu::SaveChartAs()
     const TLapData* lapData = m_form1.LapData();
     if (lapData == nullptr)
         return;
-    FileDialogRequest dialog;
-    dialog.kind = FileDialogRequest::Kind::Save;
-    dialog.title = "Save Chart As";
-    dialog.filterDescription = "Chart Image (*.png *.svg)";
-    dialog.filterPattern = "*.png *.svg";
-    dialog.defaultExtension = "png";
-    dialog.initialFolder = m_form1.Folders().saveExistingDialog;
-    dialog.confirmOverwrite = true;
-    const auto picked = m_prompts.PickFile(dialog);
+    const auto picked = m_prompts.PickFile(ExportDialog("Save Chart As", "Chart Image (*.png *.svg)", "*.png *.svg",
+                                                        "png", m_form1.Folders().saveExistingDialog));
     if (!picked || picked->empty())
         return;
     const std::string name = Lower(*picked);
@@ -131,15 +139,8 @@ void ChartMenu::ExportLapsAsCsv()
     const TLapData* lapData = m_form1.LapData();
     if (lapData == nullptr)
         return;
-    FileDialogRequest dialog;
-    dialog.kind = FileDialogRequest::Kind::Save;
-    dialog.title = "Export Laps As CSV";
-    dialog.filterDescription = "CSV File (*.csv)";
-    dialog.filterPattern = "*.csv";
-    dialog.defaultExtension = "csv";
-    dialog.initialFolder = m_form1.Folders().saveExistingDialog;
-    dialog.confirmOverwrite = true;
-    const auto picked = m_prompts.PickFile(dialog);
+    const auto picked = m_prompts.PickFile(
+        ExportDialog("Export Laps As CSV", "CSV File (*.csv)", "*.csv", "csv", m_form1.Folders().saveExistingDialog));
     if (!picked || picked->empty())
         return;
     WriteFileAtomically(*picked, LapCsv(*lapData, m_form1.State().TrackLength));

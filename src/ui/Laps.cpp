@@ -3,9 +3,8 @@
 #include "charts/ChartFrame.h"
 #include "import/DirectoryFile.h"
 #include "import/ImportReplay.h"
+#include "import/OpenLapData.h"
 #include "import/Refusal.h"
-#include "import/RunInsertion.h"
-#include "import/TrackTable.h"
 #include "lapdata/LapFile.h"
 #include "lapdata/Errors.h"
 #include "ui/ChartImage.h"
@@ -426,18 +425,8 @@ void TForm1::OpenButtonClick()
 void TForm1::OpenLapFile(const std::string& path)
 {
     m_state.LapFileName = path;
-    auto image = std::make_unique<TLapData>();
-    LoadCheckedLapFile(path, *image);
-    // A record with runs needs its track's constants for lap times: a track that the table does
-    // not list refuses the file before anything changes. An empty record needs none.
-    ProgramState constants = m_state;
-    if (image->RunCount > 0 || image->TrackName.length > 0)
-        LoadTrackData(image->TrackName, constants);
-    *m_lapData = *image;
-    m_state.LapUnits = constants.LapUnits;
-    m_state.TrackLength = constants.TrackLength;
+    OpenLapData(path, *m_lapData, m_state);
     SetAutoSizeCaption(TrackNameLabel, CaptionFromLatin1(m_lapData->TrackName.Str()));
-    FindSpeedRange(*m_lapData, m_state);
     PlotButtonClick();
 }
 

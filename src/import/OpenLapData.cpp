@@ -1,0 +1,26 @@
+#include "import/OpenLapData.h"
+
+#include "import/RunInsertion.h"
+#include "import/TrackTable.h"
+#include "lapdata/LapFile.h"
+
+#include <memory>
+
+namespace kestrion {
+
+void OpenLapData(const std::string& path, TLapData& data, ProgramState& state)
+{
+    auto image = std::make_unique<TLapData>();
+    LoadCheckedLapFile(path, *image);
+    ProgramState opened = state;
+    if (image->RunCount > 0 || image->TrackName.length > 0)
+        LoadTrackData(image->TrackName, opened);
+    FindSpeedRange(*image, opened);
+    data = *image;
+    state.LapUnits = opened.LapUnits;
+    state.TrackLength = opened.TrackLength;
+    state.MaxSpeed = opened.MaxSpeed;
+    state.MinLapTime = opened.MinLapTime;
+}
+
+}  // namespace kestrion

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+
+#include <string>
+
+namespace kestrion {
+
+// Reads a lap file as the Open command does: the whole image is checked before it replaces data,
+// then the track constants of its track are looked up (when it holds runs or names a track; an
+// empty record needs none) and the speed range is computed. Throws IoError, FormatError (counts
+// out of bounds), Refusal (track not in the table) and ArithmeticError; data and state are
+// unchanged then.
+void OpenLapData(const std::string& path, TLapData& data, ProgramState& state);
+
+}  // namespace kestrion
