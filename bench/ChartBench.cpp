@@ -3,6 +3,7 @@
 // to the empty frame with its grid drawn the same way in the same run. The chart routines alone
 // (on a canvas that does nothing) show what the drawing itself costs.
 
+#include "FullChartRecord.h"
 #include "charts/ChartFrame.h"
 #include "charts/TimeChart.h"
 #include "lapdata/LapData.h"
@@ -49,34 +50,13 @@ public:
     bool IsHideChecked(int) const override { return false; }
 };
 
-// Ten runs of 200 laps between about 170 and 180 mph, every tenth lap without a speed.
-std::unique_ptr<TLapData> FullRecord(ProgramState& state)
-{
-    auto data = std::make_unique<TLapData>();
-    ClearLapData(*data);
-    data->Status = kStatusSaved;
-    data->TrackName.Assign("Daytona");
-    data->RunCount = kMaxRuns;
-    for (int run = 1; run <= kMaxRuns; ++run) {
-        data->Driver(run).Assign("Driver");
-        data->Setup(run).Assign("setup.stg");
-        data->Laps(run) = kMaxLaps;
-        for (int lap = 1; lap <= kMaxLaps; ++lap) {
-            const Extended speed =
-                lap % 10 == 0 ? 0.0L : 170.0L + static_cast<Extended>((lap * 7 + run * 13) % 100) / 10.0L;
-            data->Speed(lap, run) = Real::FromExtended(speed);
-        }
-    }
-    state.MaxSpeed = Real::FromExtended(179.9L);
-    state.MinLapTime = Real::FromExtended(30.84L);
-    return data;
-}
+using testing::FullChartRecord;
 
 void RedrawImage(benchmark::State& bench, std::uint8_t plotMode)
 {
     ProgramState state;
     state.PlotMode = plotMode;
-    const auto data = FullRecord(state);
+    const auto data = FullChartRecord(state);
     NullView view;
     QImage image = NewPlotImage(kFace);
     for (auto _ : bench) {
@@ -92,7 +72,7 @@ void ChartTimeImage(benchmark::State& bench) { RedrawImage(bench, kPlotModeTime)
 void ChartFrameImage(benchmark::State& bench)
 {
     ProgramState state;
-    const auto data = FullRecord(state);
+    const auto data = FullChartRecord(state);
     QImage image = NewPlotImage(kFace);
     for (auto _ : bench) {
         QPainter painter(&image);
@@ -108,7 +88,7 @@ void ChartRoutinesOnly(benchmark::State& bench)
 {
     ProgramState state;
     state.PlotMode = plotMode;
-    const auto data = FullRecord(state);
+    const auto data = FullChartRecord(state);
     NullView view;
     for (auto _ : bench) {
         NullCanvas canvas;

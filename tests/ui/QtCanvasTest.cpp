@@ -3,6 +3,7 @@
 // QtCanvas, and through a canvas that makes one QPainter call per operation, as the plot area was
 // first drawn.
 
+#include "FullChartRecord.h"
 #include "charts/ChartFrame.h"
 #include "charts/TimeChart.h"
 #include "lapdata/LapData.h"
@@ -144,26 +145,7 @@ void ExpectSamePixels(const Drawing& draw)
     EXPECT_EQ(FirstDifference(DrawnThroughQtCanvas(draw), DrawnOneCallPerOperation(draw)), "");
 }
 
-// Ten runs of 200 laps between about 170 and 180 mph, every tenth lap without a speed.
-std::unique_ptr<TLapData> FullRecord(ProgramState& state)
-{
-    auto data = std::make_unique<TLapData>();
-    ClearLapData(*data);
-    data->Status = kStatusSaved;
-    data->TrackName.Assign("Daytona");
-    data->RunCount = kMaxRuns;
-    for (int run = 1; run <= kMaxRuns; ++run) {
-        data->Laps(run) = kMaxLaps;
-        for (int lap = 1; lap <= kMaxLaps; ++lap) {
-            const Extended speed =
-                lap % 10 == 0 ? 0.0L : 170.0L + static_cast<Extended>((lap * 7 + run * 13) % 100) / 10.0L;
-            data->Speed(lap, run) = Real::FromExtended(speed);
-        }
-    }
-    state.MaxSpeed = Real::FromExtended(179.9L);
-    state.MinLapTime = Real::FromExtended(30.84L);
-    return data;
-}
+using testing::FullChartRecord;
 
 Drawing Chart(const TLapData& data, const ProgramState& state, std::uint8_t plotMode, const NoView& view = {})
 {
@@ -178,14 +160,14 @@ Drawing Chart(const TLapData& data, const ProgramState& state, std::uint8_t plot
 TEST(QtCanvasPixels, FullSpeedChartOfTenRunsOf200Laps)
 {
     ProgramState state;
-    const auto data = FullRecord(state);
+    const auto data = FullChartRecord(state);
     ExpectSamePixels(Chart(*data, state, kPlotModeSpeed));
 }
 
 TEST(QtCanvasPixels, FullLapTimeChartOfTenRunsOf200Laps)
 {
     ProgramState state;
-    const auto data = FullRecord(state);
+    const auto data = FullChartRecord(state);
     ExpectSamePixels(Chart(*data, state, kPlotModeTime));
 }
 
@@ -317,7 +299,7 @@ TEST(QtCanvasPixels, RandomOperations)
 TEST(QtCanvasPixels, TransformedPainterIsDrawnByQPainter)
 {
     ProgramState state;
-    const auto data = FullRecord(state);
+    const auto data = FullChartRecord(state);
     const Drawing chart = Chart(*data, state, kPlotModeSpeed);
     const auto drawn = [&chart](auto makeCanvas) {
         QImage image = NewPlotImage(kFace);
