@@ -3,6 +3,14 @@
 // to the empty frame with its grid drawn the same way in the same run. The chart routines alone
 // (on a canvas that does nothing) show what the drawing itself costs.
 
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <memory>
+
 #include "FullChartRecord.h"
 #include "charts/ChartFrame.h"
 #include "charts/TimeChart.h"
@@ -10,15 +18,6 @@
 #include "lapdata/ProgramState.h"
 #include "ui/ChartImage.h"
 #include "ui/QtCanvas.h"
-
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -65,8 +64,14 @@ void RedrawImage(benchmark::State& bench, std::uint8_t plotMode)
     }
 }
 
-void ChartSpeedImage(benchmark::State& bench) { RedrawImage(bench, kPlotModeSpeed); }
-void ChartTimeImage(benchmark::State& bench) { RedrawImage(bench, kPlotModeTime); }
+void ChartSpeedImage(benchmark::State& bench)
+{
+    RedrawImage(bench, kPlotModeSpeed);
+}
+void ChartTimeImage(benchmark::State& bench)
+{
+    RedrawImage(bench, kPlotModeTime);
+}
 
 // The empty frame and its grid of 200 lap columns, with the painter set up as for a redraw.
 void ChartFrameImage(benchmark::State& bench)

@@ -7,14 +7,7 @@
 // The program also runs as that child: kestrion_import_bench --import-once FOLDER imports
 // FOLDER/bench.RPL with FOLDER as the program directory and exits 0 when a run was added.
 
-#include "ReplayWriter.h"
-#include "import/ImportReplay.h"
-#include "lapdata/LapData.h"
-#include "lapdata/ProgramState.h"
-#include "lapdata/Prompts.h"
-
 #include <benchmark/benchmark.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +24,12 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "ReplayWriter.h"
+#include "import/ImportReplay.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+#include "lapdata/Prompts.h"
 
 namespace kestrion {
 namespace {
@@ -173,9 +172,8 @@ const Workspace& WorkspaceFor(std::int64_t laps)
 void Report(benchmark::State& bench, const Workspace& work)
 {
     bench.SetBytesProcessed(bench.iterations() * work.Bytes());
-    bench.counters["records/s"] = benchmark::Counter(static_cast<double>(work.Records()) *
-                                                         static_cast<double>(bench.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    bench.counters["records/s"] = benchmark::Counter(
+        static_cast<double>(work.Records()) * static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
     bench.counters["records"] = static_cast<double>(work.Records());
     bench.counters["bytes"] = static_cast<double>(work.Bytes());
 }

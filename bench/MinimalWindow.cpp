@@ -1,10 +1,10 @@
 // The yardstick of Kestrion's start-up: a Qt Widgets program that shows one empty window of the
 // main window's size, with the same first-paint hook (see app/FirstPaintExit.h).
 
-#include "app/FirstPaintExit.h"
-
 #include <QApplication>
 #include <QWidget>
+
+#include "app/FirstPaintExit.h"
 
 int main(int argc, char* argv[])
 {

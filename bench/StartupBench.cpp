@@ -5,7 +5,6 @@
 // from just before the process is spawned to the moment that line arrives.
 
 #include <benchmark/benchmark.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,8 +74,14 @@ void StartUp(benchmark::State& bench, const std::string& program)
     }
 }
 
-void StartUpMinimalWindow(benchmark::State& bench) { StartUp(bench, KESTRION_MINIMAL_WINDOW); }
-void StartUpKestrion(benchmark::State& bench) { StartUp(bench, KESTRION_PROGRAM); }
+void StartUpMinimalWindow(benchmark::State& bench)
+{
+    StartUp(bench, KESTRION_MINIMAL_WINDOW);
+}
+void StartUpKestrion(benchmark::State& bench)
+{
+    StartUp(bench, KESTRION_PROGRAM);
+}
 
 BENCHMARK(StartUpMinimalWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUpKestrion)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

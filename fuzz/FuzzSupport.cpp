@@ -1,9 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "charts/ChartFrame.h"
-#include "charts/ChartGeometry.h"
-#include "lapdata/LapData.h"
-
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "charts/ChartFrame.h"
+#include "charts/ChartGeometry.h"
+#include "lapdata/LapData.h"
 
 namespace kestrion::fuzz {
 

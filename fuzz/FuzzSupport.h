@@ -1,14 +1,14 @@
 #pragma once
 
-#include "charts/Canvas.h"
-#include "charts/ChartView.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "charts/Canvas.h"
+#include "charts/ChartView.h"
 
 namespace kestrion::fuzz {
 

@@ -3,18 +3,18 @@
 // ends with one of the system's errors, and the record stays within its bounds; a failure before
 // the run is added leaves the record as it was. The lap speeds of an added run are compared with
 // the ones that the plain computation gives, store by store, from the same positions.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "FuzzInputs.h"
 #include "FuzzSupport.h"
 #include "import/ImportReplay.h"
 #include "import/LapSpeeds.h"
 #include "import/ReadReplay.h"
 #include "lapdata/Errors.h"
-
-#include <algorithm>
-#include <cstring>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace kestrion::fuzz {
 namespace {

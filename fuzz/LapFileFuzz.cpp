@@ -2,20 +2,20 @@
 // the speed range, both charts on a checking canvas, the data that "kestrion-cli show" prints and
 // the deletion of a run. A record that fails the bounds check is drawn as well, since the charts
 // promise to stay within the record whatever its counts say.
-#include "charts/ChartFrame.h"
-#include "charts/TimeChart.h"
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
 #include "FuzzInputs.h"
 #include "FuzzSupport.h"
+#include "charts/ChartFrame.h"
+#include "charts/TimeChart.h"
 #include "import/RunInsertion.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapFile.h"
 #include "lapdata/LapTime.h"
 #include "lapdata/RunDeletion.h"
-
-#include <algorithm>
-#include <charconv>
-#include <cstring>
-#include <memory>
 
 namespace kestrion::fuzz {
 namespace {

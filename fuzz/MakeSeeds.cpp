@@ -1,12 +1,6 @@
 // Writes the seed corpus of every fuzz target, made by our own replay writer and import, into
 // OUTDIR/<target>/. The seeds in fuzz/corpus are this program's output.
 // Usage: kestrion-fuzz-seeds OUTDIR
-#include "FuzzInputs.h"
-#include "import/ImportReplay.h"
-#include "lapdata/LapData.h"
-#include "ReplayWriter.h"
-#include "TempDir.h"
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +9,12 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "FuzzInputs.h"
+#include "ReplayWriter.h"
+#include "TempDir.h"
+#include "import/ImportReplay.h"
+#include "lapdata/LapData.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 // reading of the same bytes in memory, so a fault in the reader's block reads shows as a
 // difference, not only as a crash. One header byte that the reader never reads makes the records
 // repeat, so that files larger than the reader's blocks are walked too.
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "FuzzInputs.h"
 #include "FuzzSupport.h"
 #include "import/ReadReplay.h"
 #include "import/ReplayFile.h"
 #include "lapdata/Errors.h"
-
-#include <cstring>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace kestrion::fuzz {
 namespace {

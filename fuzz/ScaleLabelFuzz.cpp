@@ -2,12 +2,12 @@
 // (x86-64 long double), byte 10 the decimal separator. A finite value gives a caption in the label
 // format that reads back within the rounding to four significant digits and three decimals; NaN,
 // the infinities and the encodings that the hardware takes for NaN give their names.
-#include "charts/ScaleLabels.h"
-#include "FuzzSupport.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "FuzzSupport.h"
+#include "charts/ScaleLabels.h"
 
 namespace kestrion::fuzz {
 namespace {

@@ -1,12 +1,12 @@
 // The track table lookup on arbitrary text and an arbitrary track name. The first byte gives the
 // name's length (0 to 8), the next bytes the name, the rest is the table. A name is refused
 // exactly when no line of the table contains it; a found entry's length is a Real.
+#include <algorithm>
+
 #include "FuzzSupport.h"
 #include "import/Refusal.h"
 #include "import/TrackTable.h"
 #include "lapdata/Errors.h"
-
-#include <algorithm>
 
 namespace kestrion::fuzz {
 namespace {

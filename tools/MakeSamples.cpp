@@ -1,21 +1,20 @@
 // Writes the sample replays bundled in data/samples, made by our own replay writer, and a lap
 // file of the three runs imported with their setups.
 // Usage: kestrion-make-samples OUTDIR
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "ReplayWriter.h"
 #include "TempDir.h"
 #include "import/ImportReplay.h"
 #include "lapdata/LapFile.h"
 #include "lapdata/Prompts.h"
-
-#include <fstream>
-
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <stdexcept>
-#include <iostream>
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QWidget>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,12 @@
-#include "app/FirstPaintExit.h"
-#include "ui/Application.h"
-#include "ui/Laps.h"
-
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "app/FirstPaintExit.h"
+#include "ui/Application.h"
+#include "ui/Laps.h"
 
 namespace {
 
@@ -52,10 +51,11 @@ int main(int argc, char* argv[])
         }
     }
     if (!DisplayAvailable()) {
-        std::fputs("kestrion: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                   "Start Kestrion on a desktop, or under a virtual display with:\n"
-                   "    xvfb-run -a ./run\n",
-                   stderr);
+        std::fputs(
+            "kestrion: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+            "Start Kestrion on a desktop, or under a virtual display with:\n"
+            "    xvfb-run -a ./run\n",
+            stderr);
         return 1;
     }
     QApplication app(argc, argv);

@@ -1,11 +1,11 @@
 #include "charts/ChartFrame.h"
 
+#include <algorithm>
+#include <array>
+
 #include "charts/ChartGeometry.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-
-#include <algorithm>
-#include <array>
 
 namespace kestrion {
 

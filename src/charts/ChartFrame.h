@@ -1,10 +1,10 @@
 #pragma once
 
-#include "charts/Canvas.h"
-#include "charts/ChartView.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "charts/Canvas.h"
+#include "charts/ChartView.h"
 
 namespace kestrion {
 

@@ -1,9 +1,9 @@
 #include "charts/ChartGeometry.h"
 
-#include "lapdata/Errors.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -68,8 +68,9 @@ std::int64_t TimeScaleTop(Real minLapTime)
 {
     const Extended tenths = std::trunc(minLapTime.Value() * 10.0L);
     if (!(std::fabs(tenths) < kTenthsLimit))
-        throw ArithmeticError("Invalid floating point operation: the shortest lap time is too large "
-                              "for the lap-time scale.");
+        throw ArithmeticError(
+            "Invalid floating point operation: the shortest lap time is too large "
+            "for the lap-time scale.");
     auto t = static_cast<std::int64_t>(tenths);
     while (t % 10 != 0)
         ++t;

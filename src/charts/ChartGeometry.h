@@ -1,11 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "charts/Canvas.h"
 #include "lapdata/LapTime.h"
 #include "lapdata/Real.h"
-
-#include <array>
-#include <cstdint>
 
 namespace kestrion {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "lapdata/LapData.h"
-#include "lapdata/Real.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "lapdata/LapData.h"
+#include "lapdata/Real.h"
 
 namespace kestrion {
 

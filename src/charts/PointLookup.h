@@ -1,10 +1,10 @@
 #pragma once
 
-#include "charts/Canvas.h"
-#include "lapdata/LapData.h"
-
 #include <array>
 #include <optional>
+
+#include "charts/Canvas.h"
+#include "lapdata/LapData.h"
 
 namespace kestrion {
 

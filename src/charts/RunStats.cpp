@@ -1,11 +1,11 @@
 #include "charts/RunStats.h"
 
-#include "charts/ChartFrame.h"
-#include "lapdata/LapTime.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "charts/ChartFrame.h"
+#include "lapdata/LapTime.h"
 
 namespace kestrion {
 

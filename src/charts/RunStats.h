@@ -1,11 +1,11 @@
 #pragma once
 
-#include "lapdata/LapData.h"
-#include "lapdata/Real.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "lapdata/LapData.h"
+#include "lapdata/Real.h"
 
 namespace kestrion {
 

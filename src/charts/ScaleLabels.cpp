@@ -51,8 +51,8 @@ ExactDecimal ExpandExactly(Extended magnitude)
     std::frexp(magnitude, &exponent);
     const int decimals = std::max(0, 64 - exponent);
     std::string text(4940 + static_cast<std::size_t>(decimals), '\0');  // 4933 integer digits at most
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::fixed, decimals);
     text.resize(static_cast<std::size_t>(result.ptr - text.data()));
 
     ExactDecimal exact;

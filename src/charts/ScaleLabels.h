@@ -1,10 +1,10 @@
 #pragma once
 
-#include "charts/ChartView.h"
-#include "lapdata/Real.h"
-
 #include <array>
 #include <string>
+
+#include "charts/ChartView.h"
+#include "lapdata/Real.h"
 
 namespace kestrion {
 

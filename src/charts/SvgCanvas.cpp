@@ -1,10 +1,10 @@
 #include "charts/SvgCanvas.h"
 
-#include "charts/ChartFrame.h"
-#include "charts/TimeChart.h"
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "charts/ChartFrame.h"
+#include "charts/TimeChart.h"
 
 namespace kestrion {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "charts/Canvas.h"
 #include "charts/ChartView.h"
-
-#include <string>
 
 namespace kestrion {
 

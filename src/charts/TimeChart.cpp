@@ -14,8 +14,7 @@ namespace {
 // Laps without a speed are skipped and take no column. The line comes from the point given by
 // lap 1's time; a lap 1 without a speed has no such point, so the line begins at the first lap
 // point instead of dividing by zero.
-void DrawTimeRun(Canvas& canvas, const TLapData& lapData, int run, Real trackLength, Real scaleHi,
-                 int step)
+void DrawTimeRun(Canvas& canvas, const TLapData& lapData, int run, Real trackLength, Real scaleHi, int step)
 {
     const Real firstSpeed = lapData.Speed(1, run);
     bool lineStarted = !firstSpeed.IsZero();

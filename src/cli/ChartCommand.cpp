@@ -1,5 +1,11 @@
 #include "cli/ChartCommand.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <ostream>
+
 #include "charts/ChartFrame.h"
 #include "charts/SvgCanvas.h"
 #include "cli/Arguments.h"
@@ -11,12 +17,6 @@
 #include "lapdata/LapData.h"
 #include "lapdata/OutputFile.h"
 #include "lapdata/ProgramState.h"
-
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <memory>
-#include <ostream>
 
 namespace kestrion::cli {
 

@@ -1,5 +1,11 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+
 #include "charts/LapCsv.h"
 #include "cli/Arguments.h"
 #include "cli/ChartCommand.h"
@@ -15,12 +21,6 @@
 #include "lapdata/LapFile.h"
 #include "lapdata/LapTime.h"
 #include "lapdata/ProgramState.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <ostream>
 
 namespace kestrion::cli {
 

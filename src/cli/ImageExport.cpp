@@ -1,12 +1,11 @@
 #include "cli/ImageExport.h"
 
-#include "ui/ChartExport.h"
-
 #include <QGuiApplication>
 #include <QPalette>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "ui/ChartExport.h"
 
 namespace kestrion::cli {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "charts/Canvas.h"
-#include "charts/ChartView.h"
-
 #include <memory>
 #include <string>
+
+#include "charts/Canvas.h"
+#include "charts/ChartView.h"
 
 namespace kestrion {
 struct ProgramState;

@@ -1,5 +1,4 @@
 #include "cli/ImageExport.h"
-
 #include "lapdata/Errors.h"
 
 namespace kestrion::cli {

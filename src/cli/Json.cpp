@@ -1,9 +1,9 @@
 #include "cli/Json.h"
 
-#include "lapdata/Real.h"
-
 #include <cmath>
 #include <cstdio>
+
+#include "lapdata/Real.h"
 
 namespace kestrion::cli {
 

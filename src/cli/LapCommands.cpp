@@ -1,5 +1,13 @@
 #include "cli/LapCommands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/StderrPrompts.h"
@@ -13,14 +21,6 @@
 #include "lapdata/LapFile.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/RunDeletion.h"
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <memory>
-#include <optional>
-#include <ostream>
-#include <sstream>
 
 namespace kestrion::cli {
 
@@ -84,7 +84,8 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
         added << "Run " << run << ": " << int{data->Laps(run)} << " laps from " << replay << '\n';
     }
     WriteLapFileAtomically(into, *data);
-    out << added.str() << "Saved " << into << " with " << data->RunCount << (data->RunCount == 1 ? " run\n" : " runs\n");
+    out << added.str() << "Saved " << into << " with " << data->RunCount
+        << (data->RunCount == 1 ? " run\n" : " runs\n");
     return kExitOk;
 }
 

@@ -1,14 +1,14 @@
 #include "cli/LearnTrackCommand.h"
 
+#include <optional>
+#include <ostream>
+
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "import/TrackLearning.h"
 #include "import/TrackTable.h"
 #include "lapdata/ProgramState.h"
-
-#include <optional>
-#include <ostream>
 
 namespace kestrion::cli {
 
@@ -21,8 +21,10 @@ int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, c
     if (const std::string* length = parsed.Value("--length")) {
         feet = ParseLapLength(*length);
         if (!feet)
-            throw UsageError("option --length takes feet (8131.2) or miles ending in mi (1.54mi), from 1 foot to "
-                             "1000 miles, with \".\" as the decimal point, not \"" + *length + "\"");
+            throw UsageError(
+                "option --length takes feet (8131.2) or miles ending in mi (1.54mi), from 1 foot to "
+                "1000 miles, with \".\" as the decimal point, not \"" +
+                *length + "\"");
     }
     const bool append = parsed.Has("--append");
     if (append && !feet)

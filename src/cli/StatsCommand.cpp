@@ -1,5 +1,8 @@
 #include "cli/StatsCommand.h"
 
+#include <memory>
+#include <ostream>
+
 #include "charts/LapCsv.h"
 #include "charts/RunStats.h"
 #include "cli/Arguments.h"
@@ -9,9 +12,6 @@
 #include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-
-#include <memory>
-#include <ostream>
 
 namespace kestrion::cli {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lapdata/Prompts.h"
-
 #include <iosfwd>
+
+#include "lapdata/Prompts.h"
 
 namespace kestrion::cli {
 

@@ -1,8 +1,8 @@
 #include "import/DirectoryFile.h"
 
-#include "lapdata/BinaryFile.h"
-
 #include <vector>
+
+#include "lapdata/BinaryFile.h"
 
 namespace kestrion {
 

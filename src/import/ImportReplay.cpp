@@ -1,5 +1,8 @@
 #include "import/ImportReplay.h"
 
+#include <charconv>
+#include <optional>
+
 #include "import/LapSpeeds.h"
 #include "import/ReadReplay.h"
 #include "import/RunInsertion.h"
@@ -7,9 +10,6 @@
 #include "import/TrackTable.h"
 #include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
-
-#include <charconv>
-#include <optional>
 
 namespace kestrion {
 

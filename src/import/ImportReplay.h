@@ -1,10 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
-
-#include <string>
 
 namespace kestrion {
 

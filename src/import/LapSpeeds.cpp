@@ -1,12 +1,12 @@
 #include "import/LapSpeeds.h"
 
-#include "lapdata/BinaryFile.h"
-#include "lapdata/Errors.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <memory>
+
+#include "lapdata/BinaryFile.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -26,8 +26,8 @@ public:
     explicit BackwardPositions(BinaryFile& file) : m_file(file), m_end(file.Size())
     {
         if (m_end < 4)
-            throw IoError("Cannot read the position work file \"" + file.Path() + "\": it is " +
-                          std::to_string(m_end) + " bytes long, too short for one position.");
+            throw IoError("Cannot read the position work file \"" + file.Path() + "\": it is " + std::to_string(m_end) +
+                          " bytes long, too short for one position.");
         m_block = std::make_unique_for_overwrite<std::uint8_t[]>(
             static_cast<std::size_t>(4 * std::min<std::int64_t>(kBlockValues, m_end / 4)));
     }

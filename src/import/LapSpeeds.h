@@ -1,10 +1,10 @@
 #pragma once
 
-#include "lapdata/ProgramState.h"
-#include "lapdata/Real.h"
-
 #include <cstdint>
 #include <string>
+
+#include "lapdata/ProgramState.h"
+#include "lapdata/Real.h"
 
 namespace kestrion {
 

@@ -1,10 +1,10 @@
 #include "import/OpenLapData.h"
 
+#include <memory>
+
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
 #include "lapdata/LapFile.h"
-
-#include <memory>
 
 namespace kestrion {
 

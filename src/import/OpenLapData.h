@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-
-#include <string>
 
 namespace kestrion {
 

@@ -1,12 +1,12 @@
 #include "import/ReadReplay.h"
 
-#include "import/ReplayFile.h"
-#include "lapdata/BinaryFile.h"
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <memory>
+
+#include "import/ReplayFile.h"
+#include "lapdata/BinaryFile.h"
 
 namespace kestrion {
 
@@ -38,17 +38,16 @@ private:
 
 }  // namespace
 
-bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName,
-                const TLapData& LapData, std::string& ReplayDriverName, const ProgramState& state,
-                Prompts& prompts)
+bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName, const TLapData& LapData,
+                std::string& ReplayDriverName, const ProgramState& state, Prompts& prompts)
 {
     const std::string workPath = InProgramDir(state, kPositionWorkFile);
     ReplayFile replay(ReplayFileName);
     BinaryFile work(workPath, BinaryFile::Mode::Create, "position work file");
     std::unique_ptr<BinaryFile> trace;
     if (state.DiagnosticsOn)
-        trace = std::make_unique<BinaryFile>(InProgramDir(state, kReplayTraceFile),
-                                             BinaryFile::Mode::Create, "trace file");
+        trace =
+            std::make_unique<BinaryFile>(InProgramDir(state, kReplayTraceFile), BinaryFile::Mode::Create, "trace file");
 
     ReplayDriverName = replay.DriverName();
     ReplayTrackName = replay.TrackName();

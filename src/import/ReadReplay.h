@@ -1,10 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
-
-#include <string>
 
 namespace kestrion {
 
@@ -17,8 +17,7 @@ inline constexpr const char* kReplayTraceFile = "GetReply.Txt";
 // last record of the replay first (and to "GetReply.Txt" with DiagnosticsOn).
 // Returns true when the replay was accepted and the work file is complete; false after a track
 // mismatch (the work file is then empty). Throws IoError or FormatError; lapData is never changed.
-bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName,
-                const TLapData& LapData, std::string& ReplayDriverName, const ProgramState& state,
-                Prompts& prompts);
+bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName, const TLapData& LapData,
+                std::string& ReplayDriverName, const ProgramState& state, Prompts& prompts);
 
 }  // namespace kestrion

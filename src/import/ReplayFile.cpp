@@ -1,10 +1,10 @@
 #include "import/ReplayFile.h"
 
-#include "lapdata/Errors.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -29,19 +29,17 @@ constexpr std::uintptr_t kPrefetchDistance = 2048;
 
 }  // namespace
 
-ReplayFile::ReplayFile(const std::string& path)
-    : m_path(path), m_file(path, BinaryFile::Mode::Read, "replay")
+ReplayFile::ReplayFile(const std::string& path) : m_path(path), m_file(path, BinaryFile::Mode::Read, "replay")
 {
     m_size = m_file.Size();
     if (m_size < kReplayHeaderSize)
-        throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " +
-                          std::to_string(m_size) + " bytes, and its header alone needs 48.");
+        throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " + std::to_string(m_size) +
+                          " bytes, and its header alone needs 48.");
     // The header and the driver name in one read; the driver name is checked when it is asked for.
     m_file.ReadAt(0, m_start, static_cast<std::size_t>(std::min(m_size, kReplayNamesEnd)));
-    m_base = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_start[0]) |
-                                       (static_cast<std::uint32_t>(m_start[1]) << 8) |
-                                       (static_cast<std::uint32_t>(m_start[2]) << 16) |
-                                       (static_cast<std::uint32_t>(m_start[3]) << 24));
+    m_base = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(m_start[0]) | (static_cast<std::uint32_t>(m_start[1]) << 8) |
+        (static_cast<std::uint32_t>(m_start[2]) << 16) | (static_cast<std::uint32_t>(m_start[3]) << 24));
 }
 
 ShortString<8> ReplayFile::TrackName() const
@@ -59,9 +57,8 @@ ShortString<8> ReplayFile::TrackName() const
 std::string ReplayFile::DriverName() const
 {
     if (m_size < kReplayNamesEnd)
-        throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " +
-                          std::to_string(m_size) + " bytes and ends before the driver name (bytes " +
-                          "208 to 222).");
+        throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " + std::to_string(m_size) +
+                          " bytes and ends before the driver name (bytes " + "208 to 222).");
     return std::string(reinterpret_cast<const char*>(m_start + kReplayDriverNameOffset), kReplayDriverNameLength);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "lapdata/BinaryFile.h"
-#include "lapdata/ShortString.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include "lapdata/BinaryFile.h"
+#include "lapdata/ShortString.h"
 
 namespace kestrion {
 

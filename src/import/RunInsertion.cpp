@@ -1,12 +1,11 @@
 #include "import/RunInsertion.h"
 
-#include "lapdata/LapTime.h"
+#include <algorithm>
+#include <memory>
 
 #include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
-
-#include <algorithm>
-#include <memory>
+#include "lapdata/LapTime.h"
 
 namespace kestrion {
 
@@ -55,8 +54,7 @@ bool ReadNextReal(BinaryFile& speeds, Real& value)
     if (got == 0)
         return false;
     if (got != value.bytes.size())
-        throw IoError("Cannot read the speed work file \"" + speeds.Path() +
-                      "\": it ends inside a 6-byte Real.");
+        throw IoError("Cannot read the speed work file \"" + speeds.Path() + "\": it ends inside a 6-byte Real.");
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "import/TextItems.h"
 
-#include "lapdata/BinaryFile.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
+
+#include "lapdata/BinaryFile.h"
 
 namespace kestrion {
 
@@ -83,8 +83,7 @@ std::optional<Extended> ParseNumber(std::string_view item)
     // terminating zero, past the end it is given; a terminated copy keeps every read inside it.
     const std::string text(WithoutPlus(item));
     Extended value = 0.0L;
-    const auto [end, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "lapdata/Real.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "lapdata/Real.h"
 
 namespace kestrion {
 

@@ -1,11 +1,5 @@
 #include "import/TrackLearning.h"
 
-#include "import/Refusal.h"
-#include "import/ReplayFile.h"
-#include "import/TextItems.h"
-#include "lapdata/Errors.h"
-#include "lapdata/OutputFile.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +9,12 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+#include "import/Refusal.h"
+#include "import/ReplayFile.h"
+#include "import/TextItems.h"
+#include "lapdata/Errors.h"
+#include "lapdata/OutputFile.h"
 
 namespace kestrion {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "lapdata/Real.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "lapdata/Real.h"
 
 namespace kestrion {
 

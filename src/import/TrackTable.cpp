@@ -1,10 +1,10 @@
 #include "import/TrackTable.h"
 
+#include <optional>
+
 #include "import/Refusal.h"
 #include "import/TextItems.h"
 #include "lapdata/Errors.h"
-
-#include <optional>
 
 namespace kestrion {
 
@@ -36,8 +36,8 @@ TextItem RequireItem(TextLines& lines, const EntryPlace& at, const char* what)
 [[noreturn]] void Unreadable(const EntryPlace& at, const TextItem& item, const char* what)
 {
     throw FormatError("The track table " + Quoted(at.tablePath) + " has " + Quoted(item.text) + " on line " +
-                      std::to_string(item.line) + " where the " + what + " of the entry for " +
-                      Quoted(at.trackName) + " should stand.");
+                      std::to_string(item.line) + " where the " + what + " of the entry for " + Quoted(at.trackName) +
+                      " should stand.");
 }
 
 // The length stored as a Real; a value too large for one is an error of the table, named as such.
@@ -68,8 +68,7 @@ TrackConstants ReadEntry(TextLines& lines, const EntryPlace& at)
 
 }  // namespace
 
-TrackConstants FindTrackConstants(std::string_view tableText, std::string_view trackName,
-                                  const std::string& tablePath)
+TrackConstants FindTrackConstants(std::string_view tableText, std::string_view trackName, const std::string& tablePath)
 {
     if (trackName.empty())
         throw Refusal("The track name is empty, so no entry of the track table " + Quoted(tablePath) +
@@ -79,8 +78,7 @@ TrackConstants FindTrackConstants(std::string_view tableText, std::string_view t
         if (line->find(trackName) != std::string_view::npos)
             return ReadEntry(lines, EntryPlace{tablePath, trackName, lines.LineNumber()});
     }
-    throw Refusal("The track " + Quoted(trackName) + " is not listed in the track table " + Quoted(tablePath) +
-                  '.');
+    throw Refusal("The track " + Quoted(trackName) + " is not listed in the track table " + Quoted(tablePath) + '.');
 }
 
 void LoadTrackData(const ShortString<8>& trackName, ProgramState& state)

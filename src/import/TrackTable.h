@@ -1,12 +1,12 @@
 #pragma once
 
-#include "lapdata/ProgramState.h"
-#include "lapdata/Real.h"
-#include "lapdata/ShortString.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "lapdata/ProgramState.h"
+#include "lapdata/Real.h"
+#include "lapdata/ShortString.h"
 
 namespace kestrion {
 
@@ -22,8 +22,7 @@ struct TrackConstants {
 // (exact bytes, anywhere in the line); tablePath only names the table in messages. Throws Refusal
 // when no line contains the name (the empty name included), FormatError naming the table and the
 // line when the entry's numbers are missing, unreadable or too large to be held.
-TrackConstants FindTrackConstants(std::string_view tableText, std::string_view trackName,
-                                  const std::string& tablePath);
+TrackConstants FindTrackConstants(std::string_view tableText, std::string_view trackName, const std::string& tablePath);
 
 // Sets state.LapUnits and state.TrackLength from the entry of trackName in "TrackDat.Dat" in
 // ProgramDir. Throws IoError when the table cannot be read, and as FindTrackConstants; on any

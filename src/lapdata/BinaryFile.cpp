@@ -1,10 +1,11 @@
 #include "lapdata/BinaryFile.h"
 
-#include "lapdata/Errors.h"
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
+
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -58,9 +59,8 @@ void BinaryFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count)
 {
     Seek(offset);
     if (ReadSome(buffer, count) != count)
-        throw IoError("Cannot read \"" + m_path + "\" (" + m_description +
-                      "): the file ends before offset " + std::to_string(offset + static_cast<std::int64_t>(count)) +
-                      '.');
+        throw IoError("Cannot read \"" + m_path + "\" (" + m_description + "): the file ends before offset " +
+                      std::to_string(offset + static_cast<std::int64_t>(count)) + '.');
 }
 
 void BinaryFile::Write(const void* buffer, std::size_t count)

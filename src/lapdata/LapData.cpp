@@ -1,9 +1,9 @@
 #include "lapdata/LapData.h"
 
-#include "lapdata/BinaryFile.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "lapdata/BinaryFile.h"
 
 namespace kestrion {
 

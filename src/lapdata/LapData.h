@@ -1,14 +1,14 @@
 #pragma once
 
-#include "lapdata/Real.h"
-#include "lapdata/ShortString.h"
-
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "lapdata/Real.h"
+#include "lapdata/ShortString.h"
 
 namespace kestrion {
 

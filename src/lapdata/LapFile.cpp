@@ -1,9 +1,9 @@
 #include "lapdata/LapFile.h"
 
+#include <memory>
+
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
-
-#include <memory>
 
 namespace kestrion {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lapdata/LapData.h"
-
 #include <string>
+
+#include "lapdata/LapData.h"
 
 namespace kestrion {
 

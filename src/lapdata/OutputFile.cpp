@@ -1,7 +1,5 @@
 #include "lapdata/OutputFile.h"
 
-#include "lapdata/Errors.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 

@@ -1,10 +1,10 @@
 #include "lapdata/Real.h"
 
-#include "lapdata/Errors.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -46,8 +46,9 @@ Real Real::FromExtended(Extended value)
     const bool negative = (bits.signAndExponent & 0x8000u) != 0;
     if (exponentField == 0x7FFF) {
         if ((bits.significand << 1) != 0)
-            throw ArithmeticError("Invalid floating point operation: a value that is not a number "
-                                  "cannot be stored.");
+            throw ArithmeticError(
+                "Invalid floating point operation: a value that is not a number "
+                "cannot be stored.");
         throw ArithmeticError("Floating point overflow: an infinite value cannot be stored.");
     }
     Real result;
@@ -110,8 +111,7 @@ std::string FormatTraceReal(Extended value)
     std::string digits = text.substr(e + 2);
     while (digits.size() < 4)
         digits.insert(digits.begin(), '0');
-    return std::string(std::signbit(value) && value != 0.0L ? "-" : " ") + mantissa + 'E' + expSign +
-           digits;
+    return std::string(std::signbit(value) && value != 0.0L ? "-" : " ") + mantissa + 'E' + expSign + digits;
 }
 
 std::string ShortestText(double value)

@@ -1,14 +1,13 @@
 #include "ui/Application.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <filesystem>
+
 #include "ui/DelLap.h"
 #include "ui/Laps.h"
 #include "ui/Rer3Urer.h"
 #include "ui/carabout.h"
-
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <filesystem>
 
 namespace kestrion {
 

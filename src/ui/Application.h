@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/QtPrompts.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ui/QtPrompts.h"
 
 namespace kestrion {
 

@@ -1,11 +1,11 @@
 #include "ui/ChartExport.h"
 
-#include "lapdata/Errors.h"
-#include "ui/ChartImage.h"
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+
+#include "lapdata/Errors.h"
+#include "ui/ChartImage.h"
 
 namespace kestrion {
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <string>
+
 #include "charts/ChartView.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-
-#include <QColor>
-
-#include <string>
 
 namespace kestrion {
 

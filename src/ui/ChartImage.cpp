@@ -1,10 +1,10 @@
 #include "ui/ChartImage.h"
 
+#include <QPainter>
+
 #include "charts/ChartFrame.h"
 #include "charts/TimeChart.h"
 #include "ui/QtCanvas.h"
-
-#include <QPainter>
 
 namespace kestrion {
 
@@ -15,8 +15,8 @@ QImage NewPlotImage(QColor face)
     return image;
 }
 
-void DrawChartImage(QImage& image, const TLapData* lapData, ProgramState& state, ChartView& view,
-                    char decimalSeparator, QColor face)
+void DrawChartImage(QImage& image, const TLapData* lapData, ProgramState& state, ChartView& view, char decimalSeparator,
+                    QColor face)
 {
     if (lapData == nullptr)
         return;

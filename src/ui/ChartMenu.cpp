@@ -1,5 +1,12 @@
 #include "ui/ChartMenu.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <algorithm>
+#include <cctype>
+
 #include "charts/ChartView.h"
 #include "charts/LapCsv.h"
 #include "charts/SvgCanvas.h"
@@ -10,14 +17,6 @@
 #include "ui/Laps.h"
 #include "ui/PaintBox.h"
 #include "ui/QtText.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QMenu>
-
-#include <algorithm>
-#include <cctype>
 
 namespace kestrion {
 

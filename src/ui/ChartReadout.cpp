@@ -1,14 +1,14 @@
 #include "ui/ChartReadout.h"
 
+#include <QHelpEvent>
+#include <QLocale>
+#include <QToolTip>
+
 #include "charts/PointLookup.h"
 #include "lapdata/LapTime.h"
 #include "ui/Laps.h"
 #include "ui/PaintBox.h"
 #include "ui/QtText.h"
-
-#include <QHelpEvent>
-#include <QLocale>
-#include <QToolTip>
 
 namespace kestrion {
 

@@ -1,13 +1,13 @@
 #include "ui/DelLap.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
 #include "lapdata/Prompts.h"
 #include "lapdata/RunDeletion.h"
 #include "ui/Laps.h"
 #include "ui/WindowLook.h"
-
-#include <QFrame>
-#include <QLabel>
-#include <QPushButton>
 
 namespace kestrion {
 
@@ -75,20 +75,23 @@ void TForm2::OkButton1Click()
         hide();
         return;
     }
-    const Question confirm{"Kestrion - Confirm Delete", "Confirm Delete Run ",
-                           {Answer::Yes, Answer::No, Answer::Cancel}, Answer::No, Icon::None};
+    const Question confirm{"Kestrion - Confirm Delete",
+                           "Confirm Delete Run ",
+                           {Answer::Yes, Answer::No, Answer::Cancel},
+                           Answer::No,
+                           Icon::None};
     switch (m_prompts.Ask(confirm)) {
-    case Answer::Yes:
-        DoDelete();
-        hide();
-        break;
-    case Answer::No:
-        pick = 0;
-        break;
-    default:
-        pick = 0;
-        hide();
-        break;
+        case Answer::Yes:
+            DoDelete();
+            hide();
+            break;
+        case Answer::No:
+            pick = 0;
+            break;
+        default:
+            pick = 0;
+            hide();
+            break;
     }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "lapdata/LapData.h"
-
 #include <QWidget>
-
 #include <array>
+
+#include "lapdata/LapData.h"
 
 class QFrame;
 class QLabel;

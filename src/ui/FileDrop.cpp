@@ -1,14 +1,14 @@
 #include "ui/FileDrop.h"
 
-#include "lapdata/Prompts.h"
-#include "ui/Laps.h"
-#include "ui/QtText.h"
-
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+
+#include "lapdata/Prompts.h"
+#include "ui/Laps.h"
+#include "ui/QtText.h"
 
 namespace kestrion {
 
@@ -24,26 +24,27 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event)
     if (watched != &m_form1)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QList<QUrl> urls = drop->mimeData()->urls();
-        drop->acceptProposedAction();
-        // The dialogs that the files bring must not open while the drag source still waits for
-        // the drop to end.
-        QMetaObject::invokeMethod(this, [this, urls] { TakeFiles(urls); }, Qt::QueuedConnection);
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = drop->mimeData()->urls();
+            drop->acceptProposedAction();
+            // The dialogs that the files bring must not open while the drag source still waits for
+            // the drop to end.
+            QMetaObject::invokeMethod(
+                this, [this, urls] { TakeFiles(urls); }, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
     }
 }
 

@@ -1,12 +1,21 @@
 #include "ui/Laps.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
 #include "charts/ChartFrame.h"
 #include "import/DirectoryFile.h"
 #include "import/ImportReplay.h"
 #include "import/OpenLapData.h"
 #include "import/Refusal.h"
-#include "lapdata/LapFile.h"
 #include "lapdata/Errors.h"
+#include "lapdata/LapFile.h"
 #include "ui/ChartImage.h"
 #include "ui/ChartMenu.h"
 #include "ui/ChartReadout.h"
@@ -19,16 +28,6 @@
 #include "ui/RunStatsWindow.h"
 #include "ui/WindowLook.h"
 #include "ui/carabout.h"
-
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QLabel>
-#include <QLocale>
-#include <QPainter>
-#include <QPushButton>
-#include <QRadioButton>
-
-#include <filesystem>
 
 namespace kestrion {
 
@@ -108,21 +107,21 @@ public:
     {
         QLabel* target = nullptr;
         switch (label) {
-        case ScaleLabel::Hi:
-            target = m_form.MPHLabelHi;
-            break;
-        case ScaleLabel::HiMid:
-            target = m_form.MPHLabelHiMid;
-            break;
-        case ScaleLabel::Mid:
-            target = m_form.MPHLabelMid;
-            break;
-        case ScaleLabel::LoMid:
-            target = m_form.MPHLabelLoMid;
-            break;
-        case ScaleLabel::Lo:
-            target = m_form.MPHLabelLo;
-            break;
+            case ScaleLabel::Hi:
+                target = m_form.MPHLabelHi;
+                break;
+            case ScaleLabel::HiMid:
+                target = m_form.MPHLabelHiMid;
+                break;
+            case ScaleLabel::Mid:
+                target = m_form.MPHLabelMid;
+                break;
+            case ScaleLabel::LoMid:
+                target = m_form.MPHLabelLoMid;
+                break;
+            case ScaleLabel::Lo:
+                target = m_form.MPHLabelLo;
+                break;
         }
         SetCaption(target, FromLatin1(caption), false);
     }
@@ -222,7 +221,8 @@ void TForm1::CreateControls()
         const LegendRow& row = kLegend[n - 1];
         const QString number = QString::number(n);
         auto*& plot = PlotLabel[n - 1];
-        plot = MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
+        plot =
+            MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
         const Rgb colour = RunColor(n).value_or(kFrameColor);
         SetTextColor(plot, QColor(colour.r, colour.g, colour.b));
 
@@ -286,7 +286,8 @@ void TForm1::PaintBox1Paint(QPainter& painter)
         const std::string text = e.what();
         if (text != m_lastPaintError) {
             m_lastPaintError = text;
-            QMetaObject::invokeMethod(this, [this, text] { m_prompts.ReportError(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, text] { m_prompts.ReportError(text); }, Qt::QueuedConnection);
         }
     }
     painter.drawImage(0, 0, m_chartImage);
@@ -387,18 +388,21 @@ TForm1::UnsavedAnswer TForm1::AskUnsavedData(bool clearOnNo)
 {
     if (!m_lapData || m_lapData->Status != kStatusChanged)
         return UnsavedAnswer::Proceed;
-    const Question question{"Confirm", "Current Data Not Saved. Save changes?",
-                            {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes, Icon::Question};
+    const Question question{"Confirm",
+                            "Current Data Not Saved. Save changes?",
+                            {Answer::Yes, Answer::No, Answer::Cancel},
+                            Answer::Yes,
+                            Icon::Question};
     switch (m_prompts.Ask(question)) {
-    case Answer::Yes:
-        // The changes that the user asked to keep are never dropped: no save, no going on.
-        return SaveExistingButtonClick() ? UnsavedAnswer::Proceed : UnsavedAnswer::Stop;
-    case Answer::No:
-        if (clearOnNo)
-            ClearLapData(*m_lapData);
-        return UnsavedAnswer::Proceed;
-    default:
-        return UnsavedAnswer::Stop;
+        case Answer::Yes:
+            // The changes that the user asked to keep are never dropped: no save, no going on.
+            return SaveExistingButtonClick() ? UnsavedAnswer::Proceed : UnsavedAnswer::Stop;
+        case Answer::No:
+            if (clearOnNo)
+                ClearLapData(*m_lapData);
+            return UnsavedAnswer::Proceed;
+        default:
+            return UnsavedAnswer::Stop;
     }
 }
 
@@ -487,8 +491,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::SetTabOrder()
 {
-    QWidget* order[] = {PlotButton,       ExitButton,      OpenButton,  SaveExistingButton, ProcessReplayButton,
-                        MphRadioButton,   TimeRadioButton, AboutButton, HelpButton};
+    QWidget* order[] = {PlotButton,     ExitButton,      OpenButton,  SaveExistingButton, ProcessReplayButton,
+                        MphRadioButton, TimeRadioButton, AboutButton, HelpButton};
     QWidget* previous = nullptr;
     auto chain = [&previous](QWidget* next) {
         if (previous != nullptr)

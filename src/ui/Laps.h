@@ -1,16 +1,15 @@
 #pragma once
 
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
 #include "charts/ChartView.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
-
-#include <QImage>
-#include <QWidget>
-
-#include <array>
-#include <functional>
-#include <memory>
 
 class QCheckBox;
 class QCloseEvent;

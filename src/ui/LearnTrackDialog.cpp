@@ -1,5 +1,12 @@
 #include "ui/LearnTrackDialog.h"
 
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "import/TextItems.h"
 #include "import/TrackLearning.h"
 #include "import/TrackTable.h"
@@ -7,13 +14,6 @@
 #include "lapdata/Prompts.h"
 #include "ui/QtText.h"
 #include "ui/WindowLook.h"
-
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kestrion {
 
@@ -86,8 +86,9 @@ void LearnTrackDialog::ShowWhatIsMissing()
     else if (LapLengthEdit->text().trimmed().isEmpty())
         hint = QStringLiteral("Type the length of one lap.");
     else if (!LapLengthFeet())
-        hint = QStringLiteral("The length is feet (8131.2) or miles ending in \"mi\" (1.54mi), with \".\" as "
-                              "the decimal point, from 1 foot to 1000 miles.");
+        hint = QStringLiteral(
+            "The length is feet (8131.2) or miles ending in \"mi\" (1.54mi), with \".\" as "
+            "the decimal point, from 1 foot to 1000 miles.");
     HintLabel->setText(hint);
     OkButton->setEnabled(hint.isEmpty());
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "lapdata/Real.h"
-
 #include <QDialog>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "lapdata/Real.h"
 
 class QLabel;
 class QLineEdit;

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -347,8 +346,8 @@ void QtCanvas::Polyline(std::span<const Point> points)
     // A chart's lap markers are one shape drawn again and again, mostly away from the clip.
     constexpr int kFar = 1 << 30;
     if (m_lastPolyline.stamp != nullptr && m_lastPolyline.generation == Stamps().Generation() &&
-        std::abs(at.x()) < kFar && std::abs(at.y()) < kFar &&
-        m_lastPolyline.penWidth == m_penWidth && m_lastPolyline.shape.size() == points.size() &&
+        std::abs(at.x()) < kFar && std::abs(at.y()) < kFar && m_lastPolyline.penWidth == m_penWidth &&
+        m_lastPolyline.shape.size() == points.size() &&
         std::equal(points.begin(), points.end(), m_lastPolyline.shape.begin(),
                    [&at](const Point& p, const QPoint& q) { return p.x - at.x() == q.x() && p.y - at.y() == q.y(); }) &&
         m_inner.contains(m_lastPolyline.reach.translated(at))) {

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "charts/Canvas.h"
-
 #include <QColor>
 #include <QLine>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
-
 #include <cstdint>
 #include <vector>
+
+#include "charts/Canvas.h"
 
 namespace kestrion {
 

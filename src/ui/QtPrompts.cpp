@@ -1,10 +1,10 @@
 #include "ui/QtPrompts.h"
 
-#include "ui/QtText.h"
-
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "ui/QtText.h"
 
 namespace kestrion {
 
@@ -13,14 +13,14 @@ namespace {
 QMessageBox::StandardButton ToStandard(Answer a)
 {
     switch (a) {
-    case Answer::Ok:
-        return QMessageBox::Ok;
-    case Answer::Yes:
-        return QMessageBox::Yes;
-    case Answer::No:
-        return QMessageBox::No;
-    case Answer::Cancel:
-        return QMessageBox::Cancel;
+        case Answer::Ok:
+            return QMessageBox::Ok;
+        case Answer::Yes:
+            return QMessageBox::Yes;
+        case Answer::No:
+            return QMessageBox::No;
+        case Answer::Cancel:
+            return QMessageBox::Cancel;
     }
     return QMessageBox::NoButton;
 }
@@ -28,14 +28,14 @@ QMessageBox::StandardButton ToStandard(Answer a)
 QMessageBox::Icon ToIcon(Icon icon)
 {
     switch (icon) {
-    case Icon::None:
-        return QMessageBox::NoIcon;
-    case Icon::Question:
-        return QMessageBox::Question;
-    case Icon::Warning:
-        return QMessageBox::Warning;
-    case Icon::Error:
-        return QMessageBox::Critical;
+        case Icon::None:
+            return QMessageBox::NoIcon;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::Warning:
+            return QMessageBox::Warning;
+        case Icon::Error:
+            return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -50,8 +50,8 @@ void QtPrompts::ShowMessage(const std::string& title, const std::string& text)
 
 Answer QtPrompts::Ask(const Question& question)
 {
-    QMessageBox box(ToIcon(question.icon), FromLatin1(question.title), FromLatin1(question.text),
-                    QMessageBox::NoButton, m_parent);
+    QMessageBox box(ToIcon(question.icon), FromLatin1(question.title), FromLatin1(question.text), QMessageBox::NoButton,
+                    m_parent);
     for (const Answer a : question.buttons)
         box.addButton(ToStandard(a));
     box.setDefaultButton(ToStandard(question.defaultButton));

@@ -1,16 +1,15 @@
 #include "ui/Rer3Urer.h"
 
-#include "lapdata/BinaryFile.h"
-#include "lapdata/ProgramState.h"
-#include "lapdata/Prompts.h"
-#include "ui/WindowLook.h"
-
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
-
 #include <filesystem>
+
+#include "lapdata/BinaryFile.h"
+#include "lapdata/ProgramState.h"
+#include "lapdata/Prompts.h"
+#include "ui/WindowLook.h"
 
 namespace kestrion {
 

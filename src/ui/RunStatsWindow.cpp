@@ -1,11 +1,5 @@
 #include "ui/RunStatsWindow.h"
 
-#include "charts/ChartFrame.h"
-#include "charts/RunStats.h"
-#include "ui/Laps.h"
-#include "ui/QtText.h"
-#include "ui/WindowLook.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -14,8 +8,13 @@
 #include <QLocale>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
+
+#include "charts/ChartFrame.h"
+#include "charts/RunStats.h"
+#include "ui/Laps.h"
+#include "ui/QtText.h"
+#include "ui/WindowLook.h"
 
 namespace kestrion {
 

@@ -1,9 +1,9 @@
 #include "ui/carabout.h"
 
-#include "ui/WindowLook.h"
-
 #include <QLabel>
 #include <QPushButton>
+
+#include "ui/WindowLook.h"
 
 namespace kestrion {
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "RecordingCanvas.h"
-#include "charts/ChartFrame.h"
-#include "lapdata/LapData.h"
-#include "lapdata/ProgramState.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "RecordingCanvas.h"
+#include "charts/ChartFrame.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
 
 namespace kestrion::testing {
 

@@ -1,12 +1,12 @@
-#include "charts/ChartGeometry.h"
-#include "charts/ScaleLabels.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "charts/ChartGeometry.h"
+#include "charts/ScaleLabels.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {
@@ -32,8 +32,16 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
         Extended value;
         Extended rounded;
     } cases[] = {
-        {202.5L, 202}, {203.5L, 204}, {0.5L, 0},    {1.5L, 2},      {-2.5L, -2},
-        {-3.5L, -4},   {213.75L, 214}, {-180.0L, -180}, {187.2L, 187}, {2.5L - 0x1p-62L, 2},
+        {202.5L, 202},
+        {203.5L, 204},
+        {0.5L, 0},
+        {1.5L, 2},
+        {-2.5L, -2},
+        {-3.5L, -4},
+        {213.75L, 214},
+        {-180.0L, -180},
+        {187.2L, 187},
+        {2.5L - 0x1p-62L, 2},
         {0x1p63L + 1.0L, 0x1p63L + 1.0L},
     };
     for (const auto& c : cases)
@@ -72,12 +80,12 @@ const LabelCase kLabelCases[] = {
     {168.984L, "169.000"},
     {32.5L, "32.500"},
     {-40.0L, "-40.000"},
-    {1002.5L, "1003.000"},       // exact tie goes away from zero
+    {1002.5L, "1003.000"},  // exact tie goes away from zero
     {-1002.5L, "-1003.000"},
     {1234.5L, "1235.000"},
     {100004.0L, "1E5"},
     {99994.0L, "9.999E4"},
-    {99995.0L, "1E5"},           // rounding up adds a digit
+    {99995.0L, "1E5"},  // rounding up adds a digit
     {9999.5L, "1E4"},
     {9999.4L, "9999.000"},
     {12345.0L, "1.235E4"},
@@ -91,16 +99,16 @@ const LabelCase kLabelCases[] = {
     {0.5L, "0.500"},
     {0.0006L, "0.001"},
     {0.00049L, "0.000"},
-    {-0.0001L, "0.000"},         // rounds to zero: no sign
+    {-0.0001L, "0.000"},  // rounds to zero: no sign
     {1e-30L, "0.000"},
-    {static_cast<Extended>(0.0005), "0.001"},   // 0.000500000000000000010408...
-    {static_cast<Extended>(1.0005), "1.000"},   // 1.000499999999999944932...
-    {static_cast<Extended>(2.0005), "2.001"},   // 2.000500000000000166977...
-    {static_cast<Extended>(1.2345), "1.234"},   // 1.234499999999999930722...
-    {static_cast<Extended>(12.345), "12.350"},  // 12.345000000000000639488...
-    {static_cast<Extended>(123.55), "123.500"}, // 123.549999999999997157829...
-    {1.0005L, "1.001"},                            // 1.00050000000000000001040...
-    {std::nextafter(1.0005L, 0.0L), "1.000"},      // 1.00049999999999999990...
+    {static_cast<Extended>(0.0005), "0.001"},    // 0.000500000000000000010408...
+    {static_cast<Extended>(1.0005), "1.000"},    // 1.000499999999999944932...
+    {static_cast<Extended>(2.0005), "2.001"},    // 2.000500000000000166977...
+    {static_cast<Extended>(1.2345), "1.234"},    // 1.234499999999999930722...
+    {static_cast<Extended>(12.345), "12.350"},   // 12.345000000000000639488...
+    {static_cast<Extended>(123.55), "123.500"},  // 123.549999999999997157829...
+    {1.0005L, "1.001"},                          // 1.00050000000000000001040...
+    {std::nextafter(1.0005L, 0.0L), "1.000"},    // 1.00049999999999999990...
     {1e30L, "1E30"},
     {std::numeric_limits<Extended>::max(), "1.19E4932"},
 };
@@ -164,14 +172,13 @@ TEST(SpeedPoint, TenPixelsPerMphAboveTheBottomOfTheScale)
         bool hasPoint;
         int y;
     } cases[] = {
-        {160.0L, true, 202},          // 202.5 rounds to even
-        {180.25L, true, 0},           // the top of the scale
-        {175.25L, true, 50},          // the fastest lap
-        {135.5L, true, 448},          // 447.5 rounds to even
-        {135.25L, false, 450},        // exactly the bottom: no point
-        {100.0L, false, 802},         // below the bottom
-        {0.0L, false, 1802},
-        {1e38L, true, -kCoordinateLimit},
+        {160.0L, true, 202},    // 202.5 rounds to even
+        {180.25L, true, 0},     // the top of the scale
+        {175.25L, true, 50},    // the fastest lap
+        {135.5L, true, 448},    // 447.5 rounds to even
+        {135.25L, false, 450},  // exactly the bottom: no point
+        {100.0L, false, 802},   // below the bottom
+        {0.0L, false, 1802},   {1e38L, true, -kCoordinateLimit},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HasSpeedPoint(R(c.speed), lo), c.hasPoint) << static_cast<double>(c.speed);
@@ -200,8 +207,8 @@ TEST(TimeScaleTop, ShortestLapCutToTenthsRoundedUpToASecondPlusFour)
         Extended minLapTime;
         std::int64_t top;
     } cases[] = {
-        {30.84L, 35}, {30.0L, 34}, {30.25L, 35}, {30.01L, 34}, {30.99L, 35},
-        {31.0L, 35},  {0.0L, 4},   {99999.999L, 100004},  {-0.55L, 4},
+        {30.84L, 35}, {30.0L, 34}, {30.25L, 35},         {30.01L, 34}, {30.99L, 35},
+        {31.0L, 35},  {0.0L, 4},   {99999.999L, 100004}, {-0.55L, 4},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TimeScaleTop(R(c.minLapTime)), c.top) << static_cast<double>(c.minLapTime);

@@ -1,11 +1,11 @@
-#include "ChartFixture.h"
-#include "charts/ChartFrame.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "ChartFixture.h"
+#include "charts/ChartFrame.h"
 
 namespace kestrion {
 namespace {
@@ -104,9 +104,8 @@ TEST_F(Frame, MaxLapsLooksAtAllTenSlots)
 
 TEST(RunColors, TheFixedColourOfEachSlotAndNothingOutside)
 {
-    const char* expected[] = {"pen 0 0 0",     "pen 128 0 0",   "pen 0 128 0", "pen 255 255 255",
-                              "pen 0 0 128",   "pen 128 0 128", "pen 255 0 255", "pen 255 0 0",
-                              "pen 255 255 0", "pen 0 0 255"};
+    const char* expected[] = {"pen 0 0 0",     "pen 128 0 0",   "pen 0 128 0", "pen 255 255 255", "pen 0 0 128",
+                              "pen 128 0 128", "pen 255 0 255", "pen 255 0 0", "pen 255 255 0",   "pen 0 0 255"};
     for (int run = 1; run <= 10; ++run) {
         RecordingCanvas canvas;
         ColorLine(run, canvas);
@@ -128,7 +127,7 @@ TEST(CheckForHide, OnlySetsTheFlagForACheckedBox)
         int run;
         bool before;
         bool after;
-    } cases[] = {{3, false, true}, {10, false, true}, {2, false, false}, {2, true, true},
+    } cases[] = {{3, false, true},  {10, false, true},  {2, false, false}, {2, true, true},
                  {0, false, false}, {11, false, false}, {11, true, true}};
     for (const auto& c : cases) {
         bool hidden = c.before;

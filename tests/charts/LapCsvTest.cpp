@@ -1,10 +1,10 @@
-#include "ChartFixture.h"
-#include "charts/LapCsv.h"
-#include "lapdata/LapTime.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "ChartFixture.h"
+#include "charts/LapCsv.h"
+#include "lapdata/LapTime.h"
 
 namespace kestrion {
 namespace {
@@ -33,12 +33,14 @@ TEST_F(LapCsvOf, NumbersAreTheStoredValuesAndTimesNeedTheTrack)
     EXPECT_EQ(LapCsv(*data, std::nullopt),
               "run,driver,setup,lap,speed_mph,lap_time_s\r\n"
               "1,Ann,,1,,\r\n"
-              "1,Ann,,2," + speed + ",\r\n");
+              "1,Ann,,2," +
+                  speed + ",\r\n");
     const std::string time = ShortestText(LapTime(state.TrackLength, data->Speed(2, 1)).ToDouble());
     EXPECT_EQ(LapCsv(*data, state.TrackLength),
               "run,driver,setup,lap,speed_mph,lap_time_s\r\n"
               "1,Ann,,1,,\r\n"
-              "1,Ann,,2," + speed + "," + time + "\r\n");
+              "1,Ann,,2," +
+                  speed + "," + time + "\r\n");
 }
 
 TEST_F(LapCsvOf, AnEmptyRecordIsTheHeaderAlone)

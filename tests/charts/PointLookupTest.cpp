@@ -1,17 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "ChartFixture.h"
 #include "charts/PointLookup.h"
 #include "charts/SpeedChart.h"
 #include "charts/TimeChart.h"
 #include "lapdata/LapTime.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <map>
-#include <set>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace kestrion {
 namespace {
@@ -20,8 +20,8 @@ std::string Describe(const std::optional<LapPointHit>& hit)
 {
     if (!hit)
         return "none";
-    return "run " + std::to_string(hit->run) + " lap " + std::to_string(hit->lap) + " at " +
-           std::to_string(hit->at.x) + "," + std::to_string(hit->at.y);
+    return "run " + std::to_string(hit->run) + " lap " + std::to_string(hit->lap) + " at " + std::to_string(hit->at.x) +
+           "," + std::to_string(hit->at.y);
 }
 
 class PointLookup : public testing::ChartFixture {
@@ -47,8 +47,8 @@ protected:
             int b = 0;
             if (std::sscanf(op.c_str(), "pen %d %d %d", &r, &g, &b) == 3) {
                 for (int n = 1; n <= kMaxRuns; ++n) {
-                    if (RunColor(n) == Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                           static_cast<std::uint8_t>(b)})
+                    if (RunColor(n) ==
+                        Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)})
                         run = n;
                 }
             }
@@ -71,8 +71,8 @@ protected:
         state.PlotMode = kPlotModeSpeed;
         state.MaxSpeed = Real::FromExtended(175.25L);
         AddRun({0, 170.25L, 165.25L, 160.25L}, "Ann", "LOOSE.STG");  // (0,100) (120,150) (240,200)
-        AddRun({0, 169.45L, 0, 175.25L});                              // (0,108), a drop, (240,50)
-        AddRun({0, 150.25L, 165.25L});                                 // (0,300) (120,150)
+        AddRun({0, 169.45L, 0, 175.25L});                            // (0,108), a drop, (240,50)
+        AddRun({0, 150.25L, 165.25L});                               // (0,300) (120,150)
     }
 };
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "charts/Canvas.h"
-#include "charts/ChartView.h"
-
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "charts/Canvas.h"
+#include "charts/ChartView.h"
 
 namespace kestrion::testing {
 

@@ -1,11 +1,11 @@
-#include "ChartFixture.h"
-#include "charts/SpeedChart.h"
-#include "charts/TimeChart.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "ChartFixture.h"
+#include "charts/SpeedChart.h"
+#include "charts/TimeChart.h"
 
 namespace kestrion {
 namespace {

@@ -1,12 +1,12 @@
-#include "ChartFixture.h"
-#include "charts/RunStats.h"
-#include "lapdata/LapTime.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ChartFixture.h"
+#include "charts/RunStats.h"
+#include "lapdata/LapTime.h"
 
 namespace kestrion {
 namespace {
@@ -51,14 +51,8 @@ TEST_F(RunStatsOf, RecordsMadeForThePurpose)
          {{20, 60, 30, 31, 32}},
          1,
          {Figures{4, 3, 3, 30, 31, 31, 1, 0}}},
-        {"laps without a speed do not count",
-         {{30, 0, 31, 0, 33, 32}},
-         1,
-         {Figures{3, 3, 3, 31, 32, 32, 1, 0}}},
-        {"a single lap: its own average and median, no spread",
-         {{35, 30}},
-         1,
-         {Figures{1, 1, 2, 30, 30, 30, 0, 0}}},
+        {"laps without a speed do not count", {{30, 0, 31, 0, 33, 32}}, 1, {Figures{3, 3, 3, 31, 32, 32, 1, 0}}},
+        {"a single lap: its own average and median, no spread", {{35, 30}}, 1, {Figures{1, 1, 2, 30, 30, 30, 0, 0}}},
         {"no lap that counts: lap 1 alone, laps without speed, no laps at all",
          {{30}, {0, 0, 0}, {}},
          std::nullopt,
@@ -143,12 +137,9 @@ TEST(FormatFixed, RoundsToTheDecimalsAndUsesTheSeparator)
         char separator;
         const char* text;
     } cases[] = {
-        {30.75L, 3, '.', "30.750"},
-        {1234.5678L, 2, ',', "1234,57"},
-        {0.0006L, 3, '.', "0.001"},
-        {-0.0001L, 3, ',', "0,000"},  // no "-0"
-        {-1.5L, 1, '.', "-1.5"},
-        {175.0L, 0, '.', "175"},
+        {30.75L, 3, '.', "30.750"}, {1234.5678L, 2, ',', "1234,57"},
+        {0.0006L, 3, '.', "0.001"}, {-0.0001L, 3, ',', "0,000"},  // no "-0"
+        {-1.5L, 1, '.', "-1.5"},    {175.0L, 0, '.', "175"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFixed(c.value, c.decimals, c.separator), c.text) << static_cast<double>(c.value);

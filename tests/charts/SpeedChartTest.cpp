@@ -1,10 +1,10 @@
-#include "ChartFixture.h"
-#include "charts/SpeedChart.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "ChartFixture.h"
+#include "charts/SpeedChart.h"
 
 namespace kestrion {
 namespace {
@@ -45,9 +45,9 @@ TEST_F(SpeedChart, LabelsAreSetBottomAndTopFirst)
     state.MaxSpeed = Real::FromExtended(0.0L);
     PlotMilesPerHour(Context());
     const std::vector<std::string> firstChanges(view.Changes().begin(), view.Changes().begin() + 6);
-    EXPECT_EQ(firstChanges, (std::vector<std::string>{"track Daytona", "scale Lo -40.000", "scale Hi 5.000",
-                                                      "scale Mid -17.500", "scale HiMid -6.250",
-                                                      "scale LoMid -28.750"}));
+    EXPECT_EQ(firstChanges,
+              (std::vector<std::string>{"track Daytona", "scale Lo -40.000", "scale Hi 5.000", "scale Mid -17.500",
+                                        "scale HiMid -6.250", "scale LoMid -28.750"}));
 }
 
 // Lo = 135.25 exactly; seven columns give a step of 75.

@@ -1,12 +1,12 @@
-#include "ChartFixture.h"
-#include "charts/ChartGeometry.h"
-#include "charts/TimeChart.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "ChartFixture.h"
+#include "charts/ChartGeometry.h"
+#include "charts/TimeChart.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {

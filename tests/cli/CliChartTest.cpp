@@ -4,13 +4,13 @@
 #include "lapdata/LapData.h"
 
 #ifdef KESTRION_CLI_PNG
+#include <QImage>
+
 #include "charts/ChartView.h"
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
 #include "lapdata/ProgramState.h"
 #include "ui/ChartImage.h"
-
-#include <QImage>
 #endif
 
 #include <gtest/gtest.h>

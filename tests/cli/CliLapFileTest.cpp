@@ -1,14 +1,14 @@
-#include "Process.h"
-#include "ReplayWriter.h"
-#include "TempDir.h"
-#include "lapdata/LapData.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Process.h"
+#include "ReplayWriter.h"
+#include "TempDir.h"
+#include "lapdata/LapData.h"
 
 namespace kestrion {
 namespace {

@@ -1,14 +1,14 @@
-#include "Process.h"
-#include "ReplayWriter.h"
-#include "TempDir.h"
-#include "import/TrackLearning.h"
-#include "import/TrackTable.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "Process.h"
+#include "ReplayWriter.h"
+#include "TempDir.h"
+#include "import/TrackLearning.h"
+#include "import/TrackTable.h"
 
 namespace kestrion {
 namespace {

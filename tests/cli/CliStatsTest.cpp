@@ -1,12 +1,12 @@
-#include "Process.h"
-#include "ReplayWriter.h"
-#include "StatsLapFile.h"
-#include "TempDir.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Process.h"
+#include "ReplayWriter.h"
+#include "StatsLapFile.h"
+#include "TempDir.h"
 
 namespace kestrion {
 namespace {

@@ -1,12 +1,12 @@
-#include "Process.h"
-#include "ReplayWriter.h"
-#include "TempDir.h"
-#include "lapdata/LapData.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+
+#include "Process.h"
+#include "ReplayWriter.h"
+#include "TempDir.h"
+#include "lapdata/LapData.h"
 
 namespace kestrion {
 namespace {
@@ -31,9 +31,10 @@ TEST_F(CliInfo, ReportsNamesSamplesLapsAndPositionsInDrivingOrder)
 
     const auto json = Cli({"info", dir.File("r.RPL"), "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"track\": \"atl\", \"driver\": \"R\xC3\xA9ne\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000"
-                        "\\u0000\\u0000\\u0000\\u0000\\\"\", \"samples\": 7, \"laps\": 2, "
-                        "\"positions\": [900, 950, 10, 60, 60, 5, 7]}\n");
+    EXPECT_EQ(json.out,
+              "{\"track\": \"atl\", \"driver\": \"R\xC3\xA9ne\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000"
+              "\\u0000\\u0000\\u0000\\u0000\\\"\", \"samples\": 7, \"laps\": 2, "
+              "\"positions\": [900, 950, 10, 60, 60, 5, 7]}\n");
 
     const auto text = Cli({"info", dir.File("r.RPL")});
     EXPECT_EQ(text.exitCode, 0);
@@ -64,10 +65,7 @@ TEST_F(CliInfo, MalformedAndMissingReplaysExitWithError)
 class CliShow : public ::testing::Test {
 protected:
     CliShow() : data(std::make_unique<TLapData>()) { ClearLapData(*data); }
-    void Save(const std::string& name)
-    {
-        testing::WriteBytes(dir.File(name), LapFileImage(*data));
-    }
+    void Save(const std::string& name) { testing::WriteBytes(dir.File(name), LapFileImage(*data)); }
     testing::TempDir dir;
     std::unique_ptr<TLapData> data;
 };
@@ -89,10 +87,11 @@ TEST_F(CliShow, PrintsEveryRunWithExactSpeeds)
 
     const auto json = Cli({"show", dir.File("k.LAP"), "--json"}, {"LC_ALL=de_DE.UTF-8"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"status\": 1, \"track\": \"kestrel\", \"runs\": ["
-                        "{\"run\": 1, \"driver\": \"Ann\\u0000B\", \"setup\": \"LOOSE.STG\", "
-                        "\"speeds\": [54, 161.99999999976717, 0]}, "
-                        "{\"run\": 2, \"driver\": \"Bo\", \"setup\": \"\", \"speeds\": [0]}]}\n");
+    EXPECT_EQ(json.out,
+              "{\"status\": 1, \"track\": \"kestrel\", \"runs\": ["
+              "{\"run\": 1, \"driver\": \"Ann\\u0000B\", \"setup\": \"LOOSE.STG\", "
+              "\"speeds\": [54, 161.99999999976717, 0]}, "
+              "{\"run\": 2, \"driver\": \"Bo\", \"setup\": \"\", \"speeds\": [0]}]}\n");
 }
 
 // "testoval" has 5280 feet a lap: 540 and 108 mph give lap times known to the last bit.
@@ -111,10 +110,11 @@ TEST_F(CliShow, LapTimesAndSpeedRangeWhenTheTrackIsInTheTable)
 
     const auto json = Cli({"--dir", dir.Path(), "show", dir.File("t.LAP"), "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"status\": 2, \"track\": \"testoval\", \"max_speed\": 108, "
-                        "\"min_lap_time\": 33.33333333331393, \"runs\": [{\"run\": 1, \"driver\": \"Ann\", "
-                        "\"setup\": \"\", \"speeds\": [540, 0, 108, 54], "
-                        "\"times\": [6.666666666664241, null, 33.33333333331393, 66.66666666662786]}]}\n");
+    EXPECT_EQ(json.out,
+              "{\"status\": 2, \"track\": \"testoval\", \"max_speed\": 108, "
+              "\"min_lap_time\": 33.33333333331393, \"runs\": [{\"run\": 1, \"driver\": \"Ann\", "
+              "\"setup\": \"\", \"speeds\": [540, 0, 108, 54], "
+              "\"times\": [6.666666666664241, null, 33.33333333331393, 66.66666666662786]}]}\n");
 
     const auto text = Cli({"--dir", dir.Path(), "show", dir.File("t.LAP")});
     EXPECT_EQ(text.exitCode, 0) << text.err;
@@ -131,8 +131,9 @@ TEST_F(CliShow, NoLapTimesWithoutAnEntryForTheTrack)
     data->Laps(1) = 1;
     data->Speed(1, 1) = Real::FromExtended(54.0L);
     Save("n.LAP");
-    const std::string expected = "{\"status\": 1, \"track\": \"nowhere\", \"runs\": [{\"run\": 1, \"driver\": \"\", "
-                                 "\"setup\": \"\", \"speeds\": [54]}]}\n";
+    const std::string expected =
+        "{\"status\": 1, \"track\": \"nowhere\", \"runs\": [{\"run\": 1, \"driver\": \"\", "
+        "\"setup\": \"\", \"speeds\": [54]}]}\n";
 
     const auto noTable = Cli({"--dir", dir.Path(), "show", dir.File("n.LAP"), "--json"});
     EXPECT_EQ(noTable.exitCode, 0) << noTable.err;

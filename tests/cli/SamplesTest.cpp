@@ -1,11 +1,11 @@
-#include "Process.h"
-#include "TempDir.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "Process.h"
+#include "TempDir.h"
 
 namespace kestrion {
 namespace {

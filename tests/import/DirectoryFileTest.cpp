@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "TempDir.h"
 #include "import/DirectoryFile.h"
 #include "lapdata/Errors.h"
-
-#include <gtest/gtest.h>
 
 namespace kestrion {
 namespace {
@@ -24,7 +24,10 @@ TEST(DirectoryFile, LineRules)
         {"LoneLineFeedIsPartOfTheLine", "/s\n/r\r\n/x\r\n", "/s\n/r", "/x"},
         {"BlanksAreKept", "  /s  \r\n /r \r\n", "  /s  ", " /r "},
         {"LinesAfterTheSecondAreIgnored", "a\r\nb\r\nc\r\n", "a", "b"},
-        {"CtrlZEndsTheFile", "a\r\nb\x1A" "c\r\n", "a", "b"},
+        {"CtrlZEndsTheFile",
+         "a\r\nb\x1A"
+         "c\r\n",
+         "a", "b"},
         {"CtrlZBeforeTheSecondLine", "a\x1A\r\nb\r\n", "a", ""},
         {"EmptyFirstLine", "\r\n/r\r\n", "", "/r"},
         {"TrailingSeparatorKept", "/setups/\r\n", "/setups/", ""},

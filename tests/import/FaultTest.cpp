@@ -1,9 +1,4 @@
-#include "import/TextItems.h"
-#include "import/TrackTable.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +7,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "import/TextItems.h"
+#include "import/TrackTable.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {

@@ -1,16 +1,16 @@
-#include "ReplayWriter.h"
-#include "ScriptedPrompts.h"
-#include "TempDir.h"
-#include "import/ImportReplay.h"
-#include "import/Refusal.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ReplayWriter.h"
+#include "ScriptedPrompts.h"
+#include "TempDir.h"
+#include "import/ImportReplay.h"
+#include "import/Refusal.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {
@@ -272,8 +272,7 @@ TEST_F(ImportDiagnostics, EveryStageTraces)
     const Session session{{10, 2, 1}, 980};
     ASSERT_TRUE(Import(Replay("testoval", session.Positions())));
 
-    const std::string lapLines =
-        " 5.40000000000000E+0002\r\n 1.08000000000000E+0002\r\n 5.40000000000000E+0001\r\n";
+    const std::string lapLines = " 5.40000000000000E+0002\r\n 1.08000000000000E+0002\r\n 5.40000000000000E+0001\r\n";
     EXPECT_EQ(dir.ReadText("Speed2.Txt"), lapLines);
     EXPECT_EQ(dir.ReadText("LapRun1.Txt"), lapLines);
     const std::string replayTrace = dir.ReadText("GetReply.Txt");

@@ -1,14 +1,14 @@
 // The lap sum adds sample speeds in integers; every sum must be the very Real that adding in
 // extended precision and storing to a Real gives.
 
-#include "import/LapSpeeds.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+
+#include "import/LapSpeeds.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {

@@ -1,12 +1,12 @@
-#include "TempDir.h"
-#include "import/LapSpeeds.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "TempDir.h"
+#include "import/LapSpeeds.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {

@@ -1,13 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "ReplayWriter.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "import/ReadReplay.h"
 #include "import/ReplayFile.h"
 #include "lapdata/Errors.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace kestrion {
 namespace {
@@ -132,12 +132,8 @@ TEST_F(ReplayReader, TrackCheckComparesWithTheLoadedRecord)
         bool accepted;
     };
     const Case cases[] = {
-        {0, "other", "atlanta", true},
-        {1, "atlanta", "atlanta", true},
-        {2, "atlanta", "atlanta", true},
-        {1, "atlanta", "Atlanta", false},
-        {2, "atlanta", "atlant", false},
-        {2, "atlant", "atlanta", false},
+        {0, "other", "atlanta", true},    {1, "atlanta", "atlanta", true}, {2, "atlanta", "atlanta", true},
+        {1, "atlanta", "Atlanta", false}, {2, "atlanta", "atlant", false}, {2, "atlant", "atlanta", false},
     };
     for (const auto& c : cases) {
         lapData->Status = c.status;

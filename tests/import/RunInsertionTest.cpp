@@ -1,14 +1,14 @@
-#include "ScriptedPrompts.h"
-#include "TempDir.h"
-#include "import/RunInsertion.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ScriptedPrompts.h"
+#include "TempDir.h"
+#include "import/RunInsertion.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {

@@ -1,12 +1,4 @@
-#include "ReplayWriter.h"
-#include "TempDir.h"
-#include "import/Refusal.h"
-#include "import/TrackLearning.h"
-#include "import/TrackTable.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -14,6 +6,13 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ReplayWriter.h"
+#include "TempDir.h"
+#include "import/Refusal.h"
+#include "import/TrackLearning.h"
+#include "import/TrackTable.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {
@@ -265,29 +264,12 @@ TEST(TrackEntryInput, LapLengthsInFeetOrMiles)
         std::optional<Extended> feet;
     };
     const Case cases[] = {
-        {"5280", 5280.0L},
-        {"8131.2", 8131.2L},
-        {" 2640\t", 2640.0L},
-        {"+1320", 1320.0L},
-        {"1e3", 1000.0L},
-        {"1.54mi", 1.54L * 5280},
-        {"0.5 mi", 2640.0L},
-        {"2.5MI", 13200.0L},
-        {"1", 1.0L},
-        {"1000mi", 5280000.0L},
-        {"", std::nullopt},
-        {"mi", std::nullopt},
-        {"abc", std::nullopt},
-        {"1,54mi", std::nullopt},
-        {"8131,2", std::nullopt},
-        {"-5280", std::nullopt},
-        {"0", std::nullopt},
-        {"0.5", std::nullopt},
-        {"1000.1mi", std::nullopt},
-        {"5280 ft", std::nullopt},
-        {"nan", std::nullopt},
-        {"inf", std::nullopt},
-        {"1.5 m i", std::nullopt},
+        {"5280", 5280.0L},     {"8131.2", 8131.2L},      {" 2640\t", 2640.0L},       {"+1320", 1320.0L},
+        {"1e3", 1000.0L},      {"1.54mi", 1.54L * 5280}, {"0.5 mi", 2640.0L},        {"2.5MI", 13200.0L},
+        {"1", 1.0L},           {"1000mi", 5280000.0L},   {"", std::nullopt},         {"mi", std::nullopt},
+        {"abc", std::nullopt}, {"1,54mi", std::nullopt}, {"8131,2", std::nullopt},   {"-5280", std::nullopt},
+        {"0", std::nullopt},   {"0.5", std::nullopt},    {"1000.1mi", std::nullopt}, {"5280 ft", std::nullopt},
+        {"nan", std::nullopt}, {"inf", std::nullopt},    {"1.5 m i", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -302,9 +284,8 @@ TEST(TrackEntryInput, LapUnitsAreWholeNumbersThatAPositionCanReach)
         std::optional<std::int32_t> units;
     };
     const Case cases[] = {
-        {"188546", 188546}, {" 61234 ", 61234}, {"1", 1},           {"16777216", 16777216},
-        {"16777217", {}},   {"0", {}},          {"-5", {}},         {"1.5", {}},
-        {"", {}},           {"12abc", {}},      {"99999999999", {}}, {"1 2", {}},
+        {"188546", 188546}, {" 61234 ", 61234}, {"1", 1}, {"16777216", 16777216}, {"16777217", {}},    {"0", {}},
+        {"-5", {}},         {"1.5", {}},        {"", {}}, {"12abc", {}},          {"99999999999", {}}, {"1 2", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -323,11 +304,14 @@ TEST(TrackEntryText, IsANameLineWithARemarkThenTheUnitsThenTheFeet)
         {"typed in feet",
          {"kestrel", 188546, 8131.2L, "/home/ann/replays/run 1.RPL", "2024-05-01"},
          "kestrel    learned from \"run 1.RPL\" on 2024-05-01\r\n188546\r\n8131.2\r\n"},
-        {"typed in miles", {"atl", 188546, 1.54L * 5280, "a.RPL", "2024-05-01"},
+        {"typed in miles",
+         {"atl", 188546, 1.54L * 5280, "a.RPL", "2024-05-01"},
          "atl    learned from \"a.RPL\" on 2024-05-01\r\n188546\r\n8131.2\r\n"},
-        {"whole feet", {"t", 1000, 5280.0L, "a.RPL", "2024-12-31"},
+        {"whole feet",
+         {"t", 1000, 5280.0L, "a.RPL", "2024-12-31"},
          "t    learned from \"a.RPL\" on 2024-12-31\r\n1000\r\n5280\r\n"},
-        {"six decimals at most", {"t", 1000, 2640.123456789L, "a.RPL", "2024-12-31"},
+        {"six decimals at most",
+         {"t", 1000, 2640.123456789L, "a.RPL", "2024-12-31"},
          "t    learned from \"a.RPL\" on 2024-12-31\r\n1000\r\n2640.123457\r\n"},
         {"line ends in the replay's name",
          {"\xE9t\xE9", 5, 1.0L, "/r/a\r\nb\x7F.RPL", "2024-12-31"},

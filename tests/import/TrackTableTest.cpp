@@ -1,13 +1,13 @@
-#include "TempDir.h"
-#include "import/Refusal.h"
-#include "import/TrackTable.h"
-#include "lapdata/Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 #include <vector>
+
+#include "TempDir.h"
+#include "import/Refusal.h"
+#include "import/TrackTable.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {
@@ -73,14 +73,13 @@ TEST_P(TrackTableLookup, TakesTheFirstEntryWhoseNameLineContainsTheName)
     EXPECT_EQ(state.TrackLength, Real::FromExtended(GetParam().trackLength));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TrackTableLookup,
-    ::testing::Values(LookupCase{"NameInsideALongerLine", "atlanta", 188546, 8131.2L},
-                      LookupCase{"ShortNameInsideAnEarlierLongerName", "bristol", 1111, 2222.5L},
-                      LookupCase{"CapitalsMatchOnlyCapitals", "DAYTONA", 5000, 12500.0L},
-                      LookupCase{"SmallLettersSkipTheCapitals", "daytona", 6000, 13200.0L},
-                      LookupCase{"SignedNumbers", "michigan", -7, 5280.0L}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TrackTableLookup,
+                         ::testing::Values(LookupCase{"NameInsideALongerLine", "atlanta", 188546, 8131.2L},
+                                           LookupCase{"ShortNameInsideAnEarlierLongerName", "bristol", 1111, 2222.5L},
+                                           LookupCase{"CapitalsMatchOnlyCapitals", "DAYTONA", 5000, 12500.0L},
+                                           LookupCase{"SmallLettersSkipTheCapitals", "daytona", 6000, 13200.0L},
+                                           LookupCase{"SignedNumbers", "michigan", -7, 5280.0L}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TrackTable, EachLookupReplacesBothValues)
 {

@@ -1,12 +1,12 @@
-#include "TempDir.h"
-#include "lapdata/Errors.h"
-#include "lapdata/LapData.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "TempDir.h"
+#include "lapdata/Errors.h"
+#include "lapdata/LapData.h"
 
 namespace kestrion {
 namespace {

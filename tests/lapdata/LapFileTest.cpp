@@ -1,11 +1,11 @@
-#include "TempDir.h"
-#include "lapdata/Errors.h"
-#include "lapdata/LapFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+
+#include "TempDir.h"
+#include "lapdata/Errors.h"
+#include "lapdata/LapFile.h"
 
 namespace kestrion {
 namespace {

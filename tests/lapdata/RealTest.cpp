@@ -1,11 +1,11 @@
-#include "lapdata/Errors.h"
-#include "lapdata/Real.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+
+#include "lapdata/Errors.h"
+#include "lapdata/Real.h"
 
 namespace kestrion {
 namespace {
@@ -36,10 +36,8 @@ TEST_P(RealStore, StoresTheExpectedBytesAndReadsBackExactly)
 INSTANTIATE_TEST_SUITE_P(
     Table, RealStore,
     ::testing::Values(
-        StoreCase{"One", 1.0L, "81 00 00 00 00 00"},
-        StoreCase{"MinusOne", -1.0L, "81 00 00 00 00 80"},
-        StoreCase{"Zero", 0.0L, "00 00 00 00 00 00"},
-        StoreCase{"NegativeZero", -0.0L, "00 00 00 00 00 00"},
+        StoreCase{"One", 1.0L, "81 00 00 00 00 00"}, StoreCase{"MinusOne", -1.0L, "81 00 00 00 00 80"},
+        StoreCase{"Zero", 0.0L, "00 00 00 00 00 00"}, StoreCase{"NegativeZero", -0.0L, "00 00 00 00 00 00"},
         StoreCase{"TrackLengthDefault", 8131.2L, "8d 9a 99 99 19 7e"},
         StoreCase{"MinLapTimeStart", 99999.999L, "91 3b df ff 4f 43"},
         StoreCase{"HalfWayUpGoesAwayFromZero", 1.0L + std::ldexp(1.0L, -40), "81 01 00 00 00 00"},

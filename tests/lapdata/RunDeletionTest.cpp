@@ -1,8 +1,8 @@
-#include "lapdata/RunDeletion.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "lapdata/RunDeletion.h"
 
 namespace kestrion {
 namespace {

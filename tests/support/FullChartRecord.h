@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-
-#include <memory>
 
 namespace kestrion::testing {
 

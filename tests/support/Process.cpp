@@ -1,13 +1,13 @@
 #include "Process.h"
 
-#include "TempDir.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
+
+#include "TempDir.h"
 
 namespace kestrion::testing {
 

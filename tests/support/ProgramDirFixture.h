@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TempDir.h"
-
 #include <filesystem>
+
+#include "TempDir.h"
 
 namespace kestrion::testing {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "lapdata/Prompts.h"
-
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "lapdata/Prompts.h"
 
 namespace kestrion::testing {
 
@@ -17,8 +17,8 @@ public:
         enum class Kind { Message, Question, Error, FileDialog } kind;
         std::string title;
         std::string text;
-        Question question;          // for Question
-        FileDialogRequest dialog;   // for FileDialog
+        Question question;         // for Question
+        FileDialogRequest dialog;  // for FileDialog
     };
 
     void ShowMessage(const std::string& title, const std::string& text) override;

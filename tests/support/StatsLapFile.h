@@ -1,10 +1,10 @@
 #pragma once
 
-#include "lapdata/LapData.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "lapdata/LapData.h"
 
 namespace kestrion::testing {
 

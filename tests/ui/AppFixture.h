@@ -1,13 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "ProgramDirFixture.h"
 #include "ScriptedPrompts.h"
 #include "ui/Application.h"
 #include "ui/Laps.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace kestrion::testing {
 

@@ -1,9 +1,3 @@
-#include "Process.h"
-#include "StatsFixture.h"
-#include "ui/ChartMenu.h"
-#include "ui/ChartReadout.h"
-#include "ui/PaintBox.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,6 +9,12 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolTip>
+
+#include "Process.h"
+#include "StatsFixture.h"
+#include "ui/ChartMenu.h"
+#include "ui/ChartReadout.h"
+#include "ui/PaintBox.h"
 
 namespace kestrion {
 namespace {

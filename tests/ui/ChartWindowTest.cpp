@@ -1,11 +1,11 @@
-#include "AppFixture.h"
-#include "ui/PaintBox.h"
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include "AppFixture.h"
+#include "ui/PaintBox.h"
 
 namespace kestrion {
 namespace {
@@ -53,9 +53,9 @@ protected:
 TEST_F(ChartWindow, PlotLapsDrawsTheSpeedChartWithItsCaptions)
 {
     QTest::mouseClick(Form1().PlotButton, Qt::LeftButton);
-    EXPECT_EQ(ScaleCaptions(), (QStringList{QStringLiteral("181.500"), QStringLiteral("170.300"),
-                                            QStringLiteral("159.000"), QStringLiteral("147.800"),
-                                            QStringLiteral("136.500")}));
+    EXPECT_EQ(ScaleCaptions(),
+              (QStringList{QStringLiteral("181.500"), QStringLiteral("170.300"), QStringLiteral("159.000"),
+                           QStringLiteral("147.800"), QStringLiteral("136.500")}));
     EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("kestrel"));
     EXPECT_EQ(Form1().DriverLabel[1]->text(), QString::fromUtf8("B\u00e9la"));
     EXPECT_EQ(Form1().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
@@ -69,9 +69,9 @@ TEST_F(ChartWindow, RadioButtonsSwitchTheChart)
     EXPECT_EQ(Form1().State().PlotMode, 0);
     EXPECT_TRUE(Form1().TimeRadioButton->isChecked());
     EXPECT_FALSE(Form1().MphRadioButton->isChecked());
-    EXPECT_EQ(ScaleCaptions(), (QStringList{QStringLiteral("35.000"), QStringLiteral("32.500"),
-                                            QStringLiteral("30.000"), QStringLiteral("27.500"),
-                                            QStringLiteral("25.000")}));
+    EXPECT_EQ(ScaleCaptions(),
+              (QStringList{QStringLiteral("35.000"), QStringLiteral("32.500"), QStringLiteral("30.000"),
+                           QStringLiteral("27.500"), QStringLiteral("25.000")}));
     QTest::mouseClick(Form1().MphRadioButton, Qt::LeftButton);
     EXPECT_EQ(Form1().State().PlotMode, 1);
     EXPECT_EQ(ScaleCaptions().front(), QStringLiteral("181.500"));

@@ -1,3 +1,10 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+
 #include "AppFixture.h"
 #include "ReplayWriter.h"
 #include "import/ImportReplay.h"
@@ -5,14 +12,6 @@
 #include "import/TrackTable.h"
 #include "ui/DelLap.h"
 #include "ui/Rer3Urer.h"
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTest>
-
-#include <filesystem>
 
 namespace kestrion {
 namespace {
@@ -50,9 +49,9 @@ protected:
         dir.Write("TrackDat.Dat", "tst test track\r\n1000\r\n5280\r\nother\r\n1000\r\n2640\r\n");
         std::filesystem::create_directories(dir.File("setups/tst"));
         dir.Write("setups/tst/LOOSE.STG", "");
-        WriteReplay("a.RPL", "tst", "Ann", SteadyLaps(2, 4));   // 108 mph
+        WriteReplay("a.RPL", "tst", "Ann", SteadyLaps(2, 4));  // 108 mph
         WriteReplay("b.RPL", "tst", "Bob", SteadyLaps(3, 5, 500));
-        WriteReplay("c.RPL", "tst", "Cy", SteadyLaps(4, 3));    // 216 mph
+        WriteReplay("c.RPL", "tst", "Cy", SteadyLaps(4, 3));  // 216 mph
         WriteReplay("other.RPL", "other", "Dee", SteadyLaps(2, 2));
         Start((dir.Path() + "/setups/\r\n" + dir.Path() + "\r\n").c_str());
         app->ShowMainWindow();

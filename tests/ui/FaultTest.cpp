@@ -1,18 +1,10 @@
-#include "ReplayWriter.h"
-#include "ScriptedPrompts.h"
-#include "TempDir.h"
-#include "ui/Application.h"
-#include "ui/Laps.h"
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +18,12 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "ReplayWriter.h"
+#include "ScriptedPrompts.h"
+#include "TempDir.h"
+#include "ui/Application.h"
+#include "ui/Laps.h"
 
 namespace kestrion {
 namespace {

@@ -1,11 +1,11 @@
-#include "StatsFixture.h"
-
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
+
+#include "StatsFixture.h"
 
 namespace kestrion {
 namespace {

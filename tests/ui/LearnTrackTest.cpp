@@ -1,17 +1,16 @@
-#include "AppFixture.h"
-#include "ReplayWriter.h"
-#include "import/TrackLearning.h"
-#include "import/TrackTable.h"
-#include "ui/LearnTrackDialog.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
+
+#include "AppFixture.h"
+#include "ReplayWriter.h"
+#include "import/TrackLearning.h"
+#include "import/TrackTable.h"
+#include "ui/LearnTrackDialog.h"
 
 namespace kestrion {
 namespace {

@@ -1,15 +1,14 @@
 // The window under a comma locale: its scale labels use the locale's separator, while every file
 // it reads or writes keeps "." (this executable runs with LC_ALL=de_DE.UTF-8).
-#include "AppFixture.h"
-#include "ReplayWriter.h"
-
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
-
 #include <clocale>
 #include <cstdio>
+
+#include "AppFixture.h"
+#include "ReplayWriter.h"
 
 namespace kestrion {
 namespace {

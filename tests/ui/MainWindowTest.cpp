@@ -1,8 +1,4 @@
-#include "AppFixture.h"
-#include "ui/DelLap.h"
-#include "ui/Laps.h"
-#include "ui/Rer3Urer.h"
-#include "ui/carabout.h"
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,10 +10,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include "AppFixture.h"
+#include "ui/DelLap.h"
+#include "ui/Laps.h"
+#include "ui/Rer3Urer.h"
+#include "ui/carabout.h"
 
 namespace kestrion {
 namespace {
@@ -134,8 +133,8 @@ TEST_F(MainWindow, EveryCaptionFitsItsPlace)
 TEST_F(MainWindow, RunCaptionsWearTheRunColours)
 {
     Start();
-    const QColor colours[] = {{0, 0, 0},       {128, 0, 0}, {0, 128, 0},   {255, 255, 255}, {0, 0, 128},
-                              {128, 0, 128},   {255, 0, 255}, {255, 0, 0}, {255, 255, 0},   {0, 0, 255}};
+    const QColor colours[] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0}, {255, 255, 255}, {0, 0, 128},
+                              {128, 0, 128}, {255, 0, 255}, {255, 0, 0}, {255, 255, 0},   {0, 0, 255}};
     for (int n = 1; n <= 10; ++n) {
         const QLabel* label = Form1().PlotLabel[n - 1];
         EXPECT_EQ(label->palette().color(QPalette::WindowText), colours[n - 1]) << n;

@@ -3,21 +3,12 @@
 // QtCanvas, and through a canvas that makes one QPainter call per operation, as the plot area was
 // first drawn.
 
-#include "FullChartRecord.h"
-#include "charts/ChartFrame.h"
-#include "charts/TimeChart.h"
-#include "lapdata/LapData.h"
-#include "lapdata/ProgramState.h"
-#include "ui/ChartImage.h"
-#include "ui/QtCanvas.h"
+#include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <random>
@@ -25,6 +16,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "FullChartRecord.h"
+#include "charts/ChartFrame.h"
+#include "charts/TimeChart.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+#include "ui/ChartImage.h"
+#include "ui/QtCanvas.h"
 
 namespace kestrion {
 namespace {

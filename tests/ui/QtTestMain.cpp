@@ -1,9 +1,8 @@
 // Runs GoogleTest inside a QApplication on Qt's offscreen platform, so the real widgets can be
 // created, shown and clicked without a display.
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cstdlib>
 
 int main(int argc, char* argv[])

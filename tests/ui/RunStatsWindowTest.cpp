@@ -1,7 +1,3 @@
-#include "StatsFixture.h"
-#include "ui/DelLap.h"
-#include "ui/RunStatsWindow.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -9,6 +5,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
+#include "StatsFixture.h"
+#include "ui/DelLap.h"
+#include "ui/RunStatsWindow.h"
 
 namespace kestrion {
 namespace {

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "AppFixture.h"
-#include "ReplayWriter.h"
-#include "StatsLapFile.h"
-
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "AppFixture.h"
+#include "ReplayWriter.h"
+#include "StatsLapFile.h"
 
 namespace kestrion::testing {
 

@@ -1,14 +1,14 @@
-#include "AppFixture.h"
-#include "ui/DelLap.h"
-#include "ui/Rer3Urer.h"
-#include "ui/carabout.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include "AppFixture.h"
+#include "ui/DelLap.h"
+#include "ui/Rer3Urer.h"
+#include "ui/carabout.h"
 
 namespace kestrion {
 namespace {
