@@ -35,7 +35,8 @@ ensure_comma_locale() {
 
 # What building the program needs. Qt Charts' CMake package needs the OpenGL module's, which
 # Debian's qt6-charts-dev does not pull in.
-KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev fonts-liberation)
+KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
+                         libboost-math-dev fonts-liberation)
 
 # What the fuzz step of CI needs: clang, libFuzzer with the sanitizer runtimes, and the symbolizer
 # that turns their reports into file names and lines.
