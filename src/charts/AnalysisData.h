@@ -8,24 +8,30 @@
 #include "charts/AnalysisSeries.h"
 #include "charts/Canvas.h"
 #include "charts/RunStats.h"
+#include "charts/Verdict.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
 
 namespace kestrion {
 
-// What the user chooses for the comparison: the reference run (nothing: the automatic choice) and
-// the number of laps of the best window and the rolling average.
+// What the user chooses for the comparison: the reference run (nothing: the automatic choice), the
+// number of laps of the best window and the rolling average, the equivalence margin and the gap
+// that the laps needed should resolve.
 struct AnalysisSettings {
     std::optional<int> reference;
     int window = 5;
+    double margin = 0.10;
+    double gap = 0.10;
 };
 
 // Everything the analysis view shows of one record, computed once: the laps of every run, the run
-// statistics and what the verdict gives the charts.
+// statistics, the verdict and what the verdict gives the charts.
 struct AnalysisData {
     std::vector<RunLaps> laps;
     RecordStats stats;
+    RecordVerdict verdict;
     VerdictMarks marks;
+    AnalysisSettings settings;
 };
 
 // Computes the analysis of the record on a track of trackLength feet. Throws ArithmeticError when a
@@ -40,12 +46,13 @@ struct AnalysisTable {
     std::vector<std::vector<std::string>> rows;
     std::vector<int> runs;                           // the run of each row
     std::vector<bool> emphasised;                    // the best run's row
+    std::size_t statisticsColumns = 0;               // the run statistics; the verdict's columns follow
     int verdictColumn = -1;                          // the column of the verdict in words, if any
     std::vector<std::optional<Rgb>> verdictColours;  // per row: the verdict's colour
 };
 AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator);
 
-// The line under the table that says how to read it.
+// The lines under the table that say how to read it.
 std::vector<std::string> AnalysisNotes(const AnalysisData& analysis);
 
 // What the printed report holds: the heading, the table, the notes and the lap-speed, lap-time

@@ -205,6 +205,19 @@ AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunL
             modelBox.outliers.push_back(static_cast<double>(v));
         model.boxes.push_back(std::move(modelBox));
     }
+    // The intervals stand as bars side by side right of the last lap, where they hide no lap.
+    double lastLap = 0;
+    for (const ModelSeries& s : model.series) {
+        if (!s.points.empty())
+            lastLap = std::max(lastLap, s.points.back().lap);
+    }
+    double bar = lastLap + 0.7;
+    for (ModelSeries& s : model.series) {
+        if (s.band) {
+            s.bandX = bar;
+            bar += 0.35;
+        }
+    }
     FitRanges(model);
     return model;
 }
@@ -233,8 +246,13 @@ void FitRanges(AnalysisModel& model)
                 y.Add(p.value);
             }
             if (series.band) {
+                x.Add(series.bandX);
                 y.Add(series.band->first);
                 y.Add(series.band->second);
+            }
+            if (series.bestWindow) {
+                x.Add(series.bestWindow->first);
+                x.Add(series.bestWindow->second);
             }
         }
         if (model.zeroLine && !y.Empty())

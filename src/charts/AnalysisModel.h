@@ -61,6 +61,7 @@ struct ModelSeries {
     bool visible = true;
     std::vector<ModelPoint> points;
     std::optional<std::pair<double, double>> band;  // delta: the interval of the run's difference
+    double bandX = 0;                               // delta: where its bar stands, right of the laps
     std::optional<std::pair<int, int>> bestWindow;  // rolling: first and last lap of the best window
 };
 
@@ -104,7 +105,7 @@ AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunL
 
 // Sets x and y to the extent of the visible data with a margin of 5% of the span on each side of
 // y (a little more when all values are equal); x covers whole laps half a lap beyond the first and
-// last, or the boxes half a box beyond.
+// last (the intervals' bars and the best windows included), or the boxes half a box beyond.
 void FitRanges(AnalysisModel& model);
 
 // The distance of the lap numbers on the axis: 1, 2 or 5 times a power of ten, so that about

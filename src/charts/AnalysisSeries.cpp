@@ -3,36 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "charts/ChartFrame.h"
-#include "lapdata/LapTime.h"
-
 namespace kestrion {
+
+std::vector<RunLaps> RunLapsOf(const RecordLaps& record)
+{
+    std::vector<RunLaps> runs;
+    for (std::size_t i = 0; i < record.runs.size(); ++i) {
+        RunLaps run{static_cast<int>(i) + 1, {}};
+        for (const CountedLap& lap : record.runs[i])
+            run.laps.push_back({lap.lap, lap.time.Value(), lap.speed.Value(), lap.clean});
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
 
 std::vector<RunLaps> CountedLapsOfRecord(const TLapData& lapData, Real trackLength)
 {
-    std::vector<RunLaps> runs;
-    for (int run = 1; run <= RunsToDraw(lapData); ++run) {
-        RunLaps laps{run, {}};
-        std::vector<Real> times;
-        for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
-            const Real speed = lapData.Speed(lap, run);
-            if (!(speed.Value() > 0.0L))
-                continue;
-            const Real time = LapTime(trackLength, speed);
-            laps.laps.push_back({lap, time.Value(), speed.Value(), false});
-        }
-        if (!laps.laps.empty()) {
-            Extended best = laps.laps.front().time;
-            for (const SeriesLap& lap : laps.laps)
-                best = std::min(best, lap.time);
-            // t <= 1.07 x best decided exactly, as the run statistics decide it: both products of a
-            // stored time and a small integer are exact in the extended format.
-            for (SeriesLap& lap : laps.laps)
-                lap.clean = lap.time * 100.0L <= best * 107.0L;
-        }
-        runs.push_back(std::move(laps));
-    }
-    return runs;
+    return RunLapsOf(CollectLaps(lapData, trackLength));
 }
 
 Extended SpeedInUnits(Extended mph, SpeedUnits units)

@@ -3,13 +3,14 @@
 #include <optional>
 #include <vector>
 
+#include "charts/Verdict.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
 
 namespace kestrion {
 
-// One lap of a run that counts: lap 2 on, with a speed above 0. Clean as the run statistics
-// decide it: its time at most 107% of the run's best.
+// One lap of a run that counts (lap 2 on, with a speed above 0), clean or not as the run
+// statistics mark it, with its time and speed as extended values for the charts.
 struct SeriesLap {
     int lap = 0;
     Extended time = 0;   // seconds, the lap-time chart's value
@@ -25,6 +26,8 @@ struct RunLaps {
 // Returns the laps that count of runs 1 to RunCount (limited to 0..10), a run without any keeping
 // an empty list. Throws ArithmeticError when a lap time overflows, as the lap-time chart does.
 std::vector<RunLaps> CountedLapsOfRecord(const TLapData& lapData, Real trackLength);
+// The same from the laps the verdict was computed on.
+std::vector<RunLaps> RunLapsOf(const RecordLaps& record);
 
 enum class SpeedUnits { Mph, Kmh };
 

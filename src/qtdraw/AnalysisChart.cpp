@@ -209,7 +209,8 @@ void AnalysisChart::BuildLapSeries()
         const QColor colour = ToQColor(s.colour);
         const std::optional<QColor> outline = OutlineOf(s.colour, m_look);
         if (s.band && !s.points.empty()) {
-            // The run's 95% interval of its difference to the reference, across its laps.
+            // The run's 95% interval of its difference to the reference: a faint band across its
+            // laps and a bar with the difference itself right of them.
             auto* upper = new QLineSeries(this);
             auto* lower = new QLineSeries(this);
             const double first = s.points.front().lap - 0.5;
@@ -221,10 +222,30 @@ void AnalysisChart::BuildLapSeries()
             lower->setParent(band);
             AddSeries(band, s.run, false);
             QColor fill = colour;
-            fill.setAlpha(outline ? 90 : 55);
+            fill.setAlpha(outline ? 45 : 28);
             band->setBrush(fill);
-            band->setPen(QPen(outline ? *outline : colour, 1, Qt::DotLine));
+            band->setPen(Qt::NoPen);
             band->setVisible(s.visible);
+
+            if (outline) {
+                auto* barOutline = new QLineSeries(this);
+                barOutline->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
+                AddSeries(barOutline, s.run, false);
+                barOutline->setPen(QPen(*outline, 7, Qt::SolidLine, Qt::FlatCap));
+                barOutline->setVisible(s.visible);
+            }
+            auto* bar = new QLineSeries(this);
+            bar->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
+            AddSeries(bar, s.run, false);
+            bar->setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
+            bar->setVisible(s.visible);
+            auto* difference = new QScatterSeries(this);
+            difference->append(s.bandX, (s.band->first + s.band->second) / 2);
+            AddSeries(difference, s.run, false);
+            difference->setMarkerSize(kMarkerSize);
+            difference->setLightMarker(MarkerImage(MarkerShapeOfRun(s.run), kMarkerSize, colour, outline, true,
+                                                   m_look.background, kMarkerPixelRatio));
+            difference->setVisible(s.visible);
         }
         if (s.bestWindow) {
             const auto end = std::find_if(s.points.begin(), s.points.end(),

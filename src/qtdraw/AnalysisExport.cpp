@@ -140,72 +140,71 @@ std::string AnalysisChartFile(const AnalysisModel& model, const ChartLook& look,
 
 namespace {
 
-// Draws the table from `top` across `width`; returns its bottom. Columns take their widest cell.
-qreal PaintTable(QPainter& painter, const AnalysisTable& table, qreal left, qreal top, qreal width)
+// Draws the given columns of the table from `top` across at most `width`; returns its bottom.
+// Columns take their widest cell; a table too wide for the page is set in a smaller font.
+qreal PaintTable(QPainter& painter, const AnalysisTable& table, const std::vector<std::size_t>& columns, qreal left,
+                 qreal top, qreal width)
 {
-    const std::size_t columns = table.header.size();
-    if (columns == 0)
+    if (columns.empty())
         return top;
     QFont font = painter.font();
     QFont bold = font;
     bold.setBold(true);
-    const QFontMetricsF metrics(font, painter.device());
-    const QFontMetricsF boldMetrics(bold, painter.device());
-    const qreal pad = metrics.averageCharWidth() * 0.8;
-    std::vector<qreal> widths(columns, 0);
-    for (std::size_t c = 0; c < columns; ++c) {
-        widths[c] = boldMetrics.horizontalAdvance(FromUtf8(table.header[c]));
-        for (const auto& row : table.rows) {
-            if (c < row.size())
-                widths[c] = std::max(widths[c], metrics.horizontalAdvance(FromUtf8(row[c])));
-        }
-    }
+    std::vector<qreal> widths;
+    qreal pad = 0;
     qreal total = 0;
-    for (qreal& w : widths) {
-        w += 2 * pad;
-        total += w;
-    }
-    // A table wider than the page is set in a smaller font.
-    if (total > width) {
-        const qreal scale = width / total;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QFontMetricsF metrics(font, painter.device());
+        const QFontMetricsF boldMetrics(bold, painter.device());
+        pad = metrics.averageCharWidth() * 0.8;
+        widths.assign(columns.size(), 0);
+        total = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::size_t c = columns[i];
+            widths[i] = boldMetrics.horizontalAdvance(FromUtf8(table.header[c]));
+            for (std::size_t r = 0; r < table.rows.size(); ++r) {
+                const QFontMetricsF& m = table.emphasised[r] ? boldMetrics : metrics;
+                widths[i] = std::max(widths[i], m.horizontalAdvance(FromUtf8(table.rows[r][c])));
+            }
+            widths[i] += 2 * pad;
+            total += widths[i];
+        }
+        if (total <= width)
+            break;
+        const qreal scale = width / total * 0.98;
         font.setPointSizeF(font.pointSizeF() * scale);
         bold.setPointSizeF(bold.pointSizeF() * scale);
-        for (qreal& w : widths)
-            w *= scale;
     }
     const qreal rowHeight = QFontMetricsF(font, painter.device()).height() * 1.5;
-    const auto paintRow = [&](const std::vector<std::string>& cells, qreal y, const QFont& f, bool header,
-                              std::size_t rowIndex) {
+    const auto paintRow = [&](bool header, std::size_t r, qreal y) {
         qreal x = left;
-        const bool emphasised = !header && rowIndex < table.emphasised.size() && table.emphasised[rowIndex];
-        for (std::size_t c = 0; c < columns; ++c) {
-            const QRectF cell(x, y, widths[c], rowHeight);
-            painter.setFont(emphasised ? bold : f);
+        const bool emphasised = header || table.emphasised[r];
+        painter.setFont(emphasised ? bold : font);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::size_t c = columns[i];
             QColor colour = Qt::black;
-            if (!header && c == 0 && rowIndex < table.runs.size()) {
+            if (!header && c == 0) {
                 // As in the window; white and yellow runs are written black on paper.
-                const Rgb run = RunColor(table.runs[rowIndex]).value_or(Rgb{});
+                const Rgb run = RunColor(table.runs[r]).value_or(Rgb{});
                 if (ContrastRatio(run, Rgb{255, 255, 255}) >= 3.0)
                     colour = ToQColor(run);
             }
-            if (!header && static_cast<int>(c) == table.verdictColumn && rowIndex < table.verdictColours.size() &&
-                table.verdictColours[rowIndex])
-                colour = ToQColor(*table.verdictColours[rowIndex]);
+            if (!header && static_cast<int>(c) == table.verdictColumn && table.verdictColours[r])
+                colour = ToQColor(*table.verdictColours[r]);
             painter.setPen(colour);
-            if (c < cells.size())
-                painter.drawText(cell.adjusted(pad, 0, -pad / 2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                                 FromUtf8(cells[c]));
-            x += widths[c];
+            const QString text = FromUtf8(header ? table.header[c] : table.rows[r][c]);
+            painter.drawText(QRectF(x + pad, y, widths[i] - pad, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+            x += widths[i];
         }
         painter.setPen(QPen(QColor(190, 190, 190), 0));
         painter.drawLine(QPointF(left, y + rowHeight), QPointF(x, y + rowHeight));
     };
     qreal y = top;
-    painter.fillRect(QRectF(left, y, std::min(total, width), rowHeight), QColor(235, 235, 235));
-    paintRow(table.header, y, bold, true, 0);
+    painter.fillRect(QRectF(left, y, total, rowHeight), QColor(235, 235, 235));
+    paintRow(true, 0, y);
     y += rowHeight;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        paintRow(table.rows[r], y, font, false, r);
+        paintRow(false, r, y);
         y += rowHeight;
     }
     painter.setFont(font);
@@ -251,8 +250,18 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
         y += lineHeight;
     }
     y += lineHeight;
-    y = PaintTable(painter, report.table, 0, y, page.width());
+    // The statistics, then the verdict beside each run's names: one table of every column would
+    // need a font too small to read.
+    std::vector<std::size_t> statistics;
+    std::vector<std::size_t> verdict{0, 1, 2};
+    for (std::size_t c = 0; c < report.table.header.size(); ++c)
+        (c < report.table.statisticsColumns ? statistics : verdict).push_back(c);
+    y = PaintTable(painter, report.table, statistics, 0, y, page.width());
     y += lineHeight;
+    if (verdict.size() > 3) {
+        y = PaintTable(painter, report.table, verdict, 0, y, page.width());
+        y += lineHeight;
+    }
     painter.setPen(Qt::black);
     painter.setFont(text);
     for (const std::string& note : report.notes) {
