@@ -24,7 +24,7 @@
 #include "qtdraw/AnalysisChart.h"
 #include "qtdraw/AnalysisExport.h"
 #include "ui/AnalysisChartView.h"
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 #include "ui/QtText.h"
 #include "ui/WindowLook.h"
 
@@ -91,20 +91,20 @@ FileDialogRequest SaveDialog(const char* title, const char* description, const c
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(TForm1& form1, Prompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_form1(form1), m_prompts(prompts)
+AnalysisWindow::AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_main(mainWindow), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("AnalysisForm"));
     setWindowTitle(QStringLiteral("Kestrion - Analysis"));
     ApplyWindowLook(this);
     CreateControls();
 
-    connect(&m_form1, &TForm1::RecordChanged, this, [this] {
+    connect(&m_main, &MainWindow::RecordChanged, this, [this] {
         if (isVisible())
             Refresh();
     });
     // The Hide boxes change only what the chart shows.
-    for (QCheckBox* box : m_form1.CheckBox) {
+    for (QCheckBox* box : m_main.HideBox) {
         connect(box, &QCheckBox::toggled, this, [this] {
             if (isVisible())
                 RefreshChart();
@@ -305,7 +305,7 @@ void AnalysisWindow::ShowMessageInstead(const QString& text)
 
 void AnalysisWindow::Refresh()
 {
-    const TLapData* lapData = m_form1.LapData();
+    const TLapData* lapData = m_main.LapData();
     if (lapData == nullptr || lapData->Status == kStatusEmpty || RunsToDraw(*lapData) == 0) {
         FillReferenceChoice(0);
         ShowMessageInstead(QStringLiteral("No runs"));
@@ -313,7 +313,7 @@ void AnalysisWindow::Refresh()
     }
     FillReferenceChoice(RunsToDraw(*lapData));
     try {
-        m_analysis = ComputeAnalysis(*lapData, m_form1.State().TrackLength, Settings());
+        m_analysis = ComputeAnalysis(*lapData, m_main.State().TrackLength, Settings());
     } catch (const std::exception& e) {
         // Shown here rather than in a message box: this runs whenever the record changes.
         ShowMessageInstead(FromLocal(e.what()));
@@ -374,13 +374,13 @@ void AnalysisWindow::FillTable(const TLapData& lapData)
 
 void AnalysisWindow::RefreshChart()
 {
-    const TLapData* lapData = m_form1.LapData();
+    const TLapData* lapData = m_main.LapData();
     if (!m_analysis || lapData == nullptr)
         return;
     AnalysisOptions options;
     options.view = View();
     options.units = static_cast<SpeedUnits>(UnitsChoice->currentData().toInt());
-    options.hidden = m_form1.HiddenRuns();
+    options.hidden = m_main.HiddenRuns();
     options.legendHidden = m_legendHidden;
     UnitsChoice->setEnabled(options.view == AnalysisView::Speed);
     ChartView->Chart().SetModel(BuildAnalysisModel(*lapData, m_analysis->laps, options, m_analysis->marks),
@@ -417,7 +417,7 @@ void AnalysisWindow::CopyTable() const
 
 void AnalysisWindow::RunCommand(const std::function<void()>& command)
 {
-    m_form1.RunCommand(command);
+    m_main.RunCommand(command);
 }
 
 void AnalysisWindow::SaveChartAs()
@@ -427,7 +427,7 @@ void AnalysisWindow::SaveChartAs()
             return;
         const auto picked =
             m_prompts.PickFile(SaveDialog("Save Chart As", "Chart (*.png *.svg *.pdf)", "*.png *.svg *.pdf", "png",
-                                          m_form1.Folders().saveExistingDialog));
+                                          m_main.Folders().saveExistingDialog));
         if (!picked || picked->empty())
             return;
         const auto format = ChartFileFormatOf(*picked);
@@ -450,14 +450,14 @@ void AnalysisWindow::SaveChartAs()
 void AnalysisWindow::SaveReport()
 {
     RunCommand([this] {
-        const TLapData* lapData = m_form1.LapData();
+        const TLapData* lapData = m_main.LapData();
         if (!m_analysis || lapData == nullptr)
             return;
         const auto picked = m_prompts.PickFile(
-            SaveDialog("Save Report", "PDF Report (*.pdf)", "*.pdf", "pdf", m_form1.Folders().saveExistingDialog));
+            SaveDialog("Save Report", "PDF Report (*.pdf)", "*.pdf", "pdf", m_main.Folders().saveExistingDialog));
         if (!picked || picked->empty())
             return;
-        const std::string& lapFile = m_form1.State().LapFileName;
+        const std::string& lapFile = m_main.State().LapFileName;
         const std::string name =
             lapFile.empty() ? std::string("(not saved)") : QFileInfo(FromLocal(lapFile)).fileName().toStdString();
         const AnalysisReport report =

@@ -18,7 +18,7 @@ namespace kestrion {
 
 class AnalysisChartView;
 class Prompts;
-class TForm1;
+class MainWindow;
 
 // The analysis window: above, the analysis chart of the main window's record in the view chosen
 // (lap speed, lap time, delta, rolling average, distribution); below, in a splitter, one read-only
@@ -29,7 +29,7 @@ class TForm1;
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    AnalysisWindow(TForm1& form1, Prompts& prompts, QWidget* parent = nullptr);
+    AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
     // Recomputes everything from the main window's record and track.
@@ -77,7 +77,7 @@ private:
     void RefreshChart();
     void RunCommand(const std::function<void()>& command);
 
-    TForm1& m_form1;
+    MainWindow& m_main;
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;
     std::array<bool, kMaxRuns> m_legendHidden{};
