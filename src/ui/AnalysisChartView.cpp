@@ -29,7 +29,8 @@ AnalysisChartView::AnalysisChartView(QWidget* parent)
     // Zooming is ours: Qt's own rubber band would zoom out on a right click.
     setRubberBand(QChartView::NoRubberBand);
     setDragMode(QGraphicsView::NoDrag);
-    setMouseTracking(true);
+    // The pointer is followed without a button held, for the crosshair.
+    viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     m_rubberBand->hide();
 

@@ -26,7 +26,6 @@
 #include "ui/AnalysisChartView.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
-#include "ui/WindowLook.h"
 
 namespace kestrion {
 
@@ -96,7 +95,8 @@ AnalysisWindow::AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget
 {
     setObjectName(QStringLiteral("AnalysisForm"));
     setWindowTitle(QStringLiteral("Kestrion - Analysis"));
-    ApplyWindowLook(this);
+    // The desktop's own font and colours rather than the main window's small classic look: this
+    // window is meant to be read at a glance, and follows a dark scheme too.
     CreateControls();
 
     connect(&m_main, &MainWindow::RecordChanged, this, [this] {

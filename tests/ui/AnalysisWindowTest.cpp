@@ -12,11 +12,13 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <regex>
 
 #include "StatsFixture.h"
+#include "charts/Statistics.h"
 #include "qtdraw/AnalysisChart.h"
 #include "ui/AnalysisChartView.h"
 #include "ui/AnalysisWindow.h"
@@ -45,6 +47,14 @@ protected:
 QStringList Cells(const char* tabSeparated)
 {
     return QString::fromUtf8(tabSeparated).split(QLatin1Char('\t'));
+}
+
+// Ann against Bob on s.LAP: clean laps 30, 32, 30 and 28.125, 30, 30 seconds, a gap of 0.1 s to
+// resolve. The sample size routine has tests of its own against R's power.t.test.
+QString LapsNeededOfAnn()
+{
+    const double pooled = std::sqrt((4.0 / 3 + 1.171875) / 2);
+    return QString::number(stats::SampleSizeForPower(0.10, pooled).value_or(-1));
 }
 
 TEST_F(AnalysisWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
@@ -81,9 +91,15 @@ TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     Click(Main().StatsButton);
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292"));
-    EXPECT_EQ(Row(1), Cells("Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest"));
-    EXPECT_EQ(Row(2), Cells("Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-"));
+    EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
+                            "+1.292 [-1.250, +3.833]\tinconclusive") +
+                          QStringList{LapsNeededOfAnn()} + Cells("+0.000 [-0.667, +2.000]\t-"));
+    EXPECT_EQ(Row(1), Cells("Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
+                            "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-"));
+    EXPECT_EQ(Row(2), Cells("Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-"));
+    // The verdict in its word and its colour; the reference's row in the text colour.
+    EXPECT_NE(Stats().StatsTable->item(0, 13)->foreground().color(),
+              Stats().StatsTable->item(1, 13)->foreground().color());
     // The best run stands out; every run wears its colour as in the legend.
     EXPECT_TRUE(Stats().StatsTable->item(1, 5)->font().bold());
     EXPECT_FALSE(Stats().StatsTable->item(0, 5)->font().bold());
@@ -112,7 +128,8 @@ TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
     prompts.QueueAnswer(Answer::Yes);
     Click(app->DeleteDialog().OkButton);
     ASSERT_EQ(Rows(), 2);
-    EXPECT_EQ(Row(0).last(), QStringLiteral("best"));
+    EXPECT_EQ(Row(0)[11], QStringLiteral("best"));
+    EXPECT_EQ(Row(0)[13], QStringLiteral("reference")) << "the only run with two clean laps left";
     EXPECT_EQ(Row(1)[1], QStringLiteral("Cy"));
 
     prompts.QueueAnswer(Answer::No);
@@ -146,10 +163,14 @@ TEST_F(AnalysisWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
     QTest::keyClick(Stats().StatsTable, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Run\tDriver\tSetup\tClean/total laps\tBest lap\tBest time (s)\tBest speed (mph)\t"
-                             "Average (s)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\n"
-                             "Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\n"
-                             "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\n"
-                             "Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\n"));
+                             "Average (s)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\t"
+                             "To reference (s/lap) [95%]\tVerdict\tLaps needed\tFall-off (s/lap) [95%]\tBest 5 laps\n"
+                             "Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
+                             "+1.292 [-1.250, +3.833]\tinconclusive\t%1\t+0.000 [-0.667, +2.000]\t-\n"
+                             "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
+                             "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-\n"
+                             "Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-\n")
+                  .arg(LapsNeededOfAnn()));
 }
 
 TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
@@ -160,7 +181,8 @@ TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
     Open("s.LAP");
     QLocale::setDefault(previous);
     ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(0).mid(5), Cells("30,000\t120,000\t30,667\t30,000\t1,155\t117,500\t+1,292"));
+    EXPECT_EQ(Row(0).mid(5, 7), Cells("30,000\t120,000\t30,667\t30,000\t1,155\t117,500\t+1,292"));
+    EXPECT_EQ(Row(0)[12], QStringLiteral("+1,292 [-1,250, +3,833]"));
 }
 
 // The analysis chart of the window, on the statistics lap file s.LAP: Ann's laps 2, 3, 4 and 6
@@ -206,6 +228,13 @@ protected:
     {
         const QPointF scene = Chart().mapToScene(Chart().PositionOf({lap, value}));
         return Stats().ChartView->mapFromScene(scene);
+    }
+    // A pointer moving over the chart without a button held.
+    void MovePointer(QPoint position)
+    {
+        QMouseEvent move(QEvent::MouseMove, position, Viewport()->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &move);
     }
     std::string ReadFile(const std::string& name)
     {
@@ -280,7 +309,7 @@ TEST_F(AnalysisChartTest, ClickingALegendEntryHidesAndShowsTheRunInThisView)
     ChooseView(AnalysisView::Time);
     const auto legendEntry = [this](int run) -> QLegendMarker* {
         for (QLegendMarker* marker : Chart().legend()->markers()) {
-            if (marker->isVisible() && marker->series()->property("run").toInt() == run)
+            if (!marker->series()->name().isEmpty() && marker->series()->property("run").toInt() == run)
                 return marker;
         }
         return nullptr;
@@ -323,7 +352,7 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
 
     // A rubber band from lap 3 to lap 5 shows those laps.
     QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(3, 40));
-    QTest::mouseMove(Viewport(), At(5, 29));
+    MovePointer(At(5, 29));
     QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(5, 29));
     EXPECT_NEAR(Chart().XRange().min, 3, 0.05);
     EXPECT_NEAR(Chart().XRange().max, 5, 0.05);
@@ -351,10 +380,13 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
 TEST_F(AnalysisChartTest, TheCrosshairReadsEveryVisibleRunAtTheLapUnderThePointer)
 {
     ChooseView(AnalysisView::Time);
-    QTest::mouseMove(Viewport(), At(2.2, 35));
+    MovePointer(At(2.2, 35));
     EXPECT_EQ(Stats().ChartView->ReadoutText(), QStringLiteral("Lap 2\nRun 1: 30.000 s\nRun 2: 28.125 s"));
-    QTest::mouseMove(Viewport(), At(3.9, 35));
+    MovePointer(At(3.9, 35));
     EXPECT_EQ(Stats().ChartView->ReadoutText(), QStringLiteral("Lap 4\nRun 1: 45.000 s (not clean)\nRun 2: 30.000 s"));
+    // Outside the plot area there is nothing to read.
+    MovePointer(QPoint(2, 2));
+    EXPECT_TRUE(Stats().ChartView->ReadoutText().isEmpty());
 }
 
 TEST_F(AnalysisChartTest, RunsThatFadeIntoTheBackgroundGetAnOutlineInEitherPalette)
