@@ -3,6 +3,7 @@
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QGraphicsItem>
+#include <QGuiApplication>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -19,9 +20,15 @@ namespace kestrion {
 namespace {
 
 constexpr qreal kMarkerSize = 11;
-constexpr qreal kMarkerPixelRatio = 2;
 constexpr qreal kBoxHalfWidth = 0.25;  // in runs: a box takes half the distance between runs
 constexpr const char* kRunProperty = "run";
+
+// Marker images are drawn for every lap at every redraw: at the screen's own pixel ratio they are
+// copied without scaling, which keeps a redraw of ten runs of 200 laps fast.
+qreal MarkerPixelRatio()
+{
+    return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
 
 QColor ToQColor(Rgb rgb)
 {
@@ -127,11 +134,6 @@ AnalysisChart::AnalysisChart(QGraphicsItem* parent) : QChart(parent)
     legend()->setAlignment(Qt::AlignBottom);
     legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     setBackgroundRoundness(0);
-    m_xAxis = new QValueAxis(this);
-    m_yAxis = new QValueAxis(this);
-    m_runAxis = new QCategoryAxis(this);
-    m_runAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    addAxis(m_yAxis, Qt::AlignLeft);
     m_boxItem = new BoxItem(*this);
     connect(this, &QChart::plotAreaChanged, this, [this] {
         m_boxItem->Geometry();
@@ -145,12 +147,60 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
 {
     m_model = std::move(model);
     m_look = look;
-    removeAllSeries();
-    for (QAbstractAxis* axis : axes(Qt::Horizontal))
-        removeAxis(axis);
-    QValueAxis* x = m_model.view == AnalysisView::Distribution ? m_runAxis : m_xAxis;
-    // removeAxis gives the axis back to us; addAxis takes it again.
-    addAxis(x, Qt::AlignBottom);
+    for (QAbstractSeries* helper : m_helpers) {
+        removeSeries(helper);
+        delete helper;
+    }
+    m_helpers.clear();
+    // The runs' lines are kept from one model to the next when the same runs are drawn the same
+    // way, as on a change of view: creating series is what a redraw costs most.
+    std::string lines;
+    if (m_model.view != AnalysisView::Distribution) {
+        for (const ModelSeries& s : m_model.series)
+            lines += std::to_string(s.run) + (OutlineOf(s.colour, look) ? "o " : " ");
+    }
+    if (lines != m_linesKey) {
+        for (RunLine& run : m_lines) {
+            for (QLineSeries* series : {run.outline, run.line}) {
+                if (series != nullptr) {
+                    removeSeries(series);
+                    delete series;
+                }
+            }
+            run = RunLine{};
+        }
+        m_linesKey = lines;
+    }
+    // The axes stay while the kind of x axis does (laps or runs): an axis taken out of a chart and
+    // put back leaves a stale copy of itself drawn behind, so a new kind gets fresh axes. Axes with
+    // no series at all are not shown: there is nothing to scale, and they too would be left behind.
+    const bool content = !m_model.series.empty() || !m_model.boxes.empty();
+    const bool runs = m_model.view == AnalysisView::Distribution;
+    if (!content || (m_xAxis != nullptr && (m_runAxis != nullptr) != runs)) {
+        for (QAbstractAxis* axis : axes()) {
+            removeAxis(axis);
+            delete axis;
+        }
+        m_xAxis = nullptr;
+        m_yAxis = nullptr;
+        m_runAxis = nullptr;
+    }
+    if (content && m_xAxis == nullptr) {
+        if (runs) {
+            m_runAxis = new QCategoryAxis(this);
+            m_runAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            m_xAxis = m_runAxis;
+        } else {
+            m_xAxis = new QValueAxis(this);
+        }
+        m_yAxis = new QValueAxis(this);
+        addAxis(m_xAxis, Qt::AlignBottom);
+        addAxis(m_yAxis, Qt::AlignLeft);
+    }
+    if (m_runAxis != nullptr) {
+        for (const QString& label : m_runAxis->categoriesLabels())
+            m_runAxis->remove(label);
+    }
 
     setTitle(FromUtf8(m_model.title));
     setBackgroundBrush(m_look.background);
@@ -161,16 +211,19 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     setTitleFont(titleFont);
-    for (QValueAxis* axis : {m_xAxis, m_yAxis, static_cast<QValueAxis*>(m_runAxis)}) {
+    for (QValueAxis* axis : {m_xAxis, m_yAxis}) {
+        if (axis == nullptr)
+            continue;
         axis->setLabelsColor(m_look.text);
         axis->setTitleBrush(m_look.text);
         axis->setGridLineColor(m_look.grid);
         axis->setLinePenColor(m_look.text);
         axis->setMinorGridLineVisible(false);
     }
-    m_xAxis->setTitleText(FromUtf8(m_model.xTitle));
-    m_runAxis->setTitleText(FromUtf8(m_model.xTitle));
-    m_yAxis->setTitleText(FromUtf8(m_model.yTitle));
+    if (m_xAxis != nullptr) {
+        m_xAxis->setTitleText(FromUtf8(m_model.xTitle));
+        m_yAxis->setTitleText(FromUtf8(m_model.yTitle));
+    }
 
     if (m_model.view == AnalysisView::Distribution)
         BuildBoxes();
@@ -179,6 +232,12 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     ConnectLegend();
     ResetZoom();
     m_boxItem->update();
+}
+
+void AnalysisChart::AddHelper(QAbstractSeries* series, int run, bool inLegend)
+{
+    AddSeries(series, run, inLegend);
+    m_helpers.push_back(series);
 }
 
 void AnalysisChart::AddSeries(QAbstractSeries* series, int run, bool inLegend)
@@ -200,7 +259,7 @@ void AnalysisChart::BuildLapSeries()
         // Far beyond any lap, so that it stays in sight when the chart is panned.
         zero->append(-1000, 0);
         zero->append(1000, 0);
-        AddSeries(zero, 0, false);
+        AddHelper(zero, 0, false);
         QColor colour = m_look.text;
         colour.setAlpha(170);
         zero->setPen(QPen(colour, 1.2, Qt::DashLine));
@@ -220,7 +279,7 @@ void AnalysisChart::BuildLapSeries()
             auto* band = new QAreaSeries(upper, lower);
             upper->setParent(band);
             lower->setParent(band);
-            AddSeries(band, s.run, false);
+            AddHelper(band, s.run, false);
             QColor fill = colour;
             fill.setAlpha(outline ? 45 : 28);
             band->setBrush(fill);
@@ -230,21 +289,21 @@ void AnalysisChart::BuildLapSeries()
             if (outline) {
                 auto* barOutline = new QLineSeries(this);
                 barOutline->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
-                AddSeries(barOutline, s.run, false);
+                AddHelper(barOutline, s.run, false);
                 barOutline->setPen(QPen(*outline, 7, Qt::SolidLine, Qt::FlatCap));
                 barOutline->setVisible(s.visible);
             }
             auto* bar = new QLineSeries(this);
             bar->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
-            AddSeries(bar, s.run, false);
+            AddHelper(bar, s.run, false);
             bar->setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
             bar->setVisible(s.visible);
             auto* difference = new QScatterSeries(this);
             difference->append(s.bandX, (s.band->first + s.band->second) / 2);
-            AddSeries(difference, s.run, false);
+            AddHelper(difference, s.run, false);
             difference->setMarkerSize(kMarkerSize);
             difference->setLightMarker(MarkerImage(MarkerShapeOfRun(s.run), kMarkerSize, colour, outline, true,
-                                                   m_look.background, kMarkerPixelRatio));
+                                                   m_look.background, MarkerPixelRatio()));
             difference->setVisible(s.visible);
         }
         if (s.bestWindow) {
@@ -255,7 +314,7 @@ void AnalysisChart::BuildLapSeries()
                 auto* best = new QLineSeries(this);
                 best->append(s.bestWindow->first - 0.3, end->value);
                 best->append(s.bestWindow->second + 0.3, end->value);
-                AddSeries(best, s.run, false);
+                AddHelper(best, s.run, false);
                 QColor stroke = outline.value_or(colour);
                 stroke.setAlpha(110);
                 best->setPen(QPen(stroke, 9, Qt::SolidLine, Qt::FlatCap));
@@ -270,26 +329,34 @@ void AnalysisChart::BuildLapSeries()
                 unclean << static_cast<int>(points.size());
             points << QPointF(p.lap, p.value);
         }
+        RunLine& run = m_lines[static_cast<std::size_t>(s.run - 1)];
         if (outline) {
-            auto* under = new QLineSeries(this);
-            under->append(points);
-            AddSeries(under, s.run, false);
-            under->setPen(QPen(*outline, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            under->setVisible(s.visible);
+            if (run.outline == nullptr) {
+                run.outline = new QLineSeries(this);
+                AddSeries(run.outline, s.run, false);
+            }
+            run.outline->replace(points);
+            run.outline->setPen(QPen(*outline, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            run.outline->setVisible(s.visible);
         }
-        auto* line = new QLineSeries(this);
+        if (run.line == nullptr) {
+            run.line = new QLineSeries(this);
+            run.line->setName(FromUtf8(s.label));
+            AddSeries(run.line, s.run, true);
+        }
+        QLineSeries* line = run.line;
         line->setName(FromUtf8(s.label));
-        line->append(points);
-        AddSeries(line, s.run, true);
+        line->deselectAllPoints();
+        line->replace(points);
         line->setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const int shape = MarkerShapeOfRun(s.run);
         line->setMarkerSize(kMarkerSize);
         line->setLightMarker(
-            MarkerImage(shape, kMarkerSize, colour, outline, false, m_look.background, kMarkerPixelRatio));
+            MarkerImage(shape, kMarkerSize, colour, outline, false, m_look.background, MarkerPixelRatio()));
         // Qt Charts draws selected points with their own marker: the laps that are not clean are
         // the selected ones, drawn hollow.
         line->setSelectedLightMarker(
-            MarkerImage(shape, kMarkerSize, colour, outline, true, m_look.background, kMarkerPixelRatio));
+            MarkerImage(shape, kMarkerSize, colour, outline, true, m_look.background, MarkerPixelRatio()));
         line->selectPoints(unclean);
         line->setVisible(s.visible);
     }
@@ -297,8 +364,6 @@ void AnalysisChart::BuildLapSeries()
 
 void AnalysisChart::BuildBoxes()
 {
-    for (const QString& label : m_runAxis->categoriesLabels())
-        m_runAxis->remove(label);
     m_runAxis->setStartValue(-0.5);
     for (std::size_t i = 0; i < m_model.boxes.size(); ++i) {
         const ModelBox& box = m_model.boxes[i];
@@ -308,12 +373,12 @@ void AnalysisChart::BuildBoxes()
         outliers->setName(FromUtf8(box.label));
         for (const double v : box.outliers)
             outliers->append(static_cast<qreal>(i), v);
-        AddSeries(outliers, box.run, true);
+        AddHelper(outliers, box.run, true);
         const QColor colour = ToQColor(box.colour);
         outliers->setMarkerSize(kMarkerSize);
         outliers->setLightMarker(MarkerImage(MarkerShapeOfRun(box.run), kMarkerSize, colour,
                                              OutlineOf(box.colour, m_look), false, m_look.background,
-                                             kMarkerPixelRatio));
+                                             MarkerPixelRatio()));
         outliers->setVisible(box.visible);
     }
 }
@@ -322,8 +387,9 @@ void AnalysisChart::ConnectLegend()
 {
     for (QLegendMarker* marker : legend()->markers()) {
         // Only the named series have an entry; the helpers (outlines, bands, zero line) have none.
-        if (marker->series()->name().isEmpty())
+        if (marker->series()->name().isEmpty() || marker->property("connected").toBool())
             continue;
+        marker->setProperty("connected", true);
         const int run = RunOf(marker->series());
         connect(marker, &QLegendMarker::clicked, this, [this, run] {
             SetRunShown(run, !RunShown(run));
@@ -387,12 +453,15 @@ void AnalysisChart::SetRunShown(int run, bool shown)
 
 AxisRange AnalysisChart::XRange() const
 {
-    const QValueAxis* x = m_model.view == AnalysisView::Distribution ? m_runAxis : m_xAxis;
-    return {x->min(), x->max()};
+    if (m_xAxis == nullptr)
+        return {};
+    return {m_xAxis->min(), m_xAxis->max()};
 }
 
 AxisRange AnalysisChart::YRange() const
 {
+    if (m_yAxis == nullptr)
+        return {};
     return {m_yAxis->min(), m_yAxis->max()};
 }
 
@@ -410,8 +479,9 @@ void AnalysisChart::ResetZoom()
 
 void AnalysisChart::ApplyRanges(AxisRange x, AxisRange y)
 {
-    QValueAxis* xAxis = m_model.view == AnalysisView::Distribution ? m_runAxis : m_xAxis;
-    xAxis->setRange(x.min, x.max);
+    if (m_xAxis == nullptr)
+        return;
+    m_xAxis->setRange(x.min, x.max);
     m_yAxis->setRange(y.min, y.max);
     UpdateTicks();
     m_boxItem->update();
@@ -420,6 +490,8 @@ void AnalysisChart::ApplyRanges(AxisRange x, AxisRange y)
 
 void AnalysisChart::UpdateTicks()
 {
+    if (m_xAxis == nullptr)
+        return;
     const AxisRange x = XRange();
     const AxisRange y = YRange();
     if (m_model.view != AnalysisView::Distribution) {

@@ -4,12 +4,15 @@
 #include <QColor>
 #include <QPalette>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "charts/AnalysisModel.h"
 
 class QValueAxis;
 class QCategoryAxis;
 class QAbstractSeries;
+class QLineSeries;
 
 namespace kestrion {
 
@@ -69,10 +72,21 @@ private:
     void BuildLapSeries();
     void BuildBoxes();
     void AddSeries(QAbstractSeries* series, int run, bool inLegend);
+    // Adds a series that the next model replaces.
+    void AddHelper(QAbstractSeries* series, int run, bool inLegend);
     void ConnectLegend();
     void ApplyRanges(AxisRange x, AxisRange y);
     void UpdateTicks();
     void ShowLegendState();
+
+    // A run's line of the lap views and the outline under it, when its colour needs one.
+    struct RunLine {
+        QLineSeries* outline = nullptr;
+        QLineSeries* line = nullptr;
+    };
+    std::array<RunLine, kMaxRuns> m_lines{};
+    std::string m_linesKey;                   // which runs the lines are for, and which are outlined
+    std::vector<QAbstractSeries*> m_helpers;  // every other series
 
     AnalysisModel m_model;
     ChartLook m_look;

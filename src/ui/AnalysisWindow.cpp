@@ -63,6 +63,12 @@ char DecimalSeparator()
     return c == 0 ? '.' : c;
 }
 
+Rgb ToRgb(const QColor& colour)
+{
+    return Rgb{static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+               static_cast<std::uint8_t>(colour.blue())};
+}
+
 QTableWidgetItem* Cell(const QString& text, bool numeric)
 {
     auto* item = new QTableWidgetItem(text);
@@ -242,7 +248,7 @@ void AnalysisWindow::showEvent(QShowEvent* event)
     Refresh();
     if (!m_sized) {
         // Later the user's own size stands.
-        resize(1000, 720);
+        resize(1400, 900);
         m_sized = true;
     }
     QWidget::showEvent(event);
@@ -346,15 +352,23 @@ void AnalysisWindow::FillTable(const TLapData& lapData)
                 item->setFont(font);
             }
             if (column == 0) {
-                // As in the legend: the run's colour on the window's face colour (white and yellow
-                // runs would vanish on a white cell).
+                // As in the legend: the run's colour, on the window's face colour, or on white or
+                // black where it would fade into the face (white and yellow on a light one, black
+                // and navy on a dark one).
                 const Rgb colour = RunColor(table.runs[r]).value_or(kFrameColor);
+                QColor background = face;
+                if (const auto outline = OutlineFor(colour, ToRgb(face)))
+                    background = QColor(outline->r, outline->g, outline->b);
                 item->setForeground(QColor(colour.r, colour.g, colour.b));
-                item->setBackground(face);
+                item->setBackground(background);
             }
             if (column == table.verdictColumn && table.verdictColours[r]) {
                 const Rgb colour = *table.verdictColours[r];
-                item->setForeground(QColor(colour.r, colour.g, colour.b));
+                QColor text(colour.r, colour.g, colour.b);
+                // The verdict's colours are made for a light table; on a dark one they are lightened.
+                if (palette().color(QPalette::Base).lightness() < 128)
+                    text = text.lighter(170);
+                item->setForeground(text);
             }
             StatsTable->setItem(row, column, item);
         }
