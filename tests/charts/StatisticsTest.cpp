@@ -166,6 +166,28 @@ TEST(SampleSizeForPower, IsTheFirstWholeNumberOfLapsThatReaches80Percent)
         EXPECT_EQ(SampleSizeForPower(c.gap, c.sd), c.n) << c.gap << " s against sd " << c.sd;
 }
 
+TEST(SampleSizeForPower, FallsAsTheGapGrowsAcrossTheWholeRange)
+{
+    // From gaps of a hundredth of the spread (over 10,000 laps) to a hundred times it (2 laps),
+    // without a failure of the noncentral t on the way.
+    std::optional<int> previous;
+    for (double ratio = 0.01; ratio <= 100; ratio *= 1.1) {
+        const std::optional<int> n = SampleSizeForPower(ratio * 0.2, 0.2);
+        if (previous && n) {
+            EXPECT_LE(*n, *previous) << ratio;
+        }
+        EXPECT_TRUE(n || !previous) << "no answer after one at ratio " << ratio;
+        if (n) {
+            EXPECT_GE(TwoSampleTPower(*n, ratio * 0.2, 0.2), 0.8) << ratio;
+            if (*n > 2) {
+                EXPECT_LT(TwoSampleTPower(*n - 1, ratio * 0.2, 0.2), 0.8) << ratio;
+            }
+        }
+        previous = n;
+    }
+    EXPECT_EQ(previous, 2);
+}
+
 TEST(TheilSen, MedianSlopeAndSensIntervalOnSmallTables)
 {
     const struct {
