@@ -64,6 +64,12 @@ TEST(Welch, TwoPairsOfEqualSpreadHaveTwoDegreesOfFreedomAndAClosedForm)
     EXPECT_NEAR(test.ci95.lo, 1 - kT2Quantile975 * std::sqrt(2.0), 1e-9);
     EXPECT_NEAR(test.ci95.hi, 1 + kT2Quantile975 * std::sqrt(2.0), 1e-9);
 
+    // The same samples scaled to where the squared variances would underflow give the same test.
+    const WelchTest tiny = Welch(SummaryOf({1e-140, 3e-140}), SummaryOf({0, 2e-140}));
+    ASSERT_TRUE(tiny.df);
+    EXPECT_NEAR(*tiny.df, 2, 1e-12);
+    EXPECT_NEAR(tiny.p, test.p, 1e-12);
+
     // Equivalence within 0.5: the larger of P(T >= 1.5 / se) and P(T <= 0.5 / se).
     const double se = std::sqrt(2.0);
     EXPECT_NEAR(TostP(test, 0.5), std::max(1 - T2Cdf(1.5 / se), T2Cdf(0.5 / se)), 1e-12);
