@@ -80,7 +80,11 @@ WelchTest Welch(const Summary& x, const Summary& y)
         test.ci95 = {test.d, test.d};
         return test;
     }
-    const double df = (vx + vy) * (vx + vy) / (vx * vx / (x.n - 1) + vy * vy / (y.n - 1));
+    // (vx + vy)² / (vx² / (nx - 1) + vy² / (ny - 1)), with the shares of the variance so that
+    // neither square can underflow or overflow.
+    const double shareX = vx / (vx + vy);
+    const double shareY = vy / (vx + vy);
+    const double df = 1 / (shareX * shareX / (x.n - 1) + shareY * shareY / (y.n - 1));
     test.df = df;
     test.t = test.d / test.se;
     const StudentT dist(df);

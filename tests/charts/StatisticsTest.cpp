@@ -64,6 +64,12 @@ TEST(Welch, TwoPairsOfEqualSpreadHaveTwoDegreesOfFreedomAndAClosedForm)
     EXPECT_NEAR(test.ci95.lo, 1 - kT2Quantile975 * std::sqrt(2.0), 1e-9);
     EXPECT_NEAR(test.ci95.hi, 1 + kT2Quantile975 * std::sqrt(2.0), 1e-9);
 
+    // The same samples scaled to where the squared variances would underflow give the same test.
+    const WelchTest tiny = Welch(SummaryOf({1e-140, 3e-140}), SummaryOf({0, 2e-140}));
+    ASSERT_TRUE(tiny.df);
+    EXPECT_NEAR(*tiny.df, 2, 1e-12);
+    EXPECT_NEAR(tiny.p, test.p, 1e-12);
+
     // Equivalence within 0.5: the larger of P(T >= 1.5 / se) and P(T <= 0.5 / se).
     const double se = std::sqrt(2.0);
     EXPECT_NEAR(TostP(test, 0.5), std::max(1 - T2Cdf(1.5 / se), T2Cdf(0.5 / se)), 1e-12);
@@ -164,6 +170,28 @@ TEST(SampleSizeForPower, IsTheFirstWholeNumberOfLapsThatReaches80Percent)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SampleSizeForPower(c.gap, c.sd), c.n) << c.gap << " s against sd " << c.sd;
+}
+
+TEST(SampleSizeForPower, FallsAsTheGapGrowsAcrossTheWholeRange)
+{
+    // From gaps of a hundredth of the spread (over 10,000 laps) to a hundred times it (2 laps),
+    // without a failure of the noncentral t on the way.
+    std::optional<int> previous;
+    for (double ratio = 0.01; ratio <= 100; ratio *= 1.1) {
+        const std::optional<int> n = SampleSizeForPower(ratio * 0.2, 0.2);
+        if (previous && n) {
+            EXPECT_LE(*n, *previous) << ratio;
+        }
+        EXPECT_TRUE(n || !previous) << "no answer after one at ratio " << ratio;
+        if (n) {
+            EXPECT_GE(TwoSampleTPower(*n, ratio * 0.2, 0.2), 0.8) << ratio;
+            if (*n > 2) {
+                EXPECT_LT(TwoSampleTPower(*n - 1, ratio * 0.2, 0.2), 0.8) << ratio;
+            }
+        }
+        previous = n;
+    }
+    EXPECT_EQ(previous, 2);
 }
 
 TEST(TheilSen, MedianSlopeAndSensIntervalOnSmallTables)
