@@ -1,10 +1,12 @@
 #include "ui/AnalysisChartView.h"
 
+#include <QContextMenuEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QWheelEvent>
@@ -21,7 +23,10 @@ constexpr qreal kReadoutPadding = 5;
 }  // namespace
 
 AnalysisChartView::AnalysisChartView(QWidget* parent)
-    : QChartView(parent), m_chart(new AnalysisChart), m_rubberBand(new QRubberBand(QRubberBand::Rectangle, this))
+    : QChartView(parent),
+      m_chart(new AnalysisChart),
+      m_rubberBand(new QRubberBand(QRubberBand::Rectangle, this)),
+      m_menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("AnalysisChartView"));
     setChart(m_chart);
@@ -223,6 +228,17 @@ void AnalysisChartView::leaveEvent(QEvent* event)
 {
     HideReadout();
     QChartView::leaveEvent(event);
+}
+
+void AnalysisChartView::contextMenuEvent(QContextMenuEvent* event)
+{
+    HideReadout();
+    m_menu->clear();
+    m_menu->addActions(actions());
+    // popup, not exec: the menu must not run an event loop inside the view's event.
+    if (!m_menu->isEmpty())
+        m_menu->popup(event->globalPos());
+    event->accept();
 }
 
 void AnalysisChartView::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 class QGraphicsLineItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
+class QMenu;
 class QRubberBand;
 
 namespace kestrion {
@@ -15,8 +16,8 @@ class AnalysisChart;
 // Shows the analysis chart and lets the user look closer: the wheel and a rubber band drawn with
 // the left button zoom, the middle button (or Shift with the left one) pans, Home or a
 // double-click goes back to the fitted view, the standard zoom keys zoom about the centre. The
-// right button only opens the context menu. A crosshair at the lap under the pointer lists every
-// visible run's value there.
+// right button only opens the context menu, made of the view's actions. A crosshair at the lap under the pointer lists
+// every visible run's value there.
 class AnalysisChartView : public QChartView {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QPointF ChartPoint(QPoint position) const;
@@ -48,6 +50,7 @@ private:
 
     AnalysisChart* m_chart;
     QRubberBand* m_rubberBand;
+    QMenu* m_menu;
     QGraphicsLineItem* m_crosshair;
     QGraphicsRectItem* m_readoutBox;
     QGraphicsSimpleTextItem* m_readoutText;

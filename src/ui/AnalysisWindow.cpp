@@ -171,7 +171,6 @@ void AnalysisWindow::CreateControls()
 
     ChartView = new AnalysisChartView(this);
     ChartView->setMinimumSize(320, 220);
-    ChartView->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* resetZoom = new QAction(QStringLiteral("Reset Zoom"), ChartView);
     resetZoom->setShortcut(Qt::Key_Home);
     resetZoom->setShortcutContext(Qt::WidgetShortcut);

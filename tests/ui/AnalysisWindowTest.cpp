@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -377,6 +378,16 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
     QTest::mouseClick(Viewport(), Qt::RightButton, {}, centre);
     EXPECT_DOUBLE_EQ(Chart().XRange().min, zoomed.min);
     EXPECT_DOUBLE_EQ(Chart().XRange().max, zoomed.max);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, centre, Viewport()->mapToGlobal(centre));
+    QApplication::sendEvent(Viewport(), &menu);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the chart's menu";
+    QStringList items;
+    for (QAction* action : popup->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Reset Zoom"), QStringLiteral("Save Chart As\u2026"),
+                                  QStringLiteral("Save Report\u2026")}));
+    popup->close();
 
     // The middle button pans: the same width, moved with the pointer.
     const double width = zoomed.max - zoomed.min;
