@@ -19,12 +19,12 @@ namespace {
 void RewritePpuTrace(const ProgramState& state)
 {
     const std::string path = InProgramDir(state, kPpuTraceFile);
-    const std::string text = ReadWholeFile(path, "trace file");
+    const std::string text = ReadWholeFile(path, "trace file", 1u << 20);
     TextLines lines(text);
     const auto item = NextItem(lines);
     const auto value = item ? ParseInteger(item->text) : std::nullopt;
     if (!value)
-        throw FormatError("The trace file \"" + path + "\" does not begin with an integer.");
+        throw FormatError("The trace file " + Quoted(path) + " does not begin with an integer.");
 
     char line[16];
     auto [end, ec] = std::to_chars(line, line + 12, *value);
