@@ -122,6 +122,19 @@ std::string WhereFileLies(const std::string& path)
     throw IoError(DescribeIoFailure("follow the symbolic links of", path, ELOOP));
 }
 
+FileStamp StampOfFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return {true,
+            static_cast<unsigned long long>(info.st_dev),
+            static_cast<unsigned long long>(info.st_ino),
+            static_cast<long long>(info.st_size),
+            static_cast<long long>(info.st_mtim.tv_sec),
+            static_cast<long long>(info.st_mtim.tv_nsec)};
+}
+
 void RemoveStaleSaveFiles(const std::string& folder)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);

@@ -20,6 +20,18 @@ std::string WhereFileLies(const std::string& path);
 // next save into the folder.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& what = "the file");
 
+// What tells whether a file was replaced or changed: which file the name leads to, its size and
+// the time of its last change. Two stamps of one unchanged file are equal.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file that path names, its links followed; exists is false when there is none.
+FileStamp StampOfFile(const std::string& path);
+
 // Removes the temporary save files in folder that no running save holds and that were last
 // written over a second ago. Failures are ignored: they are leftovers, not the user's data.
 void RemoveStaleSaveFiles(const std::string& folder);

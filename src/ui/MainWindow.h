@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "charts/ChartView.h"
+#include "lapdata/FileLocks.h"
 #include "lapdata/LapData.h"
+#include "lapdata/OutputFile.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
 
@@ -132,6 +134,13 @@ private:
     // No discards as the caller decides, Cancel stops.
     UnsavedAnswer AskUnsavedData(bool clearOnNo);
 
+    // Locks the folders of the files without waiting; while another Kestrion holds one, asks
+    // whether to try again. Null when the user cancelled.
+    std::unique_ptr<FolderLocks> LockOrAsk(const std::vector<GuardedFile>& files);
+    // Imports the replay named in the program-wide values, with the failure's place added to an
+    // arithmetic error.
+    void ImportNamedReplay();
+
     void CreateControls();
     void ConnectChartControls();
     void PaintPlotArea(QPainter& painter);
@@ -151,6 +160,10 @@ private:
     std::unique_ptr<RunStatsWindow> m_statsWindow;
     QImage m_chartImage;
     std::string m_openDialogFileName;  // the name last picked in the Open dialog
+    // The lap file as it was when it was last opened or saved here (where its links lead), so that
+    // Save can tell when another program has changed it since.
+    std::string m_lapFileTarget;
+    FileStamp m_lapFileStamp;
     bool m_exiting = false;
     std::string m_lastPaintError;
 };
