@@ -67,8 +67,14 @@ BinaryFile::BinaryFile(std::string path, Mode mode, std::string description)
         ::close(fd);
         RefuseKind(mode == Mode::Read ? "open" : "create", info.st_mode);
     }
+    // Emptying a file that has other names would empty them too.
+    if (mode == Mode::Create && info.st_nlink > 1) {
+        ::close(fd);
+        throw IoError("Cannot create the " + m_description + " " + Quoted(m_path) +
+                      ": a file of that name exists under other names too (hard links), and is left as it is.");
+    }
     if ((mode == Mode::Create && ::ftruncate(fd, 0) != 0) ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & O_ACCMODE) != 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(fd);
         Fail("create", error);

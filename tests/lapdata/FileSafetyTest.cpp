@@ -106,6 +106,14 @@ TEST(SpecialFiles, AWorkFileIsNeverCreatedThroughALink)
     }
     EXPECT_EQ(dir.ReadText("target"), "keep me");
     EXPECT_FALSE(dir.Exists("missing"));
+
+    // Nor emptied while it is another name of a file.
+    fs::remove(dir.File("replytmp.dat"));
+    fs::create_hard_link(dir.File("target"), dir.File("replytmp.dat"));
+    const std::string text =
+        IoErrorOf([&] { BinaryFile(dir.File("replytmp.dat"), BinaryFile::Mode::Create, "position work file"); });
+    EXPECT_NE(text.find("hard links"), std::string::npos) << text;
+    EXPECT_EQ(dir.ReadText("target"), "keep me");
 }
 
 class AtomicWrite : public ::testing::Test {
