@@ -12,7 +12,9 @@
 
 #include "charts/ChartFrame.h"
 #include "charts/RunStats.h"
-#include "ui/Laps.h"
+#include "lapdata/Errors.h"
+#include "qtdraw/QtColour.h"
+#include "ui/MainWindow.h"
 #include "ui/QtText.h"
 #include "ui/WindowLook.h"
 
@@ -61,13 +63,6 @@ private:
     RunStatsWindow& m_window;
 };
 
-QString Number(Extended value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(static_cast<double>(value), 'f', 3);
-}
-
 QTableWidgetItem* Cell(const QString& text, bool numeric)
 {
     auto* item = new QTableWidgetItem(text);
@@ -89,18 +84,19 @@ QStringList RowTexts(const TLapData& lapData, const RunStats& stats, const std::
         return texts;
     }
     const LapFigures& f = *stats.figures;
-    texts << QString::number(f.bestLap) << Number(f.bestTime.Value()) << Number(f.bestSpeed.Value())
-          << Number(f.averageTime) << Number(f.medianTime) << Number(f.stdevTime) << Number(f.averageSpeed)
-          << (bestRun == stats.run ? QStringLiteral("best") : QLatin1Char('+') + Number(f.deltaToBest));
+    texts << QString::number(f.bestLap) << FigureText(f.bestTime.Value()) << FigureText(f.bestSpeed.Value())
+          << FigureText(f.averageTime) << FigureText(f.medianTime) << FigureText(f.stdevTime)
+          << FigureText(f.averageSpeed)
+          << (bestRun == stats.run ? QStringLiteral("best") : QLatin1Char('+') + FigureText(f.deltaToBest));
     return texts;
 }
 
 }  // namespace
 
-RunStatsWindow::RunStatsWindow(TForm1& form1, QWidget* parent)
+RunStatsWindow::RunStatsWindow(MainWindow& mainWindow, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_form1(form1)
+      m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("RunStatsForm"));
     setWindowTitle(QStringLiteral("Kestrion - Run Statistics"));
@@ -133,7 +129,7 @@ RunStatsWindow::RunStatsWindow(TForm1& form1, QWidget* parent)
     layout->addWidget(StatsTable, 1);
     layout->addWidget(NoRunsLabel, 1);
 
-    connect(&m_form1, &TForm1::RecordChanged, this, [this] {
+    connect(&m_mainWindow, &MainWindow::RecordChanged, this, [this] {
         if (isVisible())
             Refresh();
     });
@@ -173,17 +169,17 @@ void RunStatsWindow::ShowMessageInstead(const QString& text)
 
 void RunStatsWindow::Refresh()
 {
-    const TLapData* lapData = m_form1.LapData();
+    const TLapData* lapData = m_mainWindow.LapData();
     if (lapData == nullptr || lapData->Status == kStatusEmpty || RunsToDraw(*lapData) == 0) {
         ShowMessageInstead(QStringLiteral("No runs"));
         return;
     }
     RecordStats stats;
     try {
-        stats = ComputeRunStats(*lapData, m_form1.State().TrackLength);
+        stats = ComputeRunStats(*lapData, m_mainWindow.State().TrackLength);
     } catch (const std::exception& e) {
         // Shown here rather than in a message box: this runs whenever the record changes.
-        ShowMessageInstead(FromLocal(e.what()));
+        ShowMessageInstead(FromLocal(TextOfFailure(e)));
         return;
     }
 
@@ -206,7 +202,7 @@ void RunStatsWindow::Refresh()
                 // As in the legend: the run's colour on the window's face colour (white and yellow
                 // runs would vanish on a white cell).
                 const Rgb colour = RunColor(run.run).value_or(kFrameColor);
-                item->setForeground(QColor(colour.r, colour.g, colour.b));
+                item->setForeground(ToQColor(colour));
                 item->setBackground(face);
             }
             StatsTable->setItem(row, column, item);

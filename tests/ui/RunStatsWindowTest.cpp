@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "StatsFixture.h"
-#include "ui/DelLap.h"
+#include "ui/DeleteRunDialog.h"
 #include "ui/RunStatsWindow.h"
 
 namespace kestrion {
@@ -15,7 +15,7 @@ namespace {
 
 class RunStatsWindowTest : public testing::StatsProgram {
 protected:
-    RunStatsWindow& Stats() { return Form1().StatsWindow(); }
+    RunStatsWindow& Stats() { return Main().StatsWindow(); }
     QStringList Row(int row)
     {
         QStringList cells;
@@ -38,8 +38,8 @@ QStringList Cells(const char* tabSeparated)
 TEST_F(RunStatsWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
 {
     EXPECT_FALSE(Stats().isVisible());
-    Click(Form1().StatsButton);
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
+    Click(Button("StatsButton"));
     EXPECT_TRUE(Stats().isVisible());
     EXPECT_EQ(Stats().windowTitle(), QStringLiteral("Kestrion - Run Statistics"));
     int shown = 0;
@@ -54,19 +54,19 @@ TEST_F(RunStatsWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     EXPECT_FALSE(Stats().isVisible());
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 3);
     ExpectNoErrors();
 
     // The program ends with the main window, so the statistics window goes with it.
-    Form1().close();
-    EXPECT_FALSE(Form1().isVisible());
+    Main().close();
+    EXPECT_FALSE(Main().isVisible());
     EXPECT_FALSE(Stats().isVisible());
 }
 
 TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
 {
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292"));
@@ -82,21 +82,21 @@ TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     EXPECT_FALSE(Stats().StatsTable->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
-TEST_F(RunStatsWindowTest, ARunWithoutACleanLapShowsDashesInsteadOfCrashing)
+TEST_F(RunStatsWindowTest, ATrackOfNegativeLengthIsRefusedAndShowsNoRows)
 {
-    // A negative track length makes every lap time negative, and none lies within 107% of the best.
+    // A negative track length would make every lap time negative and leave no lap clean; opening
+    // the lap file refuses the table's entry instead, and the window shows nothing of it.
     programDir.Dir().Write("TrackDat.Dat", "tst test track\r\n1000\r\n-5280\r\n");
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
-    ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t0/4\t-\t-\t-\t-\t-\t-\t-\t-"));
-    EXPECT_EQ(Row(1), Cells("Run 2\tBob\tTIGHT.STG\t0/3\t-\t-\t-\t-\t-\t-\t-\t-"));
-    ExpectNoErrors();
+    EXPECT_EQ(Rows(), 0);
+    ASSERT_EQ(prompts.Errors().size(), 1u);
+    EXPECT_NE(prompts.Errors()[0].find("\"-5280\" on line 3"), std::string::npos) << prompts.Errors()[0];
 }
 
 TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
 {
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     Import("dee.RPL", File("setups/tst/LOOSE.STG"));
     ASSERT_EQ(Rows(), 1) << "the import added a row";
     EXPECT_EQ(Row(0).mid(0, 6), Cells("Run 1\tDee\tLOOSE.STG\t2/2\t2\t33.333"));  // 108 mph
@@ -107,10 +107,10 @@ TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
     EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
 
     // Deleting run 2 through the deletion dialog makes run 1 the best and moves Cy up.
-    Click(Form1().DeleteButton);
-    Click(app->Form2().DeleteButton[1]);
+    Click(Button("DeleteButton"));
+    Click(RunButton(1));
     prompts.QueueAnswer(Answer::Yes);
-    Click(app->Form2().OkButton1);
+    Click(DialogButton("OkButton1"));
     ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0).last(), QStringLiteral("best"));
     EXPECT_EQ(Row(1)[1], QStringLiteral("Cy"));
@@ -125,21 +125,21 @@ TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
 TEST_F(RunStatsWindowTest, CatchesUpWithChangesMadeWhileHidden)
 {
     Open("s.LAP");
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     prompts.QueueAnswer(Answer::Yes);  // the deletion's confirmation
-    Click(Form1().DeleteButton);
-    Click(app->Form2().DeleteButton[0]);
-    Click(app->Form2().OkButton1);
-    Click(Form1().StatsButton);
+    Click(Button("DeleteButton"));
+    Click(RunButton(0));
+    Click(DialogButton("OkButton1"));
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
 }
 
 TEST_F(RunStatsWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
 {
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     QApplication::clipboard()->clear();
     Stats().StatsTable->setCurrentCell(2, 1);  // whatever cell is current
@@ -156,7 +156,7 @@ TEST_F(RunStatsWindowTest, NumbersUseTheLocalesDecimalSeparator)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     QLocale::setDefault(previous);
     ASSERT_EQ(Rows(), 3);

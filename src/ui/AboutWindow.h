@@ -2,22 +2,16 @@
 
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
-
 namespace kestrion {
 
 // The About window: the program's name and version. Created hidden at start-up.
-class TForm3 : public QWidget {
+class AboutWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit AboutWindow(QWidget* parent = nullptr);
 
+private:
     void AboutCloseButtonClick() { hide(); }
-
-    QLabel* AboutLabel1;
-    QLabel* AboutLabel2;
-    QPushButton* AboutCloseButton;
 };
 
 // Shows a window that is not modal, or brings it to the front when it is already shown.

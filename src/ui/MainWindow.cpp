@@ -1,0 +1,635 @@
+#include "ui/MainWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "charts/ChartFrame.h"
+#include "charts/ChartGeometry.h"
+#include "import/DirectoryFile.h"
+#include "import/ImportReplay.h"
+#include "import/OpenLapData.h"
+#include "import/Refusal.h"
+#include "import/WorkFiles.h"
+#include "lapdata/Errors.h"
+#include "lapdata/FileNames.h"
+#include "lapdata/LapFile.h"
+#include "lapdata/RunDeletion.h"
+#include "qtdraw/ChartImage.h"
+#include "qtdraw/QtColour.h"
+#include "ui/AboutWindow.h"
+#include "ui/DeleteRunDialog.h"
+#include "ui/FileDrop.h"
+#include "ui/HelpWindow.h"
+#include "ui/LearnTrackDialog.h"
+#include "ui/QtText.h"
+#include "ui/RunStatsWindow.h"
+#include "ui/WindowLook.h"
+
+namespace kestrion {
+
+namespace {
+
+struct Place {
+    int left, top, width, height;
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, Place p)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(p.left, p.top, p.width, p.height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, Place p)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setGeometry(p.left, p.top, p.width, p.height);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+// The legend's places, run by run: "Run N" label, "Hide" box, driver label, setup label.
+struct LegendRow {
+    Place run, hide, driver, setup;
+};
+constexpr LegendRow kLegend[kMaxRuns] = {
+    {{9, 29, 31, 13}, {47, 27, 46, 16}, {9, 40, 87, 13}, {9, 53, 80, 16}},
+    {{9, 79, 33, 13}, {47, 76, 45, 17}, {9, 92, 84, 13}, {9, 106, 80, 13}},
+    {{9, 130, 33, 13}, {47, 128, 46, 17}, {9, 145, 84, 13}, {9, 160, 80, 13}},
+    {{9, 183, 32, 13}, {47, 181, 44, 17}, {9, 196, 84, 13}, {9, 209, 80, 13}},
+    {{9, 232, 33, 13}, {47, 230, 44, 17}, {9, 244, 84, 13}, {9, 258, 80, 13}},
+    {{9, 282, 33, 13}, {47, 281, 45, 17}, {9, 295, 84, 13}, {9, 308, 80, 13}},
+    {{9, 330, 32, 13}, {47, 328, 45, 17}, {9, 343, 84, 13}, {9, 357, 80, 13}},
+    {{9, 380, 33, 13}, {47, 378, 45, 17}, {9, 394, 84, 13}, {9, 408, 80, 13}},
+    {{9, 428, 34, 13}, {47, 427, 45, 17}, {9, 443, 84, 13}, {9, 456, 80, 13}},
+    {{9, 477, 39, 13}, {47, 476, 46, 17}, {9, 492, 84, 13}, {9, 506, 80, 13}},
+};
+
+// The decimal separator of the user's locale, as the scale labels show it.
+char LocaleDecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() < 0x80)
+        return static_cast<char>(point.at(0).unicode());
+    return '.';
+}
+
+void SetCaption(QLabel* label, const QString& caption, bool autoSize)
+{
+    // Captions change while the plot area paints: an unchanged caption must not repaint anything.
+    if (label->text() == caption)
+        return;
+    if (autoSize)
+        SetAutoSizeCaption(label, caption);
+    else
+        label->setText(caption);
+}
+
+}  // namespace
+
+// The window's labels and "Hide" boxes as the charts see them.
+class MainWindow::LegendView : public ChartView {
+public:
+    explicit LegendView(MainWindow& window) : m_window(window) {}
+
+    void SetTrackCaption(const std::string& caption) override
+    {
+        SetCaption(m_window.m_trackNameLabel, CaptionFromLatin1(caption), true);
+    }
+    void SetScaleCaption(ScaleLabel label, const std::string& caption) override
+    {
+        SetCaption(m_window.m_scaleLabels[static_cast<std::size_t>(label)], FromLatin1(caption), false);
+    }
+    void SetDriverCaption(int run, const std::string& caption) override
+    {
+        SetCaption(m_window.m_driverLabels[run - 1], CaptionFromLatin1(caption), false);
+    }
+    void SetSetupCaption(int run, const std::string& caption) override
+    {
+        SetCaption(m_window.m_setupLabels[run - 1], CaptionFromLatin1(caption), false);
+    }
+    bool IsHideChecked(int run) const override { return m_window.m_hideBoxes[run - 1]->isChecked(); }
+
+private:
+    MainWindow& m_window;
+};
+
+void SetAutoSizeCaption(QLabel* label, const QString& caption)
+{
+    label->setText(caption);
+    label->resize(label->sizeHint().width(), label->height());
+}
+
+MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kestrion Ver. 1.1"));
+    setFixedSize(778, 524);
+    ApplyWindowLook(this);
+    CreateControls();
+    m_legendView = std::make_unique<LegendView>(*this);
+    ConnectChartControls();
+    SetTabOrder();
+    m_plotButton->setFocus();
+    m_statsWindow = std::make_unique<RunStatsWindow>(*this);
+    connect(m_statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
+    new FileDrop(*this, m_prompts);
+    FormCreate();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateControls()
+{
+    m_exitButton = MakeButton(this, "ExitButton", QStringLiteral("&Exit"), {0, 0, 39, 22});
+    m_processReplayButton = MakeButton(this, "ProcessReplayButton", QStringLiteral("Import Replay"), {39, 0, 76, 22});
+    m_plotButton = MakeButton(this, "PlotButton", QStringLiteral("Plot Laps"), {114, 0, 57, 22});
+    m_openButton = MakeButton(this, "OpenButton", QStringLiteral("Open Lap File"), {171, 0, 80, 22});
+    m_saveExistingButton = MakeButton(this, "SaveExistingButton", QStringLiteral("Save Lap File"), {251, 0, 75, 22});
+    m_deleteButton = MakeButton(this, "DeleteButton", QStringLiteral("Del Run"), {326, 0, 56, 22});
+    m_helpButton = MakeButton(this, "HelpButton", QStringLiteral("Help"), {382, 0, 56, 22});
+    m_aboutButton = MakeButton(this, "AboutButton", QStringLiteral("About"), {438, 0, 59, 22});
+    m_statsButton = MakeButton(this, "StatsButton", QStringLiteral("Stats"), {497, 0, 59, 22});
+
+    QLabel* replayFileLabel = MakeLabel(this, QStringLiteral("ReplayFileLabel"), {}, {328, 24, 64, 13});
+    m_replayTrackNameLabel = MakeLabel(this, QStringLiteral("ReplayTrackNameLabel"), {}, {400, 24, 26, 13});
+    QLabel* trackLabel = MakeLabel(this, QStringLiteral("TrackLabel"), {}, {510, 24, 67, 13});
+    m_trackNameLabel = MakeLabel(this, QStringLiteral("TrackNameLabel"), {}, {587, 24, 26, 13});
+    for (QLabel* label : {replayFileLabel, m_replayTrackNameLabel, trackLabel, m_trackNameLabel})
+        SetTextColor(label, Qt::black);
+    SetAutoSizeCaption(replayFileLabel, QStringLiteral("Replay Track"));
+    SetAutoSizeCaption(m_replayTrackNameLabel, QStringLiteral("None"));
+    SetAutoSizeCaption(trackLabel, QStringLiteral("Datafile Track"));
+    SetAutoSizeCaption(m_trackNameLabel, QStringLiteral("None"));
+
+    m_timeRadioButton = new QRadioButton(QStringLiteral("Lap Times"), this);
+    m_timeRadioButton->setObjectName(QStringLiteral("TimeRadioButton"));
+    m_timeRadioButton->setGeometry(703, 0, 71, 17);
+    m_mphRadioButton = new QRadioButton(QStringLiteral("Mph"), this);
+    m_mphRadioButton->setObjectName(QStringLiteral("MphRadioButton"));
+    m_mphRadioButton->setGeometry(704, 19, 47, 17);
+    m_mphRadioButton->setChecked(true);
+
+    m_plotArea = new PlotArea(*this, m_prompts, this);
+    m_plotArea->setObjectName(QStringLiteral("PaintBox1"));
+    m_plotArea->setGeometry(169, 39, kPlotWidth, kPlotHeight);
+
+    // The scale labels, top to bottom.
+    const QString zero = QStringLiteral("0000.000");
+    const struct {
+        const char* name;
+        Place place;
+    } scales[] = {{"MPHLabelHi", {110, 33, 54, 13}},
+                  {"MPHLabelHiMid", {110, 141, 54, 13}},
+                  {"MPHLabelMid", {109, 244, 54, 13}},
+                  {"MPHLabelLoMid", {107, 366, 54, 13}},
+                  {"MPHLabelLo", {114, 481, 58, 13}}};
+    for (std::size_t i = 0; i < m_scaleLabels.size(); ++i) {
+        QLabel* label = MakeLabel(this, QLatin1String(scales[i].name),
+                                  i + 1 < m_scaleLabels.size() ? zero : zero + u' ', scales[i].place);
+        SetTextColor(label, Qt::black);
+        SetBold(label);
+        m_scaleLabels[i] = label;
+    }
+
+    for (int n = 1; n <= kMaxRuns; ++n) {
+        const LegendRow& row = kLegend[n - 1];
+        const QString number = QString::number(n);
+        QLabel* plot =
+            MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
+        SetTextColor(plot, ToQColor(RunColor(n).value_or(kFrameColor)));
+
+        auto*& box = m_hideBoxes[n - 1];
+        box = new QCheckBox(QStringLiteral("Hide"), this);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
+        box->setGeometry(row.hide.left, row.hide.top, row.hide.width, row.hide.height);
+
+        m_driverLabels[n - 1] = MakeLabel(this, QStringLiteral("Driver%1Label").arg(number), {}, row.driver);
+        m_setupLabels[n - 1] = MakeLabel(this, QStringLiteral("SetupLabel%1").arg(number), {}, row.setup);
+    }
+    for (QLabel* label : {m_driverLabels[0], m_driverLabels[1], m_setupLabels[0]})
+        SetTextColor(label, Qt::black);
+}
+
+void MainWindow::ConnectChartControls()
+{
+    const auto onClick = [this](QPushButton* button, void (MainWindow::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    };
+    onClick(m_plotButton, &MainWindow::PlotButtonClick);
+    onClick(m_processReplayButton, &MainWindow::ProcessReplayButtonClick);
+    onClick(m_openButton, &MainWindow::OpenButtonClick);
+    connect(m_saveExistingButton, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { SaveExistingButtonClick(); }); });
+    onClick(m_exitButton, &MainWindow::ExitButtonClick);
+    connect(m_mphRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected)
+            RunCommand([this] { MphRadioButtonClick(); });
+    });
+    connect(m_timeRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected)
+            RunCommand([this] { TimeRadioButtonClick(); });
+    });
+    for (int n = 1; n <= kMaxRuns; ++n)
+        connect(m_hideBoxes[n - 1], &QCheckBox::clicked, this,
+                [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
+}
+
+void MainWindow::DrawInto(QImage& image)
+{
+    DrawChartImage(image, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
+                   palette().color(QPalette::Window));
+}
+
+void MainWindow::PlotButtonClick()
+{
+    if (!m_lapData)
+        return;
+    m_plotArea->Redraw();
+}
+
+const QImage& MainWindow::ChartImage() const
+{
+    return m_plotArea->Image();
+}
+
+void MainWindow::MphRadioButtonClick()
+{
+    m_state.PlotMode = kPlotModeSpeed;
+    PlotButtonClick();
+}
+
+void MainWindow::TimeRadioButtonClick()
+{
+    m_state.PlotMode = kPlotModeTime;
+    PlotButtonClick();
+}
+
+void MainWindow::CheckBoxClick(int)
+{
+    // Whether run N is hidden is read from its box during the redraw.
+    PlotButtonClick();
+}
+
+void MainWindow::ProcessReplayButtonClick()
+{
+    if (!m_lapData)
+        return;
+    FileDialogRequest dialog;
+    dialog.filterDescription = "Nascar3 Replay File (*.RPL)";
+    dialog.filterPattern = "*.RPL";
+    dialog.defaultExtension = "RPL";
+    dialog.initialFolder = m_folders.openReplayDialog;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    ImportReplayFile(*picked);
+}
+
+std::unique_ptr<FolderLocks> MainWindow::LockOrAsk(const std::vector<GuardedFile>& files)
+{
+    // The window never waits for another program: it asks the user instead.
+    for (;;) {
+        try {
+            return std::make_unique<FolderLocks>(files, std::chrono::milliseconds(0));
+        } catch (const BusyError& e) {
+            const Question question{
+                "Kestrion", ForDisplay(e.what()), {Answer::Retry, Answer::Cancel}, Answer::Retry, Icon::Warning};
+            if (m_prompts.Ask(question) != Answer::Retry)
+                return nullptr;
+        }
+    }
+}
+
+void MainWindow::ImportReplayFile(const std::string& path)
+{
+    if (!m_lapData)
+        return;
+    ImportOutcome outcome;
+    {
+        // The work files and the track table are this import's alone until it is over.
+        const auto lock = LockOrAsk({ProgramDirGuard(m_state)});
+        if (!lock)
+            return;
+        const WorkFileSession workFiles(m_state, {path});
+        for (bool learned = false;;) {
+            try {
+                outcome = ImportOneReplay(m_state, *m_lapData, path, m_prompts, [this] { MarkRecordChanged(); });
+                break;
+            } catch (const Refusal&) {
+                // A track that the table does not list yet can be learned from the replay itself; the
+                // import then goes on with the new entry.
+                const LearnOutcome learning =
+                    learned ? LearnOutcome::NotOffered : OfferToLearnTrack(this, m_prompts, m_state);
+                if (learning == LearnOutcome::NotOffered)
+                    throw;
+                if (learning == LearnOutcome::Declined)
+                    return;
+                learned = true;
+            }
+        }
+    }
+    if (!outcome.runAdded)
+        return;
+    SetAutoSizeCaption(m_replayTrackNameLabel, CaptionFromLatin1(m_state.ReplayTrackName.Str()));
+    // The setups of a track lie in the folder named after it inside the setups folder.
+    const std::string setupFolder = m_folders.setupFindDialog;
+    m_folders.setupFindDialog = setupFolder + '/' + m_state.ReplayTrackName.Str();
+    try {
+        FindSetup();
+    } catch (...) {
+        m_folders.setupFindDialog = setupFolder;
+        throw;
+    }
+    m_folders.setupFindDialog = setupFolder;
+    PlotButtonClick();
+}
+
+void MainWindow::FindSetup()
+{
+    if (m_lapData->Status == kStatusEmpty)
+        return;
+    FileDialogRequest dialog;
+    dialog.title = "Select Setup Used For This Plot";
+    dialog.filterDescription = "Nascar3 Setup Files (*.STG)";
+    dialog.filterPattern = "*.STG";
+    dialog.initialFolder = m_folders.setupFindDialog;
+    dialog.fileMustExist = true;  // the file name field starts empty on every import
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
+        m_lapData->Setup(m_lapData->RunCount).Assign(FileNameOf(*picked));
+        MarkRecordChanged();
+    }
+    SetSetupName(*m_lapData, *m_legendView);
+}
+
+MainWindow::UnsavedAnswer MainWindow::AskUnsavedData(bool clearOnNo)
+{
+    if (!m_lapData || m_lapData->Status != kStatusChanged)
+        return UnsavedAnswer::Proceed;
+    const Question question{"Confirm",
+                            "Current Data Not Saved. Save changes?",
+                            {Answer::Yes, Answer::No, Answer::Cancel},
+                            Answer::Yes,
+                            Icon::Question};
+    switch (m_prompts.Ask(question)) {
+        case Answer::Yes:
+            // The changes that the user asked to keep are never dropped: no save, no going on.
+            return SaveExistingButtonClick() ? UnsavedAnswer::Proceed : UnsavedAnswer::Stop;
+        case Answer::No:
+            if (clearOnNo) {
+                ClearLapData(*m_lapData);
+                MarkRecordChanged();
+            }
+            return UnsavedAnswer::Proceed;
+        default:
+            return UnsavedAnswer::Stop;
+    }
+}
+
+void MainWindow::OpenButtonClick()
+{
+    if (AskUnsavedData(true) == UnsavedAnswer::Stop)
+        return;
+    m_state.LapFileName.clear();
+    FileDialogRequest dialog;
+    dialog.filterDescription = "Lap Data File (*.LAP)";
+    dialog.filterPattern = "*.LAP";
+    dialog.defaultExtension = "LAP";
+    dialog.initialFolder = m_folders.openDialog1;
+    dialog.fileName = m_openDialogFileName;
+    dialog.fileMustExist = true;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return;
+    m_state.LapFileName = *picked;
+    m_openDialogFileName = *picked;
+    OpenLapFile(*picked);
+}
+
+void MainWindow::OpenLapFile(const std::string& path)
+{
+    m_state.LapFileName = path;
+    const std::string target = WhereFileLies(path);
+    const FileStamp stamp = StampOfFile(target);
+    OpenLapData(path, *m_lapData, m_state);
+    m_lapFileTarget = target;
+    m_lapFileStamp = stamp;
+    MarkRecordChanged();
+    SetAutoSizeCaption(m_trackNameLabel, CaptionFromLatin1(m_lapData->TrackName.Str()));
+    PlotButtonClick();
+}
+
+void MainWindow::OpenLapFileAsking(const std::string& path)
+{
+    if (!m_lapData || AskUnsavedData(true) == UnsavedAnswer::Stop)
+        return;
+    OpenLapFile(path);
+}
+
+bool MainWindow::SaveExistingButtonClick()
+{
+    FileDialogRequest dialog;
+    dialog.kind = FileDialogRequest::Kind::Save;
+    dialog.filterDescription = "Lap Data File (*.LAP)";
+    dialog.filterPattern = "*.LAP";
+    dialog.defaultExtension = "LAP";
+    dialog.initialFolder = m_folders.saveExistingDialog;
+    dialog.fileName = m_state.LapFileName;
+    dialog.confirmOverwrite = true;
+    const auto picked = m_prompts.PickFile(dialog);
+    if (!picked || picked->empty())
+        return false;
+    RefuseWorkFile(*picked, "lap file", m_state);
+    const std::string target = WhereFileLies(*picked);
+    const FileStamp now = StampOfFile(target);
+    if (now.exists && target == m_lapFileTarget && now != m_lapFileStamp) {
+        const Question question{"Kestrion",
+                                "The lap file " + Quoted(*picked) +
+                                    " was changed by another program since Kestrion last opened or saved it.\n"
+                                    "Replace it with the lap data shown here?",
+                                {Answer::Yes, Answer::Cancel},
+                                Answer::Cancel,
+                                Icon::Warning};
+        if (m_prompts.Ask(question) != Answer::Yes)
+            return false;
+    }
+    const auto lock = LockOrAsk({LapFileGuard(*picked)});
+    if (!lock)
+        return false;
+    WriteLapFileAtomically(*picked, *m_lapData);
+    // Saved only once the whole file is in place; a failed save leaves the changes marked.
+    m_lapData->Status = kStatusSaved;
+    m_lapFileTarget = target;
+    m_lapFileStamp = StampOfFile(target);
+    MarkRecordChanged();
+    return true;
+}
+
+void MainWindow::ExitButtonClick()
+{
+    if (AskUnsavedData(false) == UnsavedAnswer::Stop)
+        return;
+    m_exiting = true;
+    m_lapData.reset();
+    MarkRecordChanged();
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box, the system menu and Alt+F4 ask the same question as Exit.
+    if (!m_exiting) {
+        bool proceed = false;  // stays false when the save fails
+        RunCommand([&] { proceed = AskUnsavedData(false) == UnsavedAnswer::Proceed; });
+        if (!proceed) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    // The program ends with the main window, whichever other windows are open.
+    for (QWidget* other : {static_cast<QWidget*>(m_deleteDialog), static_cast<QWidget*>(m_aboutWindow),
+                           static_cast<QWidget*>(m_helpWindow), static_cast<QWidget*>(m_statsWindow.get())}) {
+        if (other != nullptr)
+            other->hide();
+    }
+}
+
+void MainWindow::SetTabOrder()
+{
+    QWidget* order[] = {m_plotButton,     m_exitButton,      m_openButton,  m_saveExistingButton, m_processReplayButton,
+                        m_mphRadioButton, m_timeRadioButton, m_aboutButton, m_helpButton};
+    QWidget* previous = nullptr;
+    auto chain = [&previous](QWidget* next) {
+        if (previous != nullptr)
+            setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QWidget* w : order)
+        chain(w);
+    for (QCheckBox* box : m_hideBoxes)
+        chain(box);
+    chain(m_deleteButton);
+    chain(m_statsButton);
+}
+
+void MainWindow::FormCreate()
+{
+    m_lapData = std::make_unique<TLapData>();
+    ClearLapData(*m_lapData);
+    RunCommand([this] {
+        std::error_code noDirectory;
+        m_state.ProgramDir = std::filesystem::current_path(noDirectory).string();
+        if (noDirectory)
+            throw IoError("The current directory cannot be used as the program directory: " + noDirectory.message() +
+                          ". Start Kestrion in an existing folder.");
+        const DirectoryLines lines = ReadDirectoryFile(InProgramDir(m_state, kDirectoryFile));
+        m_state.SetupDir = lines.setupDir;
+        m_state.ReplayDir = lines.replayDir;
+        m_folders.openReplayDialog = DialogFolder(m_state.ReplayDir);
+        m_folders.openDialog1 = DialogFolder(m_state.ProgramDir);
+        m_folders.saveExistingDialog = DialogFolder(m_state.ProgramDir);
+        m_folders.setupFindDialog = DialogFolder(m_state.SetupDir);
+    });
+}
+
+void MainWindow::SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWindow, HelpWindow* helpWindow)
+{
+    m_deleteDialog = deleteDialog;
+    m_aboutWindow = aboutWindow;
+    m_helpWindow = helpWindow;
+    connect(m_deleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
+    connect(m_helpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
+    connect(m_aboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
+    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this,
+            [this](int run) { RunCommand([this, run] { DeleteRunAsked(run); }); });
+}
+
+void MainWindow::DeleteButtonClick()
+{
+    SetButtons();
+    ShowAndRaise(m_deleteDialog);
+}
+
+void MainWindow::SetButtons()
+{
+    m_deleteDialog->SetRunsHeld(m_lapData ? m_lapData->RunCount : 0);
+}
+
+void MainWindow::DeleteRunAsked(int run)
+{
+    if (!m_lapData)
+        return;
+    if (!DeleteRun(*m_lapData, run)) {
+        // The dialog is not modal: the record may have been replaced or shrunk since the pick.
+        const int held = m_lapData->RunCount;
+        m_prompts.ShowMessage("Kestrion - Delete Lap Data",
+                              "Run " + std::to_string(run) + " is no longer held: the lap data hold " +
+                                  std::to_string(held) + (held == 1 ? " run" : " runs") + " now. Nothing was deleted.");
+        SetButtons();
+        return;
+    }
+    MarkRecordChanged();
+    update();
+}
+
+void MainWindow::HelpButtonClick()
+{
+    ShowAndRaise(m_helpWindow);
+}
+
+void MainWindow::AboutButtonClick()
+{
+    ShowAndRaise(m_aboutWindow);
+}
+
+void MainWindow::StatsButtonClick()
+{
+    ShowAndRaise(m_statsWindow.get());
+}
+
+std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const
+{
+    std::array<bool, kMaxRuns> hidden{};
+    for (std::size_t i = 0; i < hidden.size(); ++i)
+        hidden[i] = m_hideBoxes[i]->isChecked();
+    return hidden;
+}
+
+void MainWindow::RunCommand(const std::function<void()>& command)
+{
+    // Every command runs through here, the deletion dialog's and the plot area's included. The
+    // operations that change the record mark it; the outermost command announces the change once
+    // it is over, also when it ended in an error after the change.
+    if (m_commandDepth == 0)
+        m_recordChanged = false;
+    ++m_commandDepth;
+    try {
+        command();
+    } catch (const std::exception& e) {
+        m_prompts.ReportError(TextOfFailure(e));
+    }
+    --m_commandDepth;
+    if (m_commandDepth == 0 && m_recordChanged) {
+        m_recordChanged = false;
+        emit RecordChanged();
+    }
+}
+
+}  // namespace kestrion
