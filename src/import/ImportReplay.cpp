@@ -8,6 +8,7 @@
 #include "import/RunInsertion.h"
 #include "import/TextItems.h"
 #include "import/TrackTable.h"
+#include "import/WorkFiles.h"
 #include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
 
@@ -19,12 +20,12 @@ namespace {
 void RewritePpuTrace(const ProgramState& state)
 {
     const std::string path = InProgramDir(state, kPpuTraceFile);
-    const std::string text = ReadWholeFile(path, "trace file");
+    const std::string text = ReadWholeFile(path, "trace file", 1u << 20);
     TextLines lines(text);
     const auto item = NextItem(lines);
     const auto value = item ? ParseInteger(item->text) : std::nullopt;
     if (!value)
-        throw FormatError("The trace file \"" + path + "\" does not begin with an integer.");
+        throw FormatError("The trace file " + Quoted(path) + " does not begin with an integer.");
 
     char line[16];
     auto [end, ec] = std::to_chars(line, line + 12, *value);
@@ -39,7 +40,8 @@ void RewritePpuTrace(const ProgramState& state)
 }  // namespace
 
 void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, TLapData& LapData, bool& RunAdded,
-                  std::string& ReplayDriverName, ProgramState& state, Prompts& prompts)
+                  std::string& ReplayDriverName, ProgramState& state, Prompts& prompts,
+                  const std::function<void()>& recordChanging)
 {
     // False until the run is in, whatever the caller passed.
     RunAdded = false;
@@ -50,6 +52,8 @@ void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, 
     std::string workPath = InProgramDir(state, kPositionWorkFile);
     BuildLapSpeeds(workPath, state);
 
+    if (recordChanging)
+        recordChanging();
     AddRunFromSpeeds(ReplayTrackName, LapData, workPath, ReplayDriverName, RunAdded, state, prompts);
     if (RunAdded)
         LapData.Status = kStatusChanged;
@@ -57,6 +61,24 @@ void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, 
         RewritePpuTrace(state);
     if (RunAdded)
         FindSpeedRange(LapData, state);
+}
+
+ImportOutcome ImportOneReplay(ProgramState& state, TLapData& lapData, const std::string& path, Prompts& prompts,
+                              const std::function<void()>& recordChanging)
+{
+    state.ReplayFileName = path;
+    state.ReplayTrackName = ShortString<8>{};
+    state.RunAdded = false;
+    try {
+        ImportReplay(state.ReplayFileName, state.ReplayTrackName, lapData, state.RunAdded, state.ReplayDriverName,
+                     state, prompts, recordChanging);
+    } catch (const ArithmeticError& e) {
+        // The arithmetic's own text first, then which replay and track it was working on.
+        throw ArithmeticError(e.what() + ("\n" + DescribeImport(state)));
+    }
+    const ImportOutcome outcome{state.RunAdded};
+    state.RunAdded = false;
+    return outcome;
 }
 
 }  // namespace kestrion

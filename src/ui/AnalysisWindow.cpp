@@ -1,7 +1,6 @@
 #include "ui/AnalysisWindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDate>
@@ -19,6 +18,7 @@
 #include <algorithm>
 
 #include "charts/ChartFrame.h"
+#include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
 #include "lapdata/Prompts.h"
 #include "qtdraw/AnalysisChart.h"
@@ -110,12 +110,10 @@ AnalysisWindow::AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget
             Refresh();
     });
     // The Hide boxes change only what the chart shows.
-    for (QCheckBox* box : m_main.HideBox) {
-        connect(box, &QCheckBox::toggled, this, [this] {
-            if (isVisible())
-                RefreshChart();
-        });
-    }
+    connect(&m_main, &MainWindow::HiddenRunsChanged, this, [this] {
+        if (isVisible())
+            RefreshChart();
+    });
     Refresh();
 }
 
@@ -321,7 +319,7 @@ void AnalysisWindow::Refresh()
         m_analysis = ComputeAnalysis(*lapData, m_main.State().TrackLength, Settings());
     } catch (const std::exception& e) {
         // Shown here rather than in a message box: this runs whenever the record changes.
-        ShowMessageInstead(FromLocal(e.what()));
+        ShowMessageInstead(FromLocal(TextOfFailure(e)));
         return;
     }
     NoRunsLabel->hide();

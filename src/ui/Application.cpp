@@ -17,7 +17,7 @@ Application::Application(Prompts* prompts) : m_prompts(prompts != nullptr ? prom
     m_qtPrompts.SetParent(m_mainWindow.get());
     m_aboutWindow = std::make_unique<AboutWindow>();
     m_helpWindow = std::make_unique<HelpWindow>(m_mainWindow->State(), *m_prompts);
-    m_deleteDialog = std::make_unique<DeleteRunDialog>(*m_mainWindow, *m_prompts);
+    m_deleteDialog = std::make_unique<DeleteRunDialog>(m_mainWindow->State(), *m_prompts);
     m_mainWindow->SetWindows(m_deleteDialog.get(), m_aboutWindow.get(), m_helpWindow.get());
 }
 
@@ -40,7 +40,10 @@ void Application::OpenFromArguments(const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
         return;
-    const std::string path = std::filesystem::absolute(arguments.front()).string();
+    // A relative name is kept as given when the current directory is gone; opening it then says why.
+    std::error_code noDirectory;
+    const auto absolute = std::filesystem::absolute(arguments.front(), noDirectory);
+    const std::string path = noDirectory ? arguments.front() : absolute.string();
     m_mainWindow->RunCommand([&] { m_mainWindow->OpenLapFile(path); });
 }
 

@@ -61,8 +61,8 @@ QString LapsNeededOfAnn()
 TEST_F(AnalysisWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
 {
     EXPECT_FALSE(Stats().isVisible());
-    Click(Main().StatsButton);
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
+    Click(Button("StatsButton"));
     EXPECT_TRUE(Stats().isVisible());
     EXPECT_EQ(Stats().windowTitle(), QStringLiteral("Kestrion - Analysis"));
     int shown = 0;
@@ -77,7 +77,7 @@ TEST_F(AnalysisWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     EXPECT_FALSE(Stats().isVisible());
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 3);
     ExpectNoErrors();
 
@@ -89,7 +89,7 @@ TEST_F(AnalysisWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
 
 TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
 {
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
@@ -115,7 +115,7 @@ TEST_F(AnalysisWindowTest, ARunWithoutACleanLapShowsDashesInsteadOfCrashing)
 {
     // A negative track length makes every lap time negative, and none lies within 107% of the best.
     programDir.Dir().Write("TrackDat.Dat", "tst test track\r\n1000\r\n-5280\r\n");
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t0/4\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-"));
@@ -125,7 +125,7 @@ TEST_F(AnalysisWindowTest, ARunWithoutACleanLapShowsDashesInsteadOfCrashing)
 
 TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
 {
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Import("dee.RPL", File("setups/tst/LOOSE.STG"));
     ASSERT_EQ(Rows(), 1) << "the import added a row";
     EXPECT_EQ(Row(0).mid(0, 6), Cells("Run 1\tDee\tLOOSE.STG\t2/2\t2\t33.333"));  // 108 mph
@@ -136,10 +136,10 @@ TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
     EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
 
     // Deleting run 2 through the deletion dialog makes run 1 the best and moves Cy up.
-    Click(Main().DeleteButton);
-    Click(app->DeleteDialog().RunButton[1]);
+    Click(Button("DeleteButton"));
+    Click(RunButton(1));
     prompts.QueueAnswer(Answer::Yes);
-    Click(app->DeleteDialog().OkButton);
+    Click(DialogButton("OkButton1"));
     ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0)[11], QStringLiteral("best"));
     EXPECT_EQ(Row(0)[13], QStringLiteral("reference")) << "the only run with two clean laps left";
@@ -155,21 +155,21 @@ TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
 TEST_F(AnalysisWindowTest, CatchesUpWithChangesMadeWhileHidden)
 {
     Open("s.LAP");
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     prompts.QueueAnswer(Answer::Yes);  // the deletion's confirmation
-    Click(Main().DeleteButton);
-    Click(app->DeleteDialog().RunButton[0]);
-    Click(app->DeleteDialog().OkButton);
-    Click(Main().StatsButton);
+    Click(Button("DeleteButton"));
+    Click(RunButton(0));
+    Click(DialogButton("OkButton1"));
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
 }
 
 TEST_F(AnalysisWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
 {
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     QApplication::clipboard()->clear();
     Stats().StatsTable->setCurrentCell(2, 1);  // whatever cell is current
@@ -190,7 +190,7 @@ TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     QLocale::setDefault(previous);
     ASSERT_EQ(Rows(), 3);
@@ -205,7 +205,7 @@ protected:
     void SetUp() override
     {
         AnalysisWindowTest::SetUp();
-        Click(Main().StatsButton);
+        Click(Button("StatsButton"));
         Open("s.LAP");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Stats()));
     }
@@ -310,10 +310,10 @@ TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheAxesFitEveryLap)
 
 TEST_F(AnalysisChartTest, HideBoxesLeaveARunOutOfTheChartButNotOutOfTheTable)
 {
-    Click(Main().HideBox[0]);
+    Click(HideBox(0));
     EXPECT_EQ(RunsInChart(), (std::vector<int>{2, 3}));
     EXPECT_EQ(Rows(), 3);
-    Click(Main().HideBox[0]);
+    Click(HideBox(0));
     EXPECT_EQ(RunsInChart(), (std::vector<int>{1, 2, 3}));
 }
 

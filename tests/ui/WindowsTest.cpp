@@ -4,11 +4,18 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "AppFixture.h"
+#include "ReplayWriter.h"
+#include "lapdata/LapData.h"
 #include "ui/AboutWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/HelpWindow.h"
+#include "ui/StartupArguments.h"
 
 namespace kestrion {
 namespace {
@@ -23,28 +30,29 @@ TEST_F(HelpAndAbout, HelpShowsTheHelpTextReadOnlyAndWrapped)
         longText += "Line " + std::to_string(i) + "\r\n";
     Start("/s\r\n/r\r\n", longText.c_str());
     app->ShowMainWindow();
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     HelpWindow& help = app->Help();
     ASSERT_TRUE(help.isVisible());
+    auto* helpText = Find<QPlainTextEdit>(help, "HelpMemo1");
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
-    EXPECT_EQ(help.TitleLabel->text(), QStringLiteral("Kestrion Help"));
-    EXPECT_EQ(help.HelpText->geometry(), QRect(2, 45, 420, 287));
-    EXPECT_EQ(help.CloseButton->geometry(), QRect(179, 360, 75, 25));
-    const QStringList lines = help.HelpText->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(Find<QLabel>(help, "Label1")->text(), QStringLiteral("Kestrion Help"));
+    EXPECT_EQ(helpText->geometry(), QRect(2, 45, 420, 287));
+    EXPECT_EQ(Find<QPushButton>(help, "Button1")->geometry(), QRect(179, 360, 75, 25));
+    const QStringList lines = helpText->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line"),
                                             QStringLiteral("Third line"), QStringLiteral("Fourth")}));
     EXPECT_EQ(lines[4].size(), 300) << "a long line is kept whole and wraps on screen";
-    EXPECT_EQ(help.HelpText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(help.HelpText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_GT(help.HelpText->verticalScrollBar()->maximum(), 0) << "the long text scrolls";
+    EXPECT_EQ(helpText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(helpText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GT(helpText->verticalScrollBar()->maximum(), 0) << "the long text scrolls";
 
     // Typing changes nothing.
-    const QString before = help.HelpText->toPlainText();
-    help.HelpText->setFocus();
-    QTest::keyClicks(help.HelpText, QStringLiteral("typed"));
-    QTest::keyClick(help.HelpText, Qt::Key_Delete);
-    EXPECT_EQ(help.HelpText->toPlainText(), before);
-    EXPECT_TRUE(help.HelpText->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QString before = helpText->toPlainText();
+    helpText->setFocus();
+    QTest::keyClicks(helpText, QStringLiteral("typed"));
+    QTest::keyClick(helpText, Qt::Key_Delete);
+    EXPECT_EQ(helpText->toPlainText(), before);
+    EXPECT_TRUE(helpText->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
@@ -52,8 +60,8 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     Start();
     app->ShowMainWindow();
     for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
-        QTest::mouseClick(Main().AboutButton, Qt::LeftButton);
+        QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
+        QTest::mouseClick(Button("AboutButton"), Qt::LeftButton);
     }
     EXPECT_EQ(QApplication::topLevelWidgets().count(&app->Help()), 1);
     int visibleHelp = 0;
@@ -64,13 +72,13 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     EXPECT_TRUE(Main().isVisible()) << "neither window is modal";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    QTest::mouseClick(app->About().AboutCloseButton, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(app->About(), "AboutCloseButton"), Qt::LeftButton);
     EXPECT_FALSE(app->About().isVisible());
     app->Help().close();  // the title bar's close box
     EXPECT_FALSE(app->Help().isVisible());
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
-    EXPECT_EQ(app->Help().HelpText->toPlainText(), QStringLiteral("Help text\n"));
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QStringLiteral("Help text\n"));
 }
 
 TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
@@ -78,12 +86,12 @@ TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
     Start();
     AboutWindow& about = app->About();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
-    EXPECT_EQ(about.NameLabel->text(), QStringLiteral("Kestrion"));
-    EXPECT_EQ(about.VersionLabel->text(), QStringLiteral("Version 1.1"));
-    EXPECT_EQ(about.AboutCloseButton->text(), QStringLiteral("&Close"));
-    EXPECT_EQ(about.AboutCloseButton->geometry(), QRect(174, 126, 52, 25));
-    EXPECT_EQ(about.AboutCloseButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
-    EXPECT_EQ(app->Help().CloseButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QLabel>(about, "AboutLabel1")->text(), QStringLiteral("Kestrion"));
+    EXPECT_EQ(Find<QLabel>(about, "AboutLabel2")->text(), QStringLiteral("Version 1.1"));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->text(), QStringLiteral("&Close"));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->geometry(), QRect(174, 126, 52, 25));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QPushButton>(app->Help(), "Button1")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
 }
 
 TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
@@ -92,8 +100,8 @@ TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
     const auto errors = prompts.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("README.TXT"), std::string::npos) << errors[0];
-    EXPECT_EQ(app->Help().HelpText->toPlainText(), QString());
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QString());
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
 }
 
@@ -114,9 +122,9 @@ protected:
         }
     }
     DeleteRunDialog& DeleteDialog() { return app->DeleteDialog(); }
-    void Pick(int run) { QTest::mouseClick(DeleteDialog().RunButton[run - 1], Qt::LeftButton); }
-    void Ok() { QTest::mouseClick(DeleteDialog().OkButton, Qt::LeftButton); }
-    void OpenDialog() { QTest::mouseClick(Main().DeleteButton, Qt::LeftButton); }
+    void Pick(int run) { QTest::mouseClick(RunButton(run - 1), Qt::LeftButton); }
+    void Ok() { QTest::mouseClick(DialogButton("OkButton1"), Qt::LeftButton); }
+    void OpenDialog() { QTest::mouseClick(Button("DeleteButton"), Qt::LeftButton); }
     std::size_t Questions() const
     {
         std::size_t n = 0;
@@ -131,19 +139,19 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     OpenDialog();
     ASSERT_TRUE(DeleteDialog().isVisible());
     for (int n = 1; n <= 10; ++n)
-        EXPECT_EQ(DeleteDialog().RunButton[n - 1]->isEnabled(), n <= 3) << n;
+        EXPECT_EQ(RunButton(n - 1)->isEnabled(), n <= 3) << n;
     EXPECT_EQ(DeleteDialog().windowTitle(), QStringLiteral("Kestrion - Delete Lap Data"));
-    EXPECT_EQ(DeleteDialog().RunButton[5]->geometry(), QRect(138, 80, 26, 25));
-    EXPECT_EQ(DeleteDialog().RunButton[4]->geometry(), QRect(98, 184, 26, 25));
+    EXPECT_EQ(RunButton(5)->geometry(), QRect(138, 80, 26, 25));
+    EXPECT_EQ(RunButton(4)->geometry(), QRect(98, 184, 26, 25));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&DeleteDialog()));
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().CancelButton) << "the focus starts on Cancel";
-    QTest::keyClick(DeleteDialog().CancelButton, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().OkButton) << "the run buttons take no focus";
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton1")) << "the focus starts on Cancel";
+    QTest::keyClick(DialogButton("CancelButton1"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1")) << "the run buttons take no focus";
 
     Main().LapData()->RunCount = 0;
     OpenDialog();
     for (int n = 1; n <= 10; ++n)
-        EXPECT_FALSE(DeleteDialog().RunButton[n - 1]->isEnabled()) << n;
+        EXPECT_FALSE(RunButton(n - 1)->isEnabled()) << n;
 }
 
 TEST_F(DeletionDialog, YesDeletesThePickedRun)
@@ -183,7 +191,7 @@ TEST_F(DeletionDialog, CancelButtonKeepsThePickForTheNextTime)
 {
     OpenDialog();
     Pick(3);
-    QTest::mouseClick(DeleteDialog().CancelButton, Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
     EXPECT_FALSE(DeleteDialog().isVisible());
     OpenDialog();
     prompts.QueueAnswer(Answer::Yes);
@@ -217,7 +225,7 @@ TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
     const auto messages = prompts.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Run 3 is no longer held"), std::string::npos) << messages[0];
-    EXPECT_FALSE(DeleteDialog().RunButton[2]->isEnabled()) << "the buttons follow the record again";
+    EXPECT_FALSE(RunButton(2)->isEnabled()) << "the buttons follow the record again";
 }
 
 TEST_F(DeletionDialog, DeletingTheOnlyRunEmptiesTheRecord)
@@ -229,6 +237,71 @@ TEST_F(DeletionDialog, DeletingTheOnlyRunEmptiesTheRecord)
     Ok();
     const auto image = LapFileImage(*Main().LapData());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
+}
+
+}  // namespace
+}  // namespace kestrion
+
+namespace kestrion {
+namespace {
+
+// A help text longer than the window shows is cut with a notice; one of exactly that length is
+// shown whole. 4 MiB is also a multiple of the pieces that the file is read in.
+TEST_F(HelpAndAbout, ALongHelpTextIsCutWithANotice)
+{
+    constexpr std::size_t kShown = 4u << 20;
+    const QString notice = QStringLiteral("The help text is longer than Kestrion shows");
+    for (const std::size_t size : {kShown, kShown + 1}) {
+        SCOPED_TRACE(size);
+        programDir.Dir().Write("README.TXT", std::string(size, 'h'));
+        Start("/s\r\n/r\r\n", nullptr);
+        const QString text = Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText();
+        EXPECT_EQ(text.contains(notice), size > kShown);
+        const auto shown = static_cast<qsizetype>(kShown);
+        EXPECT_EQ(text.left(shown + 1),
+                  QString(shown, QLatin1Char('h')) + (size > kShown ? QStringLiteral("\n") : QString()));
+        app.reset();
+    }
+}
+
+TEST(StartupArguments, EmptyNamesAreUsageErrorsAndFileNamesKeepTheirBytes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<int> exitCode;
+        std::vector<std::string> lapFiles;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, {}},
+        {{"caf\xE9.LAP"}, std::nullopt, {"caf\xE9.LAP"}},
+        {{"/laps/\xC3\xA9t\xC3\xA9.LAP"}, std::nullopt, {"/laps/\xC3\xA9t\xC3\xA9.LAP"}},
+        {{""}, 64, {}},
+        {{"--frobnicate"}, 64, {}},
+        {{"x.LAP", "--version"}, 0, {}},
+        {{"--help"}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const StartupArguments read = ReadStartupArguments(c.args);
+        EXPECT_EQ(read.exitCode, c.exitCode) << read.err;
+        EXPECT_EQ(read.lapFiles, c.lapFiles);
+        EXPECT_EQ(read.exitCode == 64, read.err.find("Usage: kestrion") != std::string::npos) << read.err;
+    }
+}
+
+class StartUp : public testing::RunningProgram {};
+
+TEST_F(StartUp, ALapFileWhoseNameIsNotUtf8IsOpened)
+{
+    programDir.Dir().Write("TrackDat.Dat", "tst\r\n1000\r\n5280\r\n");
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign("tst");
+    testing::WriteBytes(programDir.Dir().File("caf\xE9.LAP"), LapFileImage(*data));
+    Start();
+    app->OpenFromArguments({"caf\xE9.LAP"});
+    EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
+    EXPECT_EQ(Main().LapData()->TrackName.Str(), "tst");
 }
 
 }  // namespace
