@@ -23,12 +23,12 @@
 #include "qtdraw/ChartImage.h"
 #include "qtdraw/QtColour.h"
 #include "ui/AboutWindow.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/FileDrop.h"
 #include "ui/HelpWindow.h"
 #include "ui/LearnTrackDialog.h"
 #include "ui/QtText.h"
-#include "ui/RunStatsWindow.h"
 #include "ui/WindowLook.h"
 
 namespace kestrion {
@@ -143,7 +143,7 @@ MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     ConnectChartControls();
     SetTabOrder();
     m_plotButton->setFocus();
-    m_statsWindow = std::make_unique<RunStatsWindow>(*this);
+    m_analysisWindow = std::make_unique<AnalysisWindow>(*this, m_prompts);
     connect(m_statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
     new FileDrop(*this, m_prompts);
     FormCreate();
@@ -282,6 +282,7 @@ void MainWindow::CheckBoxClick(int)
 {
     // Whether run N is hidden is read from its box during the redraw.
     PlotButtonClick();
+    emit HiddenRunsChanged();
 }
 
 void MainWindow::ProcessReplayButtonClick()
@@ -505,7 +506,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     // The program ends with the main window, whichever other windows are open.
     for (QWidget* other : {static_cast<QWidget*>(m_deleteDialog), static_cast<QWidget*>(m_aboutWindow),
-                           static_cast<QWidget*>(m_helpWindow), static_cast<QWidget*>(m_statsWindow.get())}) {
+                           static_cast<QWidget*>(m_helpWindow), static_cast<QWidget*>(m_analysisWindow.get())}) {
         if (other != nullptr)
             other->hide();
     }
@@ -601,7 +602,7 @@ void MainWindow::AboutButtonClick()
 
 void MainWindow::StatsButtonClick()
 {
-    ShowAndRaise(m_statsWindow.get());
+    ShowAndRaise(m_analysisWindow.get());
 }
 
 std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const

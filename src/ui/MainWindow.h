@@ -22,7 +22,7 @@ class QRadioButton;
 
 namespace kestrion {
 
-class RunStatsWindow;
+class AnalysisWindow;
 class DeleteRunDialog;
 class AboutWindow;
 class HelpWindow;
@@ -73,7 +73,7 @@ public:
     // cancelled. A failing write throws, and the record keeps Status 2.
     bool SaveExistingButtonClick();
 
-    RunStatsWindow& StatsWindow() { return *m_statsWindow; }
+    AnalysisWindow& Analysis() { return *m_analysisWindow; }
     // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
     std::array<bool, kMaxRuns> HiddenRuns() const;
 
@@ -84,6 +84,8 @@ signals:
     // Emitted after a command that changed the lap data record (import, open, deletion, ...) or
     // released it, so that views of the record can follow.
     void RecordChanged();
+    // Emitted when a "Hide" box was ticked or cleared.
+    void HiddenRunsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,7 +138,7 @@ private:
     ProgramState m_state;
     DialogFolders m_folders;
     std::unique_ptr<LegendView> m_legendView;
-    std::unique_ptr<RunStatsWindow> m_statsWindow;
+    std::unique_ptr<AnalysisWindow> m_analysisWindow;
     std::string m_openDialogFileName;  // the name last picked in the Open dialog
     // The lap file as it was when it was last opened or saved here (where its links lead), so that
     // Save can tell when another program has changed it since.
