@@ -34,7 +34,7 @@ ensure_comma_locale() {
 }
 
 # What building the program needs.
-KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
+KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libboost-math-dev fonts-liberation)
 
 # What the formatting and static checks of CI need.
 KESTRION_CHECK_PACKAGES=(clang-format-14 clang-tidy-14)
