@@ -70,6 +70,18 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     FormCreate();
 }
 
+void HelpWindow::showEvent(QShowEvent* event)
+{
+    // Laying out a long text costs more than the rest of the window; the first frame of the
+    // program does not show it.
+    if (!m_textLaidOut) {
+        HelpText->setPlainText(m_text);
+        m_text.clear();
+        m_textLaidOut = true;
+    }
+    QWidget::showEvent(event);
+}
+
 void HelpWindow::FormCreate()
 {
     try {
@@ -88,7 +100,7 @@ void HelpWindow::FormCreate()
         QString text = DecodeHelpText(bytes);
         if (cut)
             text += QStringLiteral("\n\n(The help text is longer than Kestrion shows; the rest is left out.)");
-        HelpText->setPlainText(text);
+        m_text = text;
     } catch (const std::exception& e) {
         m_prompts.ReportError(e.what());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -11,7 +12,8 @@ namespace kestrion {
 class Prompts;
 struct ProgramState;
 
-// The Help window: "README.TXT" of the program directory, read once at start-up, read-only.
+// The Help window: "README.TXT" of the program directory, read once at start-up (so that its
+// errors arise there), read-only; the text is laid out in the window when it is first shown.
 class HelpWindow : public QWidget {
     Q_OBJECT
 public:
@@ -23,11 +25,16 @@ public:
     QPlainTextEdit* HelpText;
     QPushButton* CloseButton;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
 
     ProgramState& m_state;
     Prompts& m_prompts;
+    QString m_text;  // read, not yet laid out
+    bool m_textLaidOut = false;
 };
 
 }  // namespace kestrion

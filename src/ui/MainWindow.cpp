@@ -161,7 +161,6 @@ MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     SetTabOrder();
     PlotButton->setFocus();
     // Beyond the original window: statistics, the plot area's readout and menu, dropped files.
-    m_statsWindow = std::make_unique<RunStatsWindow>(*this);
     connect(StatsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
     new ChartReadout(*this);
     new ChartMenu(*this, m_prompts);
@@ -556,9 +555,16 @@ void MainWindow::AboutButtonClick()
     ShowAndRaise(m_aboutWindow);
 }
 
+RunStatsWindow& MainWindow::StatsWindow()
+{
+    if (!m_statsWindow)
+        m_statsWindow = std::make_unique<RunStatsWindow>(*this);
+    return *m_statsWindow;
+}
+
 void MainWindow::StatsButtonClick()
 {
-    ShowAndRaise(m_statsWindow.get());
+    ShowAndRaise(&StatsWindow());
 }
 
 std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const

@@ -82,7 +82,8 @@ public:
     void ImportReplayFile(const std::string& path);
     // Shows the statistics window, the one instance, in front.
     void StatsButtonClick();
-    RunStatsWindow& StatsWindow() { return *m_statsWindow; }
+    // Made when first asked for: the first frame does not need it.
+    RunStatsWindow& StatsWindow();
     // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
     std::array<bool, kMaxRuns> HiddenRuns() const;
 

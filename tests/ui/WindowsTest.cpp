@@ -4,11 +4,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include "AppFixture.h"
 #include "ui/AboutWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/HelpWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/RunStatsWindow.h"
 
 namespace kestrion {
 namespace {
@@ -71,6 +74,29 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
     EXPECT_EQ(app->Help().HelpText->toPlainText(), QStringLiteral("Help text\n"));
+}
+
+// The help text's layout and the statistics window wait until they are first shown.
+TEST_F(HelpAndAbout, WhatTheFirstFrameDoesNotShowIsMadeWhenFirstShown)
+{
+    Start();
+    auto statsWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->objectName() == QStringLiteral("RunStatsForm") ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(app->Help().HelpText->document()->isEmpty());
+    EXPECT_EQ(statsWindows(), 0);
+
+    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    EXPECT_EQ(app->Help().HelpText->toPlainText(), QStringLiteral("Help text\n"));
+    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    EXPECT_EQ(statsWindows(), 1);
+    EXPECT_TRUE(Main().StatsWindow().isVisible());
+    Main().StatsWindow().hide();
+    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    EXPECT_EQ(statsWindows(), 1) << "one window, shown again";
 }
 
 TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
