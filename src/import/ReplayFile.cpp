@@ -159,10 +159,16 @@ void ReplayFile::LoadWindowBelow(std::int64_t end)
     const std::int64_t start = std::max<std::int64_t>(0, end - kBlockSize);
     ReadAt(start, m_block.get(), static_cast<std::size_t>(end - start));
     m_blockStart = start;
-    // Only a hint: where it fails the walk reads the same bytes, just without waiting less.
-    if (const std::int64_t below = std::max<std::int64_t>(0, start - kFetchAhead); below < start)
-        (void)::posix_fadvise(m_file.fd, static_cast<off_t>(below), static_cast<off_t>(start - below),
+    // Only a hint: where it fails the walk reads the same bytes, just with more waiting. Each
+    // block is asked for once, when it comes within kFetchAhead of the walk (the first time, all
+    // of that stretch): the kernel looks at every page of a stretch asked for, cached or not.
+    const std::int64_t aheadStart = std::max<std::int64_t>(0, start - kFetchAhead);
+    const std::int64_t aheadEnd = m_fetchedFrom < 0 ? start : m_fetchedFrom;
+    if (aheadStart < aheadEnd) {
+        (void)::posix_fadvise(m_file.fd, static_cast<off_t>(aheadStart), static_cast<off_t>(aheadEnd - aheadStart),
                               POSIX_FADV_WILLNEED);
+        m_fetchedFrom = aheadStart;
+    }
 }
 
 void ReplayFile::Damaged(std::int64_t trailerOffset, std::int64_t length, std::int64_t start) const

@@ -75,7 +75,8 @@ private:
     std::uint8_t m_start[kReplayNamesEnd]{};  // the header and the driver name
     std::unique_ptr<std::uint8_t[]> m_block;  // the part of the file that the walk reads now
     std::int64_t m_blockStart = 0;
-    std::int64_t m_next = -1;  // offset of the next record's trailer; -1 before the walk
+    std::int64_t m_fetchedFrom = -1;  // start of the stretch the kernel was asked to fetch; -1: none
+    std::int64_t m_next = -1;         // offset of the next record's trailer; -1 before the walk
     bool m_walkOver = false;
 };
 
