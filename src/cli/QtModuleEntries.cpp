@@ -10,7 +10,7 @@
 
 #include "cli/QtModule.h"
 #include "lapdata/Errors.h"
-#include "ui/ChartExport.h"
+#include "qtdraw/ChartExport.h"
 
 namespace kestrion::cli {
 

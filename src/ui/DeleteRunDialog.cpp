@@ -4,17 +4,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
-#include "lapdata/RunDeletion.h"
-#include "ui/MainWindow.h"
 #include "ui/WindowLook.h"
 
 namespace kestrion {
 
-DeleteRunDialog::DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidget* parent)
+DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_mainWindow(mainWindow),
+      m_state(state),
       m_prompts(prompts)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -22,22 +21,22 @@ DeleteRunDialog::DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidg
     setFixedSize(257, 273);
     ApplyWindowLook(this);
 
-    Panel = new QFrame(this);
-    Panel->setObjectName(QStringLiteral("DeletePanel1"));
-    Panel->setGeometry(0, 0, 257, 273);
-    Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel->setLineWidth(1);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("DeletePanel1"));
+    panel->setGeometry(0, 0, 257, 273);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
 
-    PromptLabel = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), Panel);
-    PromptLabel->setObjectName(QStringLiteral("DeleteLabel1"));
-    PromptLabel->setGeometry(38, 13, 171, 26);
-    PromptLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    PromptLabel->setWordWrap(true);
-    SetTextColor(PromptLabel, QColor(255, 255, 0));
-    SetBold(PromptLabel);
+    auto* prompt = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), panel);
+    prompt->setObjectName(QStringLiteral("DeleteLabel1"));
+    prompt->setGeometry(38, 13, 171, 26);
+    prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    prompt->setWordWrap(true);
+    SetTextColor(prompt, QColor(255, 255, 0));
+    SetBold(prompt);
 
     for (int n = 1; n <= kMaxRuns; ++n) {
-        auto* button = new QPushButton(QString::number(n), Panel);
+        auto* button = new QPushButton(QString::number(n), panel);
         button->setObjectName(QStringLiteral("DeleteButton%1").arg(n));
         const int column = (n - 1) / 5;
         const int row = (n - 1) % 5;
@@ -45,32 +44,38 @@ DeleteRunDialog::DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidg
         button->setEnabled(false);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this, [this, n] { RunButtonClick(n); });
-        RunButton[n - 1] = button;
+        m_runButtons[n - 1] = button;
     }
 
-    OkButton = new QPushButton(QStringLiteral("Ok"), Panel);
-    OkButton->setObjectName(QStringLiteral("OkButton1"));
-    OkButton->setGeometry(49, 235, 49, 25);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), Panel);
-    CancelButton->setObjectName(QStringLiteral("CancelButton1"));
-    CancelButton->setGeometry(164, 235, 49, 25);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), panel);
+    ok->setObjectName(QStringLiteral("OkButton1"));
+    ok->setGeometry(49, 235, 49, 25);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
+    cancel->setObjectName(QStringLiteral("CancelButton1"));
+    cancel->setGeometry(164, 235, 49, 25);
     // Enter presses whichever of the two has the focus; neither is the dialog's default.
-    for (QPushButton* b : {OkButton, CancelButton})
+    for (QPushButton* b : {ok, cancel})
         b->setAutoDefault(true);
-    setTabOrder(CancelButton, OkButton);
-    CancelButton->setFocus();
-    connect(OkButton, &QPushButton::clicked, this, [this] { m_mainWindow.RunCommand([this] { OkButtonClick(); }); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    setTabOrder(cancel, ok);
+    cancel->setFocus();
+    connect(ok, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+}
+
+void DeleteRunDialog::SetRunsHeld(int held)
+{
+    for (int n = 1; n <= kMaxRuns; ++n)
+        m_runButtons[n - 1]->setEnabled(n <= held);
 }
 
 void DeleteRunDialog::RunButtonClick(int run)
 {
-    m_mainWindow.State().DeleteRunNo = run;
+    m_state.DeleteRunNo = run;
 }
 
 void DeleteRunDialog::OkButtonClick()
 {
-    std::int32_t& pick = m_mainWindow.State().DeleteRunNo;
+    std::int32_t& pick = m_state.DeleteRunNo;
     if (pick <= 0) {
         hide();
         return;
@@ -102,22 +107,9 @@ void DeleteRunDialog::CancelButtonClick()
 
 void DeleteRunDialog::DoDelete()
 {
-    std::int32_t& pick = m_mainWindow.State().DeleteRunNo;
-    TLapData* record = m_mainWindow.LapData();
-    const int run = pick;
-    pick = 0;
-    if (record == nullptr)
-        return;
-    if (!DeleteRun(*record, run)) {
-        // The dialog is not modal: the record may have been replaced or shrunk since the pick.
-        m_prompts.ShowMessage("Kestrion - Delete Lap Data",
-                              "Run " + std::to_string(run) + " is no longer held: the lap data hold " +
-                                  std::to_string(record->RunCount) + (record->RunCount == 1 ? " run" : " runs") +
-                                  " now. Nothing was deleted.");
-        m_mainWindow.SetButtons();
-        return;
-    }
-    m_mainWindow.update();
+    const int run = m_state.DeleteRunNo;
+    m_state.DeleteRunNo = 0;
+    emit DeleteRequested(run);
 }
 
 }  // namespace kestrion

@@ -3,9 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace kestrion {
 
@@ -19,20 +17,16 @@ class HelpWindow : public QWidget {
 public:
     HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent = nullptr);
 
-    void CloseButtonClick() { hide(); }
-
-    QLabel* TitleLabel;
-    QPlainTextEdit* HelpText;
-    QPushButton* CloseButton;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void CloseButtonClick() { hide(); }
     void FormCreate();
 
     ProgramState& m_state;
     Prompts& m_prompts;
+    QPlainTextEdit* m_helpText = nullptr;
     QString m_text;  // read, not yet laid out
     bool m_textLaidOut = false;
 };

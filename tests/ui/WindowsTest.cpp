@@ -26,28 +26,29 @@ TEST_F(HelpAndAbout, HelpShowsTheHelpTextReadOnlyAndWrapped)
         longText += "Line " + std::to_string(i) + "\r\n";
     Start("/s\r\n/r\r\n", longText.c_str());
     app->ShowMainWindow();
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     HelpWindow& help = app->Help();
     ASSERT_TRUE(help.isVisible());
+    auto* helpText = Find<QPlainTextEdit>(help, "HelpMemo1");
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
-    EXPECT_EQ(help.TitleLabel->text(), QStringLiteral("Kestrion Help"));
-    EXPECT_EQ(help.HelpText->geometry(), QRect(2, 45, 420, 287));
-    EXPECT_EQ(help.CloseButton->geometry(), QRect(179, 360, 75, 25));
-    const QStringList lines = help.HelpText->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(Find<QLabel>(help, "Label1")->text(), QStringLiteral("Kestrion Help"));
+    EXPECT_EQ(helpText->geometry(), QRect(2, 45, 420, 287));
+    EXPECT_EQ(Find<QPushButton>(help, "Button1")->geometry(), QRect(179, 360, 75, 25));
+    const QStringList lines = helpText->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line"),
                                             QStringLiteral("Third line"), QStringLiteral("Fourth")}));
     EXPECT_EQ(lines[4].size(), 300) << "a long line is kept whole and wraps on screen";
-    EXPECT_EQ(help.HelpText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(help.HelpText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_GT(help.HelpText->verticalScrollBar()->maximum(), 0) << "the long text scrolls";
+    EXPECT_EQ(helpText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(helpText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GT(helpText->verticalScrollBar()->maximum(), 0) << "the long text scrolls";
 
     // Typing changes nothing.
-    const QString before = help.HelpText->toPlainText();
-    help.HelpText->setFocus();
-    QTest::keyClicks(help.HelpText, QStringLiteral("typed"));
-    QTest::keyClick(help.HelpText, Qt::Key_Delete);
-    EXPECT_EQ(help.HelpText->toPlainText(), before);
-    EXPECT_TRUE(help.HelpText->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QString before = helpText->toPlainText();
+    helpText->setFocus();
+    QTest::keyClicks(helpText, QStringLiteral("typed"));
+    QTest::keyClick(helpText, Qt::Key_Delete);
+    EXPECT_EQ(helpText->toPlainText(), before);
+    EXPECT_TRUE(helpText->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
@@ -55,8 +56,8 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     Start();
     app->ShowMainWindow();
     for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
-        QTest::mouseClick(Main().AboutButton, Qt::LeftButton);
+        QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
+        QTest::mouseClick(Button("AboutButton"), Qt::LeftButton);
     }
     EXPECT_EQ(QApplication::topLevelWidgets().count(&app->Help()), 1);
     int visibleHelp = 0;
@@ -67,13 +68,13 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     EXPECT_TRUE(Main().isVisible()) << "neither window is modal";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    QTest::mouseClick(app->About().AboutCloseButton, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(app->About(), "AboutCloseButton"), Qt::LeftButton);
     EXPECT_FALSE(app->About().isVisible());
     app->Help().close();  // the title bar's close box
     EXPECT_FALSE(app->Help().isVisible());
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
-    EXPECT_EQ(app->Help().HelpText->toPlainText(), QStringLiteral("Help text\n"));
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QStringLiteral("Help text\n"));
 }
 
 // The help text's layout and the statistics window wait until they are first shown.
@@ -86,16 +87,17 @@ TEST_F(HelpAndAbout, WhatTheFirstFrameDoesNotShowIsMadeWhenFirstShown)
             n += w->objectName() == QStringLiteral("RunStatsForm") ? 1 : 0;
         return n;
     };
-    EXPECT_TRUE(app->Help().HelpText->document()->isEmpty());
+    auto* helpText = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
+    EXPECT_TRUE(helpText->document()->isEmpty());
     EXPECT_EQ(statsWindows(), 0);
 
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
-    EXPECT_EQ(app->Help().HelpText->toPlainText(), QStringLiteral("Help text\n"));
-    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
+    EXPECT_EQ(helpText->toPlainText(), QStringLiteral("Help text\n"));
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     EXPECT_EQ(statsWindows(), 1);
     EXPECT_TRUE(Main().StatsWindow().isVisible());
     Main().StatsWindow().hide();
-    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     EXPECT_EQ(statsWindows(), 1) << "one window, shown again";
 }
 
@@ -104,12 +106,12 @@ TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
     Start();
     AboutWindow& about = app->About();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
-    EXPECT_EQ(about.NameLabel->text(), QStringLiteral("Kestrion"));
-    EXPECT_EQ(about.VersionLabel->text(), QStringLiteral("Version 1.1"));
-    EXPECT_EQ(about.AboutCloseButton->text(), QStringLiteral("&Close"));
-    EXPECT_EQ(about.AboutCloseButton->geometry(), QRect(174, 126, 52, 25));
-    EXPECT_EQ(about.AboutCloseButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
-    EXPECT_EQ(app->Help().CloseButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QLabel>(about, "AboutLabel1")->text(), QStringLiteral("Kestrion"));
+    EXPECT_EQ(Find<QLabel>(about, "AboutLabel2")->text(), QStringLiteral("Version 1.1"));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->text(), QStringLiteral("&Close"));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->geometry(), QRect(174, 126, 52, 25));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QPushButton>(app->Help(), "Button1")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
 }
 
 TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
@@ -118,8 +120,8 @@ TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
     const auto errors = prompts.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("README.TXT"), std::string::npos) << errors[0];
-    EXPECT_EQ(app->Help().HelpText->toPlainText(), QString());
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QString());
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
 }
 
@@ -140,9 +142,9 @@ protected:
         }
     }
     DeleteRunDialog& DeleteDialog() { return app->DeleteDialog(); }
-    void Pick(int run) { QTest::mouseClick(DeleteDialog().RunButton[run - 1], Qt::LeftButton); }
-    void Ok() { QTest::mouseClick(DeleteDialog().OkButton, Qt::LeftButton); }
-    void OpenDialog() { QTest::mouseClick(Main().DeleteButton, Qt::LeftButton); }
+    void Pick(int run) { QTest::mouseClick(RunButton(run - 1), Qt::LeftButton); }
+    void Ok() { QTest::mouseClick(DialogButton("OkButton1"), Qt::LeftButton); }
+    void OpenDialog() { QTest::mouseClick(Button("DeleteButton"), Qt::LeftButton); }
     std::size_t Questions() const
     {
         std::size_t n = 0;
@@ -157,19 +159,19 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     OpenDialog();
     ASSERT_TRUE(DeleteDialog().isVisible());
     for (int n = 1; n <= 10; ++n)
-        EXPECT_EQ(DeleteDialog().RunButton[n - 1]->isEnabled(), n <= 3) << n;
+        EXPECT_EQ(RunButton(n - 1)->isEnabled(), n <= 3) << n;
     EXPECT_EQ(DeleteDialog().windowTitle(), QStringLiteral("Kestrion - Delete Lap Data"));
-    EXPECT_EQ(DeleteDialog().RunButton[5]->geometry(), QRect(138, 80, 26, 25));
-    EXPECT_EQ(DeleteDialog().RunButton[4]->geometry(), QRect(98, 184, 26, 25));
+    EXPECT_EQ(RunButton(5)->geometry(), QRect(138, 80, 26, 25));
+    EXPECT_EQ(RunButton(4)->geometry(), QRect(98, 184, 26, 25));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&DeleteDialog()));
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().CancelButton) << "the focus starts on Cancel";
-    QTest::keyClick(DeleteDialog().CancelButton, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().OkButton) << "the run buttons take no focus";
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton1")) << "the focus starts on Cancel";
+    QTest::keyClick(DialogButton("CancelButton1"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1")) << "the run buttons take no focus";
 
     Main().LapData()->RunCount = 0;
     OpenDialog();
     for (int n = 1; n <= 10; ++n)
-        EXPECT_FALSE(DeleteDialog().RunButton[n - 1]->isEnabled()) << n;
+        EXPECT_FALSE(RunButton(n - 1)->isEnabled()) << n;
 }
 
 TEST_F(DeletionDialog, YesDeletesThePickedRun)
@@ -209,7 +211,7 @@ TEST_F(DeletionDialog, CancelButtonKeepsThePickForTheNextTime)
 {
     OpenDialog();
     Pick(3);
-    QTest::mouseClick(DeleteDialog().CancelButton, Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
     EXPECT_FALSE(DeleteDialog().isVisible());
     OpenDialog();
     prompts.QueueAnswer(Answer::Yes);
@@ -243,7 +245,7 @@ TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
     const auto messages = prompts.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Run 3 is no longer held"), std::string::npos) << messages[0];
-    EXPECT_FALSE(DeleteDialog().RunButton[2]->isEnabled()) << "the buttons follow the record again";
+    EXPECT_FALSE(RunButton(2)->isEnabled()) << "the buttons follow the record again";
 }
 
 TEST_F(DeletionDialog, DeletingTheOnlyRunEmptiesTheRecord)
