@@ -9,6 +9,7 @@
 #include "charts/LapCsv.h"
 #include "cli/Arguments.h"
 #include "cli/ChartCommand.h"
+#include "cli/CompareCommand.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
 #include "cli/LearnTrackCommand.h"
@@ -237,6 +238,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return ImportCommand(args, i + 1, state, out, err);
         if (command == "chart")
             return ChartCommand(args, i + 1, state, out);
+        if (command == "compare")
+            return CompareCommand(args, i + 1, state, out);
         if (command == "stats")
             return StatsCommand(args, i + 1, state, out);
         if (command == "delete")

@@ -63,7 +63,7 @@ void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out
             << Latin1ToUtf8(setup.substr(0, setup.find('\0'))) << "\", " << run.cleanLaps << " of " << run.laps
             << (run.laps == 1 ? " lap" : " laps") << " clean\n";
         if (!run.figures) {
-            out << "  no lap counts\n";
+            out << (run.laps == 0 ? "  no lap counts\n" : "  no clean lap\n");
             continue;
         }
         const LapFigures& f = *run.figures;

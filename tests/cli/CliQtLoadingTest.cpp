@@ -65,6 +65,7 @@ TEST_F(CliQtLoading, CommandsWithoutAnImageLoadNoQt)
         {"info", dir.File("r.RPL")},
         {"show", dir.File("a.LAP")},
         {"stats", dir.File("a.LAP")},
+        {"compare", dir.File("a.LAP")},
         {"import", "--into", dir.File("b.LAP"), dir.File("r.RPL")},
         {"delete", dir.File("a.LAP"), "--run", "2"},
         {"learn-track", dir.File("r.RPL")},
