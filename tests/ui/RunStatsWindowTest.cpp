@@ -86,7 +86,7 @@ TEST_F(RunStatsWindowTest, ARunWithoutACleanLapShowsDashesInsteadOfCrashing)
 {
     // A negative track length makes every lap time negative, and none lies within 107% of the best.
     programDir.Dir().Write("TrackDat.Dat", "tst test track\r\n1000\r\n-5280\r\n");
-    Click(Form1().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t0/4\t-\t-\t-\t-\t-\t-\t-\t-"));
