@@ -1,7 +1,6 @@
 #include "import/ReplayFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,18 +35,9 @@ constexpr std::uintptr_t kPrefetchDistance = 2048;
 
 }  // namespace
 
-ReplayFile::ReplayFile(const std::string& path) : m_path(path)
+ReplayFile::ReplayFile(const std::string& path) : m_path(path), m_file(path, BinaryFile::Mode::Read, "replay")
 {
-    m_file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_file.fd < 0)
-        throw IoError(DescribeIoFailure("open the replay", m_path, errno));
-    struct stat info {};
-    if (::fstat(m_file.fd, &info) != 0)
-        throw IoError(DescribeIoFailure("find the size of the replay", m_path, errno));
-    // A folder opens for reading on Linux but reads nothing; say what it is instead.
-    if (S_ISDIR(info.st_mode))
-        throw IoError(DescribeIoFailure("open the replay", m_path, EISDIR));
-    m_size = static_cast<std::int64_t>(info.st_size);
+    m_size = m_file.Size();
     if (m_size < kReplayHeaderSize)
         throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " + std::to_string(m_size) +
                           " bytes, and its header alone needs 48.");
@@ -58,17 +48,12 @@ ReplayFile::ReplayFile(const std::string& path) : m_path(path)
         (static_cast<std::uint32_t>(m_start[2]) << 16) | (static_cast<std::uint32_t>(m_start[3]) << 24));
 }
 
-ReplayFile::Descriptor::~Descriptor()
-{
-    if (fd >= 0)
-        ::close(fd);
-}
-
 void ReplayFile::ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) const
 {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(m_file.fd, buffer + done, count - done, static_cast<off_t>(offset) + done);
+        const ssize_t got =
+            ::pread(m_file.Descriptor(), buffer + done, count - done, static_cast<off_t>(offset) + done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -165,8 +150,8 @@ void ReplayFile::LoadWindowBelow(std::int64_t end)
     const std::int64_t aheadStart = std::max<std::int64_t>(0, start - kFetchAhead);
     const std::int64_t aheadEnd = m_fetchedFrom < 0 ? start : m_fetchedFrom;
     if (aheadStart < aheadEnd) {
-        (void)::posix_fadvise(m_file.fd, static_cast<off_t>(aheadStart), static_cast<off_t>(aheadEnd - aheadStart),
-                              POSIX_FADV_WILLNEED);
+        (void)::posix_fadvise(m_file.Descriptor(), static_cast<off_t>(aheadStart),
+                              static_cast<off_t>(aheadEnd - aheadStart), POSIX_FADV_WILLNEED);
         m_fetchedFrom = aheadStart;
     }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "lapdata/BinaryFile.h"
 #include "lapdata/ShortString.h"
 
 namespace kestrion {
@@ -50,15 +51,6 @@ public:
     std::size_t NextPositions(std::uint32_t* out, std::size_t max);
 
 private:
-    // The replay's file descriptor, closed when the object goes (also when its constructor throws).
-    struct Descriptor {
-        Descriptor() = default;
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        ~Descriptor();
-        int fd = -1;
-    };
-
     // Reads count bytes at offset with one positioned read (the walk moves backwards, so no file
     // position is kept). Throws IoError, also when the file ends before them.
     void ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) const;
@@ -69,7 +61,7 @@ private:
     [[noreturn]] void Damaged(std::int64_t trailerOffset, std::int64_t length, std::int64_t start) const;
 
     std::string m_path;
-    Descriptor m_file;
+    BinaryFile m_file;  // read with positioned reads on its descriptor only
     std::int64_t m_size = 0;
     std::int32_t m_base = 0;
     std::uint8_t m_start[kReplayNamesEnd]{};  // the header and the driver name

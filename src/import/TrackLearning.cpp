@@ -13,17 +13,13 @@
 #include "import/Refusal.h"
 #include "import/ReplayFile.h"
 #include "import/TextItems.h"
+#include "import/TrackTable.h"
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
 
 namespace kestrion {
 
 namespace {
-
-std::string Quoted(std::string_view text)
-{
-    return '"' + std::string(text) + '"';
-}
 
 std::string_view TrimBlanks(std::string_view text)
 {
@@ -78,7 +74,7 @@ std::string ReadExistingTable(const std::string& path)
             return {};
         throw IoError(DescribeIoFailure("read the track table", path, errno));
     }
-    return ReadWholeFile(path, "track table");
+    return ReadWholeFile(path, "track table", kTrackTableLimit);
 }
 
 }  // namespace

@@ -161,25 +161,18 @@ TEST_F(CliCompare, FailuresAndRefusalsHaveTheirExitCodes)
 
 // A table entry with a negative length makes every lap time negative: no lap is clean. Both
 // commands answer with empty figures instead of dying on the median of no laps.
-TEST_F(CliCompare, ATrackOfNegativeLengthLeavesNoCleanLapAndNoCrash)
+// A negative length would make every lap time negative and leave no lap clean; the track table's
+// lookup refuses it, naming the line and the value, before any statistic is computed (the
+// statistics' own handling of such a run is tested on the record itself).
+TEST_F(CliCompare, ATrackOfNegativeLengthIsRefusedWhereItIsLookedUp)
 {
     dir.Write("TrackDat.Dat", "tst test track\r\n1000\r\n-5280\r\n");
-    const auto stats = Cli({"stats", dir.File("s.LAP"), "--json"});
-    ASSERT_EQ(stats.exitCode, 0) << stats.err;
-    EXPECT_NE(stats.out.find("\"best_run\": null"), std::string::npos) << stats.out;
-    EXPECT_NE(stats.out.find("{\"run\": 1, \"laps\": 4, \"clean_laps\": 0, \"best_lap\": null, \"best_time\": null, "
-                             "\"best_speed\": null, \"average_time\": null, \"median_time\": null"),
-              std::string::npos)
-        << stats.out;
-    const auto text = Cli({"stats", dir.File("s.LAP")});
-    ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("0 of 4 laps clean\n  no clean lap\n"), std::string::npos) << text.out;
-
-    const auto compare = Cli({"compare", dir.File("s.LAP"), "--json"});
-    ASSERT_EQ(compare.exitCode, 0) << compare.err;
-    EXPECT_NE(compare.out.find("\"reference\": null"), std::string::npos) << compare.out;
-    EXPECT_EQ(compare.out.find("\"clean_laps\": 3"), std::string::npos) << compare.out;
-    EXPECT_EQ(compare.out.find("nan"), std::string::npos) << compare.out;
+    for (const char* command : {"stats", "compare"}) {
+        const auto result = Cli({command, dir.File("s.LAP"), "--json"});
+        EXPECT_EQ(result.exitCode, 1) << command;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_NE(result.err.find("\"-5280\" on line 3"), std::string::npos) << result.err;
+    }
 }
 
 }  // namespace

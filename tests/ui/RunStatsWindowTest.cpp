@@ -82,16 +82,16 @@ TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     EXPECT_FALSE(Stats().StatsTable->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
-TEST_F(RunStatsWindowTest, ARunWithoutACleanLapShowsDashesInsteadOfCrashing)
+TEST_F(RunStatsWindowTest, ATrackOfNegativeLengthIsRefusedAndShowsNoRows)
 {
-    // A negative track length makes every lap time negative, and none lies within 107% of the best.
+    // A negative track length would make every lap time negative and leave no lap clean; opening
+    // the lap file refuses the table's entry instead, and the window shows nothing of it.
     programDir.Dir().Write("TrackDat.Dat", "tst test track\r\n1000\r\n-5280\r\n");
     Click(Button("StatsButton"));
     Open("s.LAP");
-    ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t0/4\t-\t-\t-\t-\t-\t-\t-\t-"));
-    EXPECT_EQ(Row(1), Cells("Run 2\tBob\tTIGHT.STG\t0/3\t-\t-\t-\t-\t-\t-\t-\t-"));
-    ExpectNoErrors();
+    EXPECT_EQ(Rows(), 0);
+    ASSERT_EQ(prompts.Errors().size(), 1u);
+    EXPECT_NE(prompts.Errors()[0].find("\"-5280\" on line 3"), std::string::npos) << prompts.Errors()[0];
 }
 
 TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
