@@ -22,12 +22,12 @@ namespace {
 using testing::ReplaySpec;
 
 // "testoval": 1000 units and 5280 feet a lap; "longlap" has room for a lap of a million steps;
-// "zerounits" makes every sample speed divide by zero.
+// "hugelap" makes every sample speed overflow a Real.
 const char* const kTable =
     "testoval\r\n1000\r\n5280.0\r\n"
     "longlap\r\n16000000\r\n5280.0\r\n"
     "atlanta\r\n188546\r\n8131.2\r\n"
-    "zerounits\r\n0\r\n5280.0\r\n";
+    "hugelap\r\n1\r\n1e38\r\n";
 
 // Records with lengths that run through 9 to 9 + spread - 1, so that large replays put record
 // boundaries everywhere in the reader's blocks.
@@ -183,7 +183,7 @@ TEST(ReplayLapSpeeds, UndecidedReadingsChangeNothing)
     };
     const Case cases[] = {
         {"TrackNotInTheTable", "dover", false},
-        {"ArithmeticFails", "zerounits", false},
+        {"ArithmeticFails", "hugelap", false},
         {"Diagnostics", "testoval", true},
     };
     for (const auto& c : cases) {
@@ -257,7 +257,7 @@ TEST(ReplayLapSpeeds, ImportFallsBackToTwoPasses)
     EXPECT_FALSE(importDir.dir.Exists("replytmp.dat"));
     EXPECT_FALSE(importDir.dir.Exists("speed.dat"));
 
-    ImportDir failing(Replay("zerounits", {1, 2, 0, 1}));
+    ImportDir failing(Replay("hugelap", {1, 2, 0, 1}));
     replayPath = failing.dir.File("run.RPL");
     EXPECT_THROW(ImportReplay(replayPath, failing.trackName, *failing.lapData, runAdded, failing.driverName,
                               failing.state, failing.prompts),

@@ -282,6 +282,7 @@ TEST_F(HelpAndAbout, ALongHelpTextIsCutWithANotice)
         SCOPED_TRACE(size);
         programDir.Dir().Write("README.TXT", std::string(size, 'h'));
         Start("/s\r\n/r\r\n", nullptr);
+        app->Help().show();  // the text is laid out when the window is first shown
         const QString text = Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText();
         EXPECT_EQ(text.contains(notice), size > kShown);
         const auto shown = static_cast<qsizetype>(kShown);
