@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTest>
 #include <QTextDocument>
 #include <memory>
@@ -282,7 +283,10 @@ TEST_F(HelpAndAbout, ALongHelpTextIsCutWithANotice)
         SCOPED_TRACE(size);
         programDir.Dir().Write("README.TXT", std::string(size, 'h'));
         Start("/s\r\n/r\r\n", nullptr);
-        app->Help().show();  // the text is laid out when the window is first shown
+        // The text goes into the window when it is first shown; a show event without showing the
+        // window spares the test the layout of 4 MiB on one line.
+        QShowEvent showEvent;
+        QApplication::sendEvent(&app->Help(), &showEvent);
         const QString text = Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText();
         EXPECT_EQ(text.contains(notice), size > kShown);
         const auto shown = static_cast<qsizetype>(kShown);
