@@ -6,6 +6,8 @@
 //
 // The program also runs as that child: kestrion_import_bench --import-once FOLDER imports
 // FOLDER/bench.RPL with FOLDER as the program directory and exits 0 when a run was added.
+// kestrion_import_bench --write-replay BYTES FILE writes a session replay of at least BYTES bytes
+// on the default track (for bench/run's measurements of the whole command-line program).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -61,6 +63,57 @@ double LapSpeed(std::size_t lap)
     return 165.0 + static_cast<double>(lap % 11);
 }
 
+struct SessionReplay {
+    std::size_t records = 0;
+    std::size_t laps = 0;
+};
+
+// A replay of at least bytes bytes on the default track, in the replay writer's layout, written
+// record by record: the header of a replay without records, then a session driven until the file
+// is large enough. Returns its records and completed laps.
+SessionReplay WriteSessionReplay(const std::string& path, std::int64_t bytesWanted)
+{
+    std::vector<std::uint8_t> bytes = testing::BuildReplay(testing::ReplaySpec::Named("atlanta", "Bench Driver"));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot write the replay " + path);
+    const testing::SpeedProfile profile;  // the default track
+    const double unitsPerFoot = profile.lapUnits / profile.trackLengthFeet;
+    double distance = 0.0;
+    std::int64_t size = static_cast<std::int64_t>(bytes.size());
+    SessionReplay written;
+    for (std::size_t i = 0; size < bytesWanted; ++i) {
+        const std::uint16_t length = RecordLength(i);
+        const auto position = static_cast<std::uint32_t>(std::fmod(distance, profile.lapUnits));
+        const std::size_t at = bytes.size();
+        bytes.resize(at + length, 0xCD);
+        std::uint8_t* record = bytes.data() + at;
+        record[0] = record[1] = 0xEE;
+        record[2] = static_cast<std::uint8_t>(position);
+        record[3] = static_cast<std::uint8_t>(position >> 8);
+        record[4] = static_cast<std::uint8_t>(position >> 16);
+        record[5] = 0xFF;
+        record[length - 4] = static_cast<std::uint8_t>(length);
+        record[length - 3] = static_cast<std::uint8_t>(length >> 8);
+        record[length - 2] = record[length - 1] = 0xBB;
+        size += length;
+        ++written.records;
+        distance += LapSpeed(written.laps) * 5280.0 / 3600.0 / 15.0 * unitsPerFoot;
+        if (distance >= static_cast<double>(written.laps + 1) * profile.lapUnits)
+            ++written.laps;
+        if (bytes.size() >= (1 << 22)) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            bytes.clear();
+        }
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    // Written back now, so that no write-back runs under the measurements.
+    const bool flushed = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+    if (std::fclose(file) != 0 || !flushed)
+        throw std::runtime_error("cannot write the replay " + path);
+    return written;
+}
+
 // A program directory holding the track table and one replay on the default track; removed when
 // the object goes.
 class Workspace {
@@ -108,49 +161,11 @@ private:
         m_laps = laps;
     }
 
-    // The same layout as the replay writer's, written record by record: the header of a replay
-    // without records, then a session driven until the file holds 1 GiB.
     void WriteLargeReplay()
     {
-        std::vector<std::uint8_t> bytes = testing::BuildReplay(testing::ReplaySpec::Named("atlanta", "Bench Driver"));
-        std::FILE* file = std::fopen(ReplayPath().c_str(), "wb");
-        if (file == nullptr)
-            throw std::runtime_error("cannot write the 1 GiB replay");
-        const testing::SpeedProfile profile;  // the default track
-        const double unitsPerFoot = profile.lapUnits / profile.trackLengthFeet;
-        double distance = 0.0;
-        std::int64_t size = static_cast<std::int64_t>(bytes.size());
-        std::size_t lap = 0;
-        for (std::size_t i = 0; size < kLargeReplayBytes; ++i) {
-            const std::uint16_t length = RecordLength(i);
-            const auto position = static_cast<std::uint32_t>(std::fmod(distance, profile.lapUnits));
-            const std::size_t at = bytes.size();
-            bytes.resize(at + length, 0xCD);
-            std::uint8_t* record = bytes.data() + at;
-            record[0] = record[1] = 0xEE;
-            record[2] = static_cast<std::uint8_t>(position);
-            record[3] = static_cast<std::uint8_t>(position >> 8);
-            record[4] = static_cast<std::uint8_t>(position >> 16);
-            record[5] = 0xFF;
-            record[length - 4] = static_cast<std::uint8_t>(length);
-            record[length - 3] = static_cast<std::uint8_t>(length >> 8);
-            record[length - 2] = record[length - 1] = 0xBB;
-            size += length;
-            ++m_records;
-            distance += LapSpeed(lap) * 5280.0 / 3600.0 / 15.0 * unitsPerFoot;
-            if (distance >= static_cast<double>(lap + 1) * profile.lapUnits)
-                ++lap;
-            if (bytes.size() >= (1 << 22)) {
-                std::fwrite(bytes.data(), 1, bytes.size(), file);
-                bytes.clear();
-            }
-        }
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        // Written back now, so that no write-back runs under the measurements.
-        const bool written = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
-        if (std::fclose(file) != 0 || !written)
-            throw std::runtime_error("cannot write the 1 GiB replay");
-        m_laps = lap;
+        const SessionReplay written = WriteSessionReplay(ReplayPath(), kLargeReplayBytes);
+        m_records = written.records;
+        m_laps = written.laps;
     }
 
     std::string m_dir;
@@ -314,6 +329,16 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--start-only") == 0)
         return PrintPeakMemory() ? 0 : 1;
+    if (argc == 4 && std::strcmp(argv[1], "--write-replay") == 0) {
+        try {
+            const auto written = kestrion::WriteSessionReplay(argv[3], std::stoll(argv[2]));
+            std::printf("%zu records, %zu laps\n", written.records, written.laps);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--import-once") == 0) {
         const std::string dir = argv[2];
         try {

@@ -1,6 +1,6 @@
 // Start-up: from the start of a process to the first paint of its window on Qt's offscreen
-// platform, for Kestrion in its bundled program directory and for a minimal Qt Widgets program
-// showing one empty window, run in turns. Each program is started with
+// platform, for Kestrion in its bundled program directory and for two minimal Qt Widgets programs,
+// one showing an empty window and one a window with one text label, run in turns. Each program is started with
 // KESTRION_EXIT_AFTER_FIRST_PAINT set, prints one line at its first paint and quits; the time runs
 // from just before the process is spawned to the moment that line arrives.
 
@@ -17,7 +17,8 @@ namespace {
 
 // The time from spawning program (with its working directory) to its first-paint line; negative
 // when it did not print one or failed.
-double SecondsToFirstPaint(const std::string& program, const std::string& workingDirectory)
+double SecondsToFirstPaint(const std::string& program, const std::string& workingDirectory,
+                           const std::vector<std::string>& args)
 {
     std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "KESTRION_EXIT_AFTER_FIRST_PAINT=1"};
     for (char** e = environ; *e != nullptr; ++e) {
@@ -29,8 +30,12 @@ double SecondsToFirstPaint(const std::string& program, const std::string& workin
     for (std::string& e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string name = program;
-    char* argv[] = {name.data(), nullptr};
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     int out[2];
     if (::pipe(out) != 0)
@@ -43,7 +48,7 @@ double SecondsToFirstPaint(const std::string& program, const std::string& workin
 
     const auto start = std::chrono::steady_clock::now();
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     double seconds = -1;
@@ -62,10 +67,10 @@ double SecondsToFirstPaint(const std::string& program, const std::string& workin
     return seconds;
 }
 
-void StartUp(benchmark::State& bench, const std::string& program)
+void StartUp(benchmark::State& bench, const std::string& program, const std::vector<std::string>& args = {})
 {
     for (auto _ : bench) {
-        const double seconds = SecondsToFirstPaint(program, KESTRION_DATA_DIR);
+        const double seconds = SecondsToFirstPaint(program, KESTRION_DATA_DIR, args);
         if (seconds < 0) {
             bench.SkipWithError("the program did not report its first paint");
             break;
@@ -78,12 +83,17 @@ void StartUpMinimalWindow(benchmark::State& bench)
 {
     StartUp(bench, KESTRION_MINIMAL_WINDOW);
 }
+void StartUpLabelWindow(benchmark::State& bench)
+{
+    StartUp(bench, KESTRION_MINIMAL_WINDOW, {"--label"});
+}
 void StartUpKestrion(benchmark::State& bench)
 {
     StartUp(bench, KESTRION_PROGRAM);
 }
 
 BENCHMARK(StartUpMinimalWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpLabelWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUpKestrion)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

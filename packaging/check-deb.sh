@@ -24,6 +24,8 @@ for expected in ./usr/bin/kestrion ./usr/bin/kestrion-cli ./usr/bin/kestrion-lau
                 ./usr/share/kestrion/README.TXT ./usr/share/kestrion/samples/kestrel-setups.LAP; do
     grep -qx "$expected" <<<"$files" || { echo "missing from the package: $expected" >&2; exit 1; }
 done
+grep -q '^\./usr/lib/.*kestrion/kestrion-cli-qt\.so$' <<<"$files" ||
+    { echo "missing from the package: the Qt module of kestrion-cli" >&2; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -37,6 +39,10 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 [ "$("$root/usr/bin/kestrion-cli" --version)" = "kestrion-cli 1.1" ]
 [ "$("$root/usr/bin/kestrion" --version)" = "kestrion 1.1" ]
+# The unpacked kestrion-cli finds its Qt module where the package put it.
+"$root/usr/bin/kestrion-cli" --dir "$root/usr/share/kestrion" chart "$root/usr/share/kestrion/samples/kestrel-setups.LAP" \
+    --mode speed --out "$root/chart.png" >/dev/null
+[ "$(head -c 4 "$root/chart.png" | tail -c 3)" = PNG ]
 grep -q '^Exec=kestrion-launcher %F$' "$root/usr/share/applications/org.kestrion.Kestrion.desktop"
 grep -q '/usr/share/kestrion' "$root/usr/bin/kestrion-launcher"
 

@@ -10,6 +10,25 @@ namespace kestrion {
 namespace {
 // Beyond this a tenth-of-a-second count could overflow while the scale is rounded up.
 constexpr Extended kTenthsLimit = 0x1p62L;
+
+// Below this magnitude a value's nearest integer fits 64 bits with room to spare.
+constexpr Extended kFastRoundLimit = 0x1p62L;
+
+// The nearest integer to value (|value| < kFastRoundLimit), a half to the even neighbour. Every
+// chart coordinate is rounded here, so it avoids what is slow on extended values: floor and fmod,
+// and the change of the rounding mode that a truncating conversion needs. llrint rounds in the
+// current mode, which leaves it at most one away; the exact difference corrects that.
+std::int64_t NearestEven(Extended value)
+{
+    std::int64_t nearest = std::llrint(value);
+    const Extended difference = value - static_cast<Extended>(nearest);
+    const bool odd = (nearest & 1) != 0;
+    if (difference > 0.5L || (difference == 0.5L && odd))
+        ++nearest;
+    else if (difference < -0.5L || (difference == -0.5L && odd))
+        --nearest;
+    return nearest;
+}
 }  // namespace
 
 int LapStep(int maxLaps)
@@ -22,6 +41,10 @@ Extended RoundHalfEven(Extended value)
 {
     if (!std::isfinite(value))
         return value;
+    if (std::fabs(value) < kFastRoundLimit) {
+        const std::int64_t nearest = NearestEven(value);
+        return static_cast<Extended>(nearest) == value ? value : static_cast<Extended>(nearest);
+    }
     const Extended below = std::floor(value);
     const Extended fraction = value - below;  // exact: it only keeps the fraction bits of value
     if (fraction > 0.5L)
@@ -35,8 +58,9 @@ int ToPixel(Extended value)
 {
     if (std::isnan(value))
         throw ArithmeticError("Invalid floating point operation: a chart coordinate is not a number.");
-    const Extended limit = kCoordinateLimit;
-    return static_cast<int>(std::clamp(RoundHalfEven(value), -limit, limit));
+    if (std::fabs(value) < kFastRoundLimit)
+        return static_cast<int>(std::clamp<std::int64_t>(NearestEven(value), -kCoordinateLimit, kCoordinateLimit));
+    return value > 0.0L ? kCoordinateLimit : -kCoordinateLimit;
 }
 
 std::array<Point, 4> LapMarker(int x, int y)

@@ -1,64 +1,59 @@
 #include "cli/ImageExport.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-#include <cstdio>
-#include <cstdlib>
-
-#include "qtdraw/ChartExport.h"
-#include "qtdraw/QtColour.h"
+#include "cli/QtModule.h"
+#include "cli/QtModuleLoader.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion::cli {
 
-namespace {
-
-// Qt's own chatter (for instance about XDG_RUNTIME_DIR) is no concern of a command-line user;
-// only what would make the export fail is passed on.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "kestrion-cli: Qt: %s\n", message.toLocal8Bit().constData());
-}
-
-}  // namespace
-
+// The GUI application of the Qt module, held from the export's start to its end.
 struct ImageExport::Gui {
-    Gui()
-    {
-        if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        previousHandler = qInstallMessageHandler(QuietMessages);
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    explicit Gui(const QtModule& qt) : module(qt) { module.Run(kGuiBegin, nullptr); }
     ~Gui()
     {
-        application.reset();
-        qInstallMessageHandler(previousHandler);
+        try {
+            module.Run(kGuiEnd, nullptr);
+        } catch (const Error&) {
+            // Ending the application reports nothing worth failing the export for.
+        }
     }
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;
 
-    // QGuiApplication keeps references to these for its whole life.
-    char name[13] = "kestrion-cli";
-    char* argv[2] = {name, nullptr};
-    int argc = 1;
-    QtMessageHandler previousHandler = nullptr;
-    std::unique_ptr<QGuiApplication> application;
+    const QtModule& module;
 };
 
-ImageExport::ImageExport() : m_gui(std::make_unique<Gui>()) {}
+ImageExport::ImageExport()
+{
+    if (const QtModule* qt = QtModule::Get())
+        m_gui = std::make_unique<Gui>(*qt);
+}
 
 ImageExport::~ImageExport() = default;
 
 Rgb ImageExport::FaceColour() const
 {
-    // The window paints its background, and so the plot area, in the palette's button colour.
-    return ToRgb(QGuiApplication::palette().color(QPalette::Button));
+    if (!m_gui) {
+        // The button face of Qt's default palette, which the window shows on the offscreen platform.
+        return Rgb{0xef, 0xef, 0xef};
+    }
+    FaceColourRequest request;
+    m_gui->module.Run(kFaceColour, &request);
+    return request.face;
 }
 
 std::string ImageExport::DrawPng(const TLapData& lapData, ProgramState& state, ChartView& view) const
 {
-    return DrawChartPng(lapData, state, view, ToQColor(FaceColour()));
+    if (!m_gui)
+        throw Error("This kestrion-cli cannot write PNG images without its Qt module (" + QtModule::Problem() +
+                    "); write an SVG file instead.");
+    ChartPngRequest request;
+    request.lapData = &lapData;
+    request.state = &state;
+    request.view = &view;
+    request.face = FaceColour();
+    m_gui->module.Run(kChartPng, &request);
+    return std::move(request.png);
 }
 
 }  // namespace kestrion::cli

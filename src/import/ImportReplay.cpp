@@ -5,6 +5,7 @@
 
 #include "import/LapSpeeds.h"
 #include "import/ReadReplay.h"
+#include "import/ReplayLapSpeeds.h"
 #include "import/RunInsertion.h"
 #include "import/TextItems.h"
 #include "import/TrackTable.h"
@@ -45,12 +46,22 @@ void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, 
 {
     // False until the run is in, whatever the caller passed.
     RunAdded = false;
-    if (!ReadReplay(ReplayFileName, ReplayTrackName, LapData, ReplayDriverName, state, prompts))
-        return;
-    LoadTrackData(ReplayTrackName, state);
-
-    std::string workPath = InProgramDir(state, kPositionWorkFile);
-    BuildLapSpeeds(workPath, state);
+    // One walk over the replay gives the speeds; the reader, the track lookup and the builder
+    // through the position work file take over where that walk cannot decide alone.
+    std::string workPath = InProgramDir(state, kSpeedWorkFile);
+    switch (ReadReplayLapSpeeds(ReplayFileName, ReplayTrackName, LapData, ReplayDriverName, state, prompts)) {
+        case ReplaySpeedsOutcome::Refused:
+            return;
+        case ReplaySpeedsOutcome::Written:
+            break;
+        case ReplaySpeedsOutcome::NeedsTwoPasses:
+            if (!ReadReplay(ReplayFileName, ReplayTrackName, LapData, ReplayDriverName, state, prompts))
+                return;
+            LoadTrackData(ReplayTrackName, state);
+            workPath = InProgramDir(state, kPositionWorkFile);
+            BuildLapSpeeds(workPath, state);
+            break;
+    }
 
     if (recordChanging)
         recordChanging();

@@ -54,38 +54,6 @@ private:
     std::unique_ptr<std::uint8_t[]> m_block;
 };
 
-// SampleSpeed depends on nothing but the step for one track, and the steps of a replay take few
-// values (a car covers about the same distance in every 1/15 s), so each step's speed is
-// computed once and then looked up, together with the growth it gives the lap sum at the sum's
-// present exponent, which stays the same for many samples.
-class SampleSpeeds {
-public:
-    explicit SampleSpeeds(const ProgramState& state) : m_state(state) {}
-
-    struct Entry {
-        LapSpeedSum::Parts speed;  // exponent 0 when the speed is not above 0 and is not counted
-        std::uint64_t growth = 0;
-        std::uint32_t step = 0;  // 0: empty, since a forward step is at least 1
-        std::int32_t growthExponent = -1;
-    };
-
-    Entry& Of(std::int32_t current, std::int32_t previous)
-    {
-        const auto step = static_cast<std::uint32_t>(std::int64_t{current} - std::int64_t{previous});
-        Entry& entry = m_entries[step % m_entries.size()];
-        if (entry.step != step) {
-            const Real speed = SampleSpeed(current, previous, m_state);
-            const bool positive = speed.bytes[0] != 0 && (speed.bytes[5] & 0x80u) == 0;
-            entry = {positive ? LapSpeedSum::Split(speed) : LapSpeedSum::Parts{}, 0, step, -1};
-        }
-        return entry;
-    }
-
-private:
-    const ProgramState& m_state;
-    std::array<Entry, 512> m_entries{};
-};
-
 // The speed work file and, with diagnostics, its trace.
 class SpeedOutput {
 public:
@@ -120,22 +88,11 @@ private:
     std::unique_ptr<BinaryFile> m_trace;
 };
 
-// The lap's mean (zero for a lap without samples, so that later laps keep their numbers). The
-// count is wide, so a very long lap is averaged over its true number of samples.
-Real LapMean(const LapSpeedSum& sum, std::uint64_t count)
-{
-    if (count == 0)
-        return Real{};
-    return Real::FromExtended(CheckedDivide(sum.Sum().Value(), static_cast<Extended>(count)));
-}
-
 // Walks the positions in driving order: a forward step adds its sample to the lap, a step back
 // ends the lap, a standstill does nothing.
 void WalkPositions(BackwardPositions& positions, SpeedOutput& output, const ProgramState& state)
 {
-    SampleSpeeds speeds(state);
-    LapSpeedSum sum;
-    std::uint64_t count = 0;
+    LapSampler lap(state);
     bool first = true;
     std::int32_t previous = 0;
     const std::uint8_t* begin = nullptr;
@@ -150,22 +107,10 @@ void WalkPositions(BackwardPositions& positions, SpeedOutput& output, const Prog
         while (at != begin) {
             at -= 4;
             const std::int32_t current = LittleEndian32(at);
-            if (current > previous) {
-                SampleSpeeds::Entry& s = speeds.Of(current, previous);
-                if (s.speed.exponent != 0) {
-                    if (s.growthExponent != sum.Exponent()) {
-                        s.growth = LapSpeedSum::Growth(s.speed, sum.Exponent());
-                        s.growthExponent = sum.Exponent();
-                    }
-                    if (!sum.Grow(s.growth))
-                        sum.Add(s.speed);
-                    ++count;
-                }
-            } else if (current < previous) {
-                output.Append(LapMean(sum, count));
-                sum = LapSpeedSum{};
-                count = 0;
-            }
+            if (current > previous)
+                lap.AddStep(static_cast<std::uint32_t>(std::int64_t{current} - std::int64_t{previous}));
+            else if (current < previous)
+                output.Append(lap.CloseLap());
             previous = current;
         }
     }
@@ -175,7 +120,12 @@ void WalkPositions(BackwardPositions& positions, SpeedOutput& output, const Prog
 
 Real SampleSpeed(std::int32_t current, std::int32_t previous, const ProgramState& state)
 {
-    const auto step = static_cast<Extended>(std::int64_t{current} - std::int64_t{previous});
+    return SampleSpeedOfStep(std::int64_t{current} - std::int64_t{previous}, state);
+}
+
+Real SampleSpeedOfStep(std::int64_t units, const ProgramState& state)
+{
+    const auto step = static_cast<Extended>(units);
     const Real feetPerSample =
         Real::FromExtended(state.TrackLength.Value() * CheckedDivide(step, static_cast<Extended>(state.LapUnits)));
     const Real feetPerSecond = Real::FromExtended(feetPerSample.Value() * 15.0L);
@@ -194,6 +144,23 @@ void BuildLapSpeeds(std::string& fileName, const ProgramState& state)
     output.Close();
     RemoveFileQuietly(fileName);
     fileName = output.Path();
+}
+
+void LapSampler::Fill(Entry& entry, std::uint32_t step)
+{
+    const Real speed = SampleSpeedOfStep(step, m_state);
+    const bool positive = speed.bytes[0] != 0 && (speed.bytes[5] & 0x80u) == 0;
+    entry = {positive ? LapSpeedSum::Split(speed) : LapSpeedSum::Parts{}, 0, step, -1};
+}
+
+Real LapSampler::CloseLap()
+{
+    Real mean;
+    if (m_count != 0)
+        mean = Real::FromExtended(CheckedDivide(m_sum.Sum().Value(), static_cast<Extended>(m_count)));
+    m_sum = LapSpeedSum{};
+    m_count = 0;
+    return mean;
 }
 
 LapSpeedSum::Parts LapSpeedSum::Added(Parts sum, Parts s)

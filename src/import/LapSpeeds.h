@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,8 @@ inline constexpr const char* kSpeedTraceFile = "Speed2.Txt";
 // record interval of 1/15 s, with LapUnits and TrackLength of state; each of the five steps is
 // stored as a Real. Throws ArithmeticError when LapUnits is 0 or a step overflows a Real.
 Real SampleSpeed(std::int32_t current, std::int32_t previous, const ProgramState& state);
+// The same for a step of step units (current - previous).
+Real SampleSpeedOfStep(std::int64_t step, const ProgramState& state);
 
 // Turns the position work file named by fileName (values last record first) into one average
 // speed per completed lap in "speed.dat" in ProgramDir (and "Speed2.Txt" with DiagnosticsOn),
@@ -86,6 +89,61 @@ private:
     static Real Joined(Parts parts);
 
     Parts m_sum;  // all zero for a zero sum
+};
+
+// One lap's sample speeds summed in driving order, as the lap speed builder sums them, and the
+// lap's mean when it closes. Reads LapUnits and TrackLength of state, which must outlive it.
+//
+// SampleSpeed depends on nothing but the step for one track, and the steps of a replay take few
+// values (a car covers about the same distance in every 1/15 s), so each step's speed is computed
+// once and then looked up, together with the growth it gives the lap sum at the sum's present
+// exponent, which stays the same for many samples.
+class LapSampler {
+public:
+    explicit LapSampler(const ProgramState& state) : m_state(state) {}
+
+    // A forward step of step units (at least 1). Its sample counts when its speed is above 0.
+    // Throws ArithmeticError as SampleSpeed does and when the sum overflows a Real.
+    void AddStep(std::uint32_t step)
+    {
+        Entry& s = Of(step);
+        if (s.speed.exponent == 0)
+            return;
+        if (s.growthExponent != m_sum.Exponent()) {
+            s.growth = LapSpeedSum::Growth(s.speed, m_sum.Exponent());
+            s.growthExponent = m_sum.Exponent();
+        }
+        if (!m_sum.Grow(s.growth))
+            m_sum.Add(s.speed);
+        ++m_count;
+    }
+
+    // The mean of the lap's samples (a zero Real for a lap without one, so that later laps keep
+    // their numbers); the next step starts a new lap. The count is wide, so a very long lap is
+    // averaged over its true number of samples.
+    Real CloseLap();
+
+private:
+    struct Entry {
+        LapSpeedSum::Parts speed;  // exponent 0 when the speed is not above 0 and is not counted
+        std::uint64_t growth = 0;
+        std::uint32_t step = 0;  // 0: empty, since a forward step is at least 1
+        std::int32_t growthExponent = -1;
+    };
+
+    Entry& Of(std::uint32_t step)
+    {
+        Entry& entry = m_entries[step % m_entries.size()];
+        if (entry.step != step)
+            Fill(entry, step);
+        return entry;
+    }
+    void Fill(Entry& entry, std::uint32_t step);
+
+    const ProgramState& m_state;
+    std::array<Entry, 512> m_entries{};
+    LapSpeedSum m_sum;
+    std::uint64_t m_count = 0;
 };
 
 }  // namespace kestrion

@@ -1,7 +1,11 @@
 #include "import/ReplayFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "lapdata/Errors.h"
@@ -24,6 +28,8 @@ std::uint16_t LittleEndian16(const std::uint8_t* b)
 // Large enough that the system calls cost little beside the copying, small enough to stay in the
 // processor's second-level cache while the walk reads it; larger than the longest record.
 constexpr std::int64_t kBlockSize = 1 << 18;
+// How much of the file below the block being walked the kernel is asked to fetch ahead.
+constexpr std::int64_t kFetchAhead = 4 * kBlockSize;
 // How far below the record being read the walk asks the cache for bytes: some twenty records.
 constexpr std::uintptr_t kPrefetchDistance = 2048;
 
@@ -36,10 +42,27 @@ ReplayFile::ReplayFile(const std::string& path) : m_path(path), m_file(path, Bin
         throw FormatError("The replay \"" + m_path + "\" is too short for a replay: it has " + std::to_string(m_size) +
                           " bytes, and its header alone needs 48.");
     // The header and the driver name in one read; the driver name is checked when it is asked for.
-    m_file.ReadAt(0, m_start, static_cast<std::size_t>(std::min(m_size, kReplayNamesEnd)));
+    ReadAt(0, m_start, static_cast<std::size_t>(std::min(m_size, kReplayNamesEnd)));
     m_base = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(m_start[0]) | (static_cast<std::uint32_t>(m_start[1]) << 8) |
         (static_cast<std::uint32_t>(m_start[2]) << 16) | (static_cast<std::uint32_t>(m_start[3]) << 24));
+}
+
+void ReplayFile::ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) const
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(m_file.Descriptor(), buffer + done, count - done, static_cast<off_t>(offset) + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw IoError(DescribeIoFailure("read the replay", m_path, errno));
+        if (got == 0)
+            throw IoError("Cannot read \"" + m_path + "\" (replay): the file ends before offset " +
+                          std::to_string(offset + static_cast<std::int64_t>(count)) + '.');
+        done += static_cast<std::size_t>(got);
+    }
 }
 
 ShortString<8> ReplayFile::TrackName() const
@@ -119,8 +142,18 @@ void ReplayFile::LoadWindowBelow(std::int64_t end)
         m_block =
             std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(std::min(m_size, kBlockSize)));
     const std::int64_t start = std::max<std::int64_t>(0, end - kBlockSize);
-    m_file.ReadAt(start, m_block.get(), static_cast<std::size_t>(end - start));
+    ReadAt(start, m_block.get(), static_cast<std::size_t>(end - start));
     m_blockStart = start;
+    // Only a hint: where it fails the walk reads the same bytes, just with more waiting. Each
+    // block is asked for once, when it comes within kFetchAhead of the walk (the first time, all
+    // of that stretch): the kernel looks at every page of a stretch asked for, cached or not.
+    const std::int64_t aheadStart = std::max<std::int64_t>(0, start - kFetchAhead);
+    const std::int64_t aheadEnd = m_fetchedFrom < 0 ? start : m_fetchedFrom;
+    if (aheadStart < aheadEnd) {
+        (void)::posix_fadvise(m_file.Descriptor(), static_cast<off_t>(aheadStart),
+                              static_cast<off_t>(aheadEnd - aheadStart), POSIX_FADV_WILLNEED);
+        m_fetchedFrom = aheadStart;
+    }
 }
 
 void ReplayFile::Damaged(std::int64_t trailerOffset, std::int64_t length, std::int64_t start) const

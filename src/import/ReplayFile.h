@@ -51,18 +51,24 @@ public:
     std::size_t NextPositions(std::uint32_t* out, std::size_t max);
 
 private:
-    // Reads the block of the file that ends at end (or the whole file up to end when it is shorter).
+    // Reads count bytes at offset with one positioned read (the walk moves backwards, so no file
+    // position is kept). Throws IoError, also when the file ends before them.
+    void ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) const;
+    // Reads the block of the file that ends at end (or the whole file up to end when it is
+    // shorter), and asks the kernel to fetch the block below it, which the walk reads next: its
+    // read-ahead only follows forward reads.
     void LoadWindowBelow(std::int64_t end);
     [[noreturn]] void Damaged(std::int64_t trailerOffset, std::int64_t length, std::int64_t start) const;
 
     std::string m_path;
-    BinaryFile m_file;
+    BinaryFile m_file;  // read with positioned reads on its descriptor only
     std::int64_t m_size = 0;
     std::int32_t m_base = 0;
     std::uint8_t m_start[kReplayNamesEnd]{};  // the header and the driver name
     std::unique_ptr<std::uint8_t[]> m_block;  // the part of the file that the walk reads now
     std::int64_t m_blockStart = 0;
-    std::int64_t m_next = -1;  // offset of the next record's trailer; -1 before the walk
+    std::int64_t m_fetchedFrom = -1;  // start of the stretch the kernel was asked to fetch; -1: none
+    std::int64_t m_next = -1;         // offset of the next record's trailer; -1 before the walk
     bool m_walkOver = false;
 };
 

@@ -22,6 +22,8 @@ public:
     BinaryFile& operator=(const BinaryFile&) = delete;
 
     const std::string& Path() const { return m_path; }
+    // The file's descriptor, for positioned reads (pread) that leave the stream's position alone.
+    int Descriptor() const { return fileno(m_file); }
     std::int64_t Size();
     void Seek(std::int64_t offset);
     // Reads up to count bytes; fewer only at the end of the file.

@@ -1,5 +1,6 @@
 #include "lapdata/Real.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,19 @@ namespace {
 constexpr int kBias = 129;
 constexpr int kFractionBits = 39;
 constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kFractionBits;
+
+// 2^(e - 168) for every exponent byte e: the weight of the last place of a 40-bit significand.
+constexpr std::array<Extended, 256> kPlaceWeights = [] {
+    std::array<Extended, 256> weights{};
+    Extended w = 1.0L;
+    for (int i = 0; i < 168; ++i)
+        w /= 2.0L;
+    for (Extended& weight : weights) {
+        weight = w;
+        w *= 2.0L;
+    }
+    return weights;
+}();
 }  // namespace
 
 // The x86-64 extended format: a 64-bit significand with an explicit leading bit, then 15 bits of
@@ -31,11 +45,11 @@ Extended Real::Value() const
     for (int i = 4; i >= 1; --i)
         fraction = (fraction << 8) | bytes[i];
     fraction |= std::uint64_t{bytes[5] & 0x7Fu} << 32;
-    ExtendedBits bits{(kHiddenBit | fraction) << 24,
-                      static_cast<std::uint16_t>((bytes[0] - kBias + kExtendedBias) | ((bytes[5] & 0x80u) << 8))};
-    Extended value = 0.0L;
-    std::memcpy(&value, &bits, 10);
-    return value;
+    // The significand as an integer times the weight of its last place: both steps are exact, and
+    // unlike assembling the extended value's bytes in memory they do not wait on the stores.
+    const Extended value =
+        static_cast<Extended>(static_cast<std::int64_t>(kHiddenBit | fraction)) * kPlaceWeights[bytes[0]];
+    return (bytes[5] & 0x80u) != 0 ? -value : value;
 }
 
 Real Real::FromExtended(Extended value)

@@ -71,6 +71,18 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     FormCreate();
 }
 
+void HelpWindow::showEvent(QShowEvent* event)
+{
+    // Laying out a long text costs more than the rest of the window; the first frame of the
+    // program does not show it.
+    if (!m_textLaidOut) {
+        m_helpText->setPlainText(m_text);
+        m_text.clear();
+        m_textLaidOut = true;
+    }
+    QWidget::showEvent(event);
+}
+
 void HelpWindow::FormCreate()
 {
     try {
@@ -79,7 +91,7 @@ void HelpWindow::FormCreate()
         QString text = DecodeHelpText(head.bytes);
         if (head.cut)
             text += QStringLiteral("\n\n(The help text is longer than Kestrion shows; the rest is left out.)");
-        m_helpText->setPlainText(text);
+        m_text = text;
     } catch (const std::exception& e) {
         m_prompts.ReportError(TextOfFailure(e));
     }

@@ -143,7 +143,7 @@ MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     ConnectChartControls();
     SetTabOrder();
     m_plotButton->setFocus();
-    m_analysisWindow = std::make_unique<AnalysisWindow>(*this, m_prompts);
+    // The analysis window is made when first shown (Analysis()).
     connect(m_statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
     new FileDrop(*this, m_prompts);
     FormCreate();
@@ -600,9 +600,16 @@ void MainWindow::AboutButtonClick()
     ShowAndRaise(m_aboutWindow);
 }
 
+AnalysisWindow& MainWindow::Analysis()
+{
+    if (!m_analysisWindow)
+        m_analysisWindow = std::make_unique<AnalysisWindow>(*this, m_prompts);
+    return *m_analysisWindow;
+}
+
 void MainWindow::StatsButtonClick()
 {
-    ShowAndRaise(m_analysisWindow.get());
+    ShowAndRaise(&Analysis());
 }
 
 std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const

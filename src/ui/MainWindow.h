@@ -73,7 +73,8 @@ public:
     // cancelled. A failing write throws, and the record keeps Status 2.
     bool SaveExistingButtonClick();
 
-    AnalysisWindow& Analysis() { return *m_analysisWindow; }
+    // Made when first asked for: the first frame does not need it.
+    AnalysisWindow& Analysis();
     // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
     std::array<bool, kMaxRuns> HiddenRuns() const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -42,10 +43,29 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
         {-180.0L, -180},
         {187.2L, 187},
         {2.5L - 0x1p-62L, 2},
+        {-0.3L, 0},
+        {-0.7L, -1},
+        {-1.5L, -2},
+        {-1.25L, -1},
+        // Both sides of 2^62, where the whole part no longer fits beside a fraction bit.
+        {0x1p62L - 0.5L, 0x1p62L},
+        {0x1p62L - 1.5L, 0x1p62L - 2.0L},
+        {-(0x1p62L - 0.5L), -0x1p62L},
+        {0x1p62L + 0.5L, 0x1p62L},
+        {0x1p62L + 1.5L, 0x1p62L + 2.0L},
         {0x1p63L + 1.0L, 0x1p63L + 1.0L},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << static_cast<double>(c.value);
+    // The same results whatever rounding mode the process is in.
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (const auto& c : cases) {
+            EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << static_cast<double>(c.value) << " in mode " << mode;
+            if (std::fabs(c.value) < 1e6L) {
+                EXPECT_EQ(ToPixel(c.value), static_cast<int>(c.rounded)) << static_cast<double>(c.value);
+            }
+        }
+    }
+    std::fesetround(FE_TONEAREST);
 }
 
 TEST(ToPixel, ClampsFarPointsAndRejectsNaN)

@@ -270,7 +270,7 @@ TEST_F(CliChart, PngNeedsABuildWithQt)
 {
     const auto r = Chart("speed", "k.png");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("without Qt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("without its Qt module"), std::string::npos) << r.err;
     EXPECT_FALSE(dir.Exists("k.png"));
 }
 

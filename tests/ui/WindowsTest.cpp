@@ -3,7 +3,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTest>
+#include <QTextDocument>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +15,10 @@
 #include "ReplayWriter.h"
 #include "lapdata/LapData.h"
 #include "ui/AboutWindow.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/HelpWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/StartupArguments.h"
 
 namespace kestrion {
@@ -79,6 +83,30 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
     EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QStringLiteral("Help text\n"));
+}
+
+// The help text's layout and the statistics window wait until they are first shown.
+TEST_F(HelpAndAbout, WhatTheFirstFrameDoesNotShowIsMadeWhenFirstShown)
+{
+    Start();
+    auto analysisWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->objectName() == QStringLiteral("AnalysisForm") ? 1 : 0;
+        return n;
+    };
+    auto* helpText = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
+    EXPECT_TRUE(helpText->document()->isEmpty());
+    EXPECT_EQ(analysisWindows(), 0);
+
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
+    EXPECT_EQ(helpText->toPlainText(), QStringLiteral("Help text\n"));
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
+    EXPECT_EQ(analysisWindows(), 1);
+    EXPECT_TRUE(Main().Analysis().isVisible());
+    Main().Analysis().hide();
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
+    EXPECT_EQ(analysisWindows(), 1) << "one window, shown again";
 }
 
 TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
@@ -255,6 +283,10 @@ TEST_F(HelpAndAbout, ALongHelpTextIsCutWithANotice)
         SCOPED_TRACE(size);
         programDir.Dir().Write("README.TXT", std::string(size, 'h'));
         Start("/s\r\n/r\r\n", nullptr);
+        // The text goes into the window when it is first shown; a show event without showing the
+        // window spares the test the layout of 4 MiB on one line.
+        QShowEvent showEvent;
+        QApplication::sendEvent(&app->Help(), &showEvent);
         const QString text = Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText();
         EXPECT_EQ(text.contains(notice), size > kShown);
         const auto shown = static_cast<qsizetype>(kShown);
