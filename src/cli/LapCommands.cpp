@@ -21,6 +21,7 @@
 #include "lapdata/LapFile.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/RunDeletion.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
 
@@ -57,7 +58,7 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
         throw UsageError("expected at least one replay file");
     std::optional<std::string> setup;
     if (const std::string* value = parsed.Value("--setup"))
-        setup = SetupFileName(*value);
+        setup = Utf8ToWindows1252(SetupFileName(*value), 12);
 
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);

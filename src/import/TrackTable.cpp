@@ -5,6 +5,7 @@
 #include "import/Refusal.h"
 #include "import/TextItems.h"
 #include "lapdata/Errors.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion {
 
@@ -22,6 +23,12 @@ std::string Quoted(std::string_view text)
     return '"' + std::string(text) + '"';
 }
 
+// Track names and the table's own text are Windows-1252; messages are UTF-8.
+std::string QuotedName(std::string_view bytes)
+{
+    return '"' + Windows1252ToUtf8(bytes) + '"';
+}
+
 // The first item after the name line (or after the previous number's line), or a FormatError
 // when the table ends first.
 TextItem RequireItem(TextLines& lines, const EntryPlace& at, const char* what)
@@ -30,14 +37,14 @@ TextItem RequireItem(TextLines& lines, const EntryPlace& at, const char* what)
         return *item;
     throw FormatError("The track table " + Quoted(at.tablePath) + " ends after line " +
                       std::to_string(lines.LineNumber()) + " without the " + what + " of the entry for " +
-                      Quoted(at.trackName) + " on line " + std::to_string(at.nameLine) + '.');
+                      QuotedName(at.trackName) + " on line " + std::to_string(at.nameLine) + '.');
 }
 
 [[noreturn]] void Unreadable(const EntryPlace& at, const TextItem& item, const char* what)
 {
-    throw FormatError("The track table " + Quoted(at.tablePath) + " has " + Quoted(item.text) + " on line " +
-                      std::to_string(item.line) + " where the " + what + " of the entry for " + Quoted(at.trackName) +
-                      " should stand.");
+    throw FormatError("The track table " + Quoted(at.tablePath) + " has " + QuotedName(item.text) + " on line " +
+                      std::to_string(item.line) + " where the " + what + " of the entry for " +
+                      QuotedName(at.trackName) + " should stand.");
 }
 
 // The length stored as a Real; a value too large for one is an error of the table, named as such.
@@ -46,8 +53,8 @@ Real StoredLength(Extended length, const EntryPlace& at, const TextItem& item)
     try {
         return Real::FromExtended(length);
     } catch (const ArithmeticError& e) {
-        throw FormatError("The track table " + Quoted(at.tablePath) + " has the track length " + Quoted(item.text) +
-                          " on line " + std::to_string(item.line) + " for " + Quoted(at.trackName) +
+        throw FormatError("The track table " + Quoted(at.tablePath) + " has the track length " + QuotedName(item.text) +
+                          " on line " + std::to_string(item.line) + " for " + QuotedName(at.trackName) +
                           ", which cannot be held: " + e.what());
     }
 }
@@ -78,7 +85,8 @@ TrackConstants FindTrackConstants(std::string_view tableText, std::string_view t
         if (line->find(trackName) != std::string_view::npos)
             return ReadEntry(lines, EntryPlace{tablePath, trackName, lines.LineNumber()});
     }
-    throw Refusal("The track " + Quoted(trackName) + " is not listed in the track table " + Quoted(tablePath) + '.');
+    throw Refusal("The track " + QuotedName(trackName) + " is not listed in the track table " + Quoted(tablePath) +
+                  '.');
 }
 
 void LoadTrackData(const ShortString<8>& trackName, ProgramState& state)

@@ -115,9 +115,7 @@ void ChartMenu::SaveChartAs()
     const std::string name = Lower(*picked);
     const bool png = EndsWith(name, ".png");
     if (!png && !EndsWith(name, ".svg")) {
-        // Messages show single-byte text; a character beyond it shows as "?".
-        const QByteArray shown = FromLocal(*picked).toLatin1();
-        m_prompts.ShowMessage("Save Chart As", "The chart was not saved as \"" + shown.toStdString() +
+        m_prompts.ShowMessage("Save Chart As", "The chart was not saved as \"" + *picked +
                                                    "\": charts are saved as PNG (.png) or SVG (.svg) images.");
         return;
     }

@@ -42,7 +42,7 @@ std::optional<ChartReadout::Reading> ChartReadout::Read(QPoint position) const
     const QString text =
         QStringLiteral("Run %1, lap %2\nLap time: %3 s\nSpeed: %4 mph\nDriver: %5\nSetup: %6")
             .arg(QString::number(hit->run), QString::number(hit->lap), Number(lapTime.Value()), Number(speed.Value()),
-                 CaptionFromLatin1(lapData->Driver(hit->run).Str()), CaptionFromLatin1(lapData->Setup(hit->run).Str()));
+                 NameCaption(lapData->Driver(hit->run).Str()), NameCaption(lapData->Setup(hit->run).Str()));
     return Reading{text, QPoint(hit->at.x, hit->at.y)};
 }
 

@@ -61,9 +61,7 @@ void FileDrop::TakeFiles(const QList<QUrl>& urls)
         } else if (suffix == QLatin1String("rpl")) {
             m_form1.RunCommand([this, &local] { m_form1.ImportReplayFile(local); });
         } else {
-            // Messages show single-byte text; a character beyond it shows as "?".
-            const QByteArray name = path.toLatin1();
-            m_prompts.ShowMessage("Kestrion", "\"" + name.toStdString() +
+            m_prompts.ShowMessage("Kestrion", "\"" + path.toStdString() +
                                                   "\" is neither a lap file (*.LAP) nor a replay (*.RPL): it was not "
                                                   "opened.");
         }

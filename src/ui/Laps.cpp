@@ -101,7 +101,7 @@ public:
 
     void SetTrackCaption(const std::string& caption) override
     {
-        SetCaption(m_form.TrackNameLabel, CaptionFromLatin1(caption), true);
+        SetCaption(m_form.TrackNameLabel, NameCaption(caption), true);
     }
     void SetScaleCaption(ScaleLabel label, const std::string& caption) override
     {
@@ -123,15 +123,15 @@ public:
                 target = m_form.MPHLabelLo;
                 break;
         }
-        SetCaption(target, FromLatin1(caption), false);
+        SetCaption(target, FromUtf8(caption), false);
     }
     void SetDriverCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_form.DriverLabel[run - 1], CaptionFromLatin1(caption), false);
+        SetCaption(m_form.DriverLabel[run - 1], NameCaption(caption), false);
     }
     void SetSetupCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_form.SetupLabel[run - 1], CaptionFromLatin1(caption), false);
+        SetCaption(m_form.SetupLabel[run - 1], NameCaption(caption), false);
     }
     bool IsHideChecked(int run) const override { return m_form.CheckBox[run - 1]->isChecked(); }
 
@@ -350,10 +350,10 @@ void TForm1::ImportReplayFile(const std::string& path)
     if (!m_state.RunAdded)
         return;
     m_state.RunAdded = false;
-    SetAutoSizeCaption(ReplayTrackNameLabel, CaptionFromLatin1(m_state.ReplayTrackName.Str()));
+    SetAutoSizeCaption(ReplayTrackNameLabel, NameCaption(m_state.ReplayTrackName.Str()));
     // The setups of a track lie in the folder named after it inside the setups folder.
     const std::string setupFolder = m_folders.setupFindDialog;
-    m_folders.setupFindDialog = setupFolder + '/' + m_state.ReplayTrackName.Str();
+    m_folders.setupFindDialog = setupFolder + '/' + Windows1252ToUtf8(m_state.ReplayTrackName.Str());
     try {
         FindSetup();
     } catch (...) {
@@ -380,7 +380,7 @@ void TForm1::FindSetup()
     const auto slash = picked->rfind('/');
     const std::string name = slash == std::string::npos ? *picked : picked->substr(slash + 1);
     if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns)
-        m_lapData->Setup(m_lapData->RunCount).Assign(name);
+        m_lapData->Setup(m_lapData->RunCount).Assign(ToName(FromLocal(name), 12));
     SetSetupName(*m_lapData, *m_legendView);
 }
 
@@ -430,7 +430,7 @@ void TForm1::OpenLapFile(const std::string& path)
 {
     m_state.LapFileName = path;
     OpenLapData(path, *m_lapData, m_state);
-    SetAutoSizeCaption(TrackNameLabel, CaptionFromLatin1(m_lapData->TrackName.Str()));
+    SetAutoSizeCaption(TrackNameLabel, NameCaption(m_lapData->TrackName.Str()));
     PlotButtonClick();
 }
 

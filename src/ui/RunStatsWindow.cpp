@@ -80,8 +80,8 @@ QTableWidgetItem* Cell(const QString& text, bool numeric)
 QStringList RowTexts(const TLapData& lapData, const RunStats& stats, const std::optional<int>& bestRun)
 {
     QStringList texts;
-    texts << QStringLiteral("Run %1").arg(stats.run) << CaptionFromLatin1(lapData.Driver(stats.run).Str())
-          << CaptionFromLatin1(lapData.Setup(stats.run).Str())
+    texts << QStringLiteral("Run %1").arg(stats.run) << NameCaption(lapData.Driver(stats.run).Str())
+          << NameCaption(lapData.Setup(stats.run).Str())
           << QStringLiteral("%1/%2").arg(stats.cleanLaps).arg(stats.laps);
     if (!stats.figures) {
         while (texts.size() < kColumns)
@@ -215,7 +215,7 @@ void RunStatsWindow::Refresh()
     StatsTable->setCurrentItem(nullptr);
     SummaryLabel->setText(
         QStringLiteral("Track %1. Clean laps: laps from lap 2 on within 107% of the run's best lap.%2")
-            .arg(CaptionFromLatin1(lapData->TrackName.Str()),
+            .arg(NameCaption(lapData->TrackName.Str()),
                  stats.bestRun ? QStringLiteral(" Best run: Run %1 (lowest clean average).").arg(*stats.bestRun)
                                : QString()));
 }

@@ -182,6 +182,51 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     EXPECT_EQ(programDir.Dir().ReadBytes("runs.LAP"), saved) << "No writes nothing";
 }
 
+// Names are Windows-1252 in the record: a picked setup name is stored so, cut after 12 whole
+// characters, and every caption shows names decoded.
+TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
+{
+    struct Case {
+        const char* name;
+        std::string picked;  // UTF-8, as the file dialog gives it
+        std::string stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"composed accents", "\xC3\x96lk\xC3\xBChler.STG", "\xD6lk\xFChler.STG",
+         QString::fromUtf8("\xC3\x96lk\xC3\xBChler.STG")},
+        {"accents as separate marks", "O\xCC\x88lku\xCC\x88hler.STG", "\xD6lk\xFChler.STG",
+         QString::fromUtf8("\xC3\x96lk\xC3\xBChler.STG")},
+        {"cut at the 12th character", "\xC3\x89t\xC3\xA9_sec_long.STG", "\xC9t\xE9_sec_long",
+         QString::fromUtf8("\xC3\x89t\xC3\xA9_sec_long")},
+        {"characters beyond Windows-1252", "\xE2\x82\xAC\xC5\x81.STG", "\x80?.STG",
+         QString::fromUtf8("\xE2\x82\xAC?.STG")},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        Import("a.RPL", programDir.Path() + "/setups/tst/" + c.picked);
+        ++run;
+        ASSERT_EQ(Data().RunCount, run) << c.name;
+        EXPECT_EQ(Data().Setup(run).Str(), c.stored) << c.name;
+        EXPECT_EQ(Form1().SetupLabel[run - 1]->text(), c.shown) << c.name;
+    }
+
+    // A driver and a track named with bytes of 0x80-0x9F and above: captions decode them, and the
+    // setup dialog opens in the track's folder as the file system names it (UTF-8).
+    programDir.Dir().Write("TrackDat.Dat", "k\xE9\x80 track\r\n1000\r\n5280\r\n");
+    WriteReplay("e.RPL", "k\xE9\x80", "Ren\xE9\x9C", SteadyLaps(2, 3));
+    prompts.QueueAnswer(Answer::No);  // the unsaved-data question of Open
+    prompts.QueueFile(std::nullopt);
+    Click(Form1().OpenButton);
+    ASSERT_EQ(Data().RunCount, 0);
+    Import("e.RPL", std::nullopt);
+    ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
+    EXPECT_EQ(Form1().DriverLabel[0]->text(), QString::fromUtf8("Ren\xC3\xA9\xC5\x93"));
+    EXPECT_EQ(Form1().TrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(LastDialog().initialFolder, programDir.Path() + "/setups/k\xC3\xA9\xE2\x82\xAC");
+}
+
 TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
 {
     Import("a.RPL", File("setups/tst/LOOSE.STG"));

@@ -4,6 +4,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "AppFixture.h"
 #include "ui/DelLap.h"
@@ -45,6 +49,26 @@ TEST_F(HelpAndAbout, HelpShowsTheHelpTextReadOnlyAndWrapped)
     QTest::keyClick(help.HelpMemo1, Qt::Key_Delete);
     EXPECT_EQ(help.HelpMemo1->toPlainText(), before);
     EXPECT_TRUE(help.HelpMemo1->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// The help text shipped beside the program is read without sideways wrapping: every line of it
+// fits the text box's width.
+TEST_F(HelpAndAbout, ShippedHelpTextFitsTheHelpWindow)
+{
+    std::ifstream file(KESTRION_DATA_DIR "/README.TXT", std::ios::binary);
+    ASSERT_TRUE(file) << KESTRION_DATA_DIR "/README.TXT";
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Start("/s\r\n/r\r\n", text.c_str());
+    app->ShowMainWindow();
+    QTest::mouseClick(Form1().HelpButton, Qt::LeftButton);
+    QPlainTextEdit* memo = app->Form4().HelpMemo1;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Form4()));
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 50);
+    ASSERT_TRUE(memo->verticalScrollBar()->isVisible()) << "the width is measured beside the scroll bar";
+    const qreal room = memo->viewport()->width() - 2 * memo->document()->documentMargin();
+    for (const QString& line : lines)
+        EXPECT_LE(memo->fontMetrics().horizontalAdvance(line), room) << "wraps: " << line.toStdString();
 }
 
 TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
