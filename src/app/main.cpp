@@ -6,7 +6,7 @@
 
 #include "app/FirstPaintExit.h"
 #include "ui/Application.h"
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kestrion"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     kestrion::Application windows;
-    kestrion::ExitAfterFirstPaintIfAsked(windows.Form1());
+    kestrion::ExitAfterFirstPaintIfAsked(windows.Main());
     windows.ShowMainWindow();
     // A lap file named on the command line (as the desktop opens files) is opened at once.
     std::vector<std::string> files;

@@ -4,21 +4,21 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "ui/DelLap.h"
-#include "ui/Laps.h"
-#include "ui/Rer3Urer.h"
-#include "ui/carabout.h"
+#include "ui/AboutWindow.h"
+#include "ui/DeleteRunDialog.h"
+#include "ui/HelpWindow.h"
+#include "ui/MainWindow.h"
 
 namespace kestrion {
 
 Application::Application(Prompts* prompts) : m_prompts(prompts != nullptr ? prompts : &m_qtPrompts)
 {
-    m_form1 = std::make_unique<TForm1>(*m_prompts);
-    m_qtPrompts.SetParent(m_form1.get());
-    m_form3 = std::make_unique<TForm3>();
-    m_form4 = std::make_unique<TForm4>(m_form1->State(), *m_prompts);
-    m_form2 = std::make_unique<TForm2>(*m_form1, *m_prompts);
-    m_form1->SetWindows(m_form2.get(), m_form3.get(), m_form4.get());
+    m_mainWindow = std::make_unique<MainWindow>(*m_prompts);
+    m_qtPrompts.SetParent(m_mainWindow.get());
+    m_aboutWindow = std::make_unique<AboutWindow>();
+    m_helpWindow = std::make_unique<HelpWindow>(m_mainWindow->State(), *m_prompts);
+    m_deleteDialog = std::make_unique<DeleteRunDialog>(*m_mainWindow, *m_prompts);
+    m_mainWindow->SetWindows(m_deleteDialog.get(), m_aboutWindow.get(), m_helpWindow.get());
 }
 
 Application::~Application() = default;
@@ -27,9 +27,9 @@ void Application::ShowMainWindow()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        m_form1->move(area.center() - QPoint(m_form1->width() / 2, m_form1->height() / 2));
+        m_mainWindow->move(area.center() - QPoint(m_mainWindow->width() / 2, m_mainWindow->height() / 2));
     }
-    m_form1->show();
+    m_mainWindow->show();
 }
 
 }  // namespace kestrion
@@ -41,7 +41,7 @@ void Application::OpenFromArguments(const std::vector<std::string>& arguments)
     if (arguments.empty())
         return;
     const std::string path = std::filesystem::absolute(arguments.front()).string();
-    m_form1->RunCommand([&] { m_form1->OpenLapFile(path); });
+    m_mainWindow->RunCommand([&] { m_mainWindow->OpenLapFile(path); });
 }
 
 }  // namespace kestrion

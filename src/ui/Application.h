@@ -9,10 +9,10 @@
 namespace kestrion {
 
 class Prompts;
-class TForm1;
-class TForm2;
-class TForm3;
-class TForm4;
+class MainWindow;
+class DeleteRunDialog;
+class AboutWindow;
+class HelpWindow;
 
 // The program's four windows, created in start-up order: the main window first (its creation reads
 // "Directry.TXT"), then About, Help and run deletion, the last three hidden.
@@ -27,18 +27,18 @@ public:
     // Opens the first lap file named among the program's arguments, as the Open command would.
     void OpenFromArguments(const std::vector<std::string>& arguments);
 
-    TForm1& Form1() { return *m_form1; }
-    TForm2& Form2() { return *m_form2; }
-    TForm3& Form3() { return *m_form3; }
-    TForm4& Form4() { return *m_form4; }
+    MainWindow& Main() { return *m_mainWindow; }
+    DeleteRunDialog& DeleteDialog() { return *m_deleteDialog; }
+    AboutWindow& About() { return *m_aboutWindow; }
+    HelpWindow& Help() { return *m_helpWindow; }
 
 private:
     QtPrompts m_qtPrompts;
     Prompts* m_prompts;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm3> m_form3;
-    std::unique_ptr<TForm4> m_form4;
-    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<AboutWindow> m_aboutWindow;
+    std::unique_ptr<HelpWindow> m_helpWindow;
+    std::unique_ptr<DeleteRunDialog> m_deleteDialog;
 };
 
 }  // namespace kestrion

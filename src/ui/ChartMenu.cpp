@@ -14,8 +14,8 @@
 #include "lapdata/Prompts.h"
 #include "ui/ChartExport.h"
 #include "ui/ChartImage.h"
-#include "ui/Laps.h"
-#include "ui/PaintBox.h"
+#include "ui/MainWindow.h"
+#include "ui/PlotArea.h"
 #include "ui/QtText.h"
 
 namespace kestrion {
@@ -65,18 +65,20 @@ FileDialogRequest ExportDialog(const std::string& title, const std::string& desc
 
 }  // namespace
 
-ChartMenu::ChartMenu(TForm1& form1, Prompts& prompts) : QObject(&form1), m_form1(form1), m_prompts(prompts)
+ChartMenu::ChartMenu(MainWindow& mainWindow, Prompts& prompts)
+    : QObject(&mainWindow), m_mainWindow(mainWindow), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("ChartMenu"));
-    Menu = new QMenu(m_form1.PaintBox1);
+    Menu = new QMenu(m_mainWindow.Plot);
     Menu->setObjectName(QStringLiteral("ChartContextMenu"));
     CopyChartAction = Menu->addAction(QStringLiteral("Copy Chart"));
     SaveChartAction = Menu->addAction(QStringLiteral("Save Chart As\u2026"));
     ExportCsvAction = Menu->addAction(QStringLiteral("Export Laps As CSV\u2026"));
-    connect(CopyChartAction, &QAction::triggered, this, [this] { m_form1.RunCommand([this] { CopyChart(); }); });
-    connect(SaveChartAction, &QAction::triggered, this, [this] { m_form1.RunCommand([this] { SaveChartAs(); }); });
-    connect(ExportCsvAction, &QAction::triggered, this, [this] { m_form1.RunCommand([this] { ExportLapsAsCsv(); }); });
-    m_plotArea = m_form1.PaintBox1;
+    connect(CopyChartAction, &QAction::triggered, this, [this] { m_mainWindow.RunCommand([this] { CopyChart(); }); });
+    connect(SaveChartAction, &QAction::triggered, this, [this] { m_mainWindow.RunCommand([this] { SaveChartAs(); }); });
+    connect(ExportCsvAction, &QAction::triggered, this,
+            [this] { m_mainWindow.RunCommand([this] { ExportLapsAsCsv(); }); });
+    m_plotArea = m_mainWindow.Plot;
     m_plotArea->installEventFilter(this);
 }
 
@@ -92,24 +94,24 @@ bool ChartMenu::eventFilter(QObject* watched, QEvent* event)
 
 void ChartMenu::CopyChart()
 {
-    const TLapData* lapData = m_form1.LapData();
+    const TLapData* lapData = m_mainWindow.LapData();
     if (lapData == nullptr)
         return;
-    const QColor face = m_form1.palette().color(QPalette::Window);
+    const QColor face = m_mainWindow.palette().color(QPalette::Window);
     QImage image = NewPlotImage(face);
-    ProgramState state = m_form1.State();
-    ExportView view(m_form1.HiddenRuns());
+    ProgramState state = m_mainWindow.State();
+    ExportView view(m_mainWindow.HiddenRuns());
     DrawChartImage(image, lapData, state, view, '.', face);
     QApplication::clipboard()->setImage(image);
 }
 
 void ChartMenu::SaveChartAs()
 {
-    const TLapData* lapData = m_form1.LapData();
+    const TLapData* lapData = m_mainWindow.LapData();
     if (lapData == nullptr)
         return;
     const auto picked = m_prompts.PickFile(ExportDialog("Save Chart As", "Chart Image (*.png *.svg)", "*.png *.svg",
-                                                        "png", m_form1.Folders().saveExistingDialog));
+                                                        "png", m_mainWindow.Folders().saveExistingDialog));
     if (!picked || picked->empty())
         return;
     const std::string name = Lower(*picked);
@@ -120,9 +122,9 @@ void ChartMenu::SaveChartAs()
         return;
     }
     // A copy of the program-wide values: the export recomputes the scales without touching them.
-    ProgramState state = m_form1.State();
-    ExportView view(m_form1.HiddenRuns());
-    const QColor face = m_form1.palette().color(QPalette::Window);
+    ProgramState state = m_mainWindow.State();
+    ExportView view(m_mainWindow.HiddenRuns());
+    const QColor face = m_mainWindow.palette().color(QPalette::Window);
     const std::string bytes =
         png ? DrawChartPng(*lapData, state, view, face)
             : DrawChartSvg(*lapData, state, view,
@@ -133,14 +135,14 @@ void ChartMenu::SaveChartAs()
 
 void ChartMenu::ExportLapsAsCsv()
 {
-    const TLapData* lapData = m_form1.LapData();
+    const TLapData* lapData = m_mainWindow.LapData();
     if (lapData == nullptr)
         return;
-    const auto picked = m_prompts.PickFile(
-        ExportDialog("Export Laps As CSV", "CSV File (*.csv)", "*.csv", "csv", m_form1.Folders().saveExistingDialog));
+    const auto picked = m_prompts.PickFile(ExportDialog("Export Laps As CSV", "CSV File (*.csv)", "*.csv", "csv",
+                                                        m_mainWindow.Folders().saveExistingDialog));
     if (!picked || picked->empty())
         return;
-    WriteFileAtomically(*picked, LapCsv(*lapData, m_form1.State().TrackLength));
+    WriteFileAtomically(*picked, LapCsv(*lapData, m_mainWindow.State().TrackLength));
 }
 
 }  // namespace kestrion

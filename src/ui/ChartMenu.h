@@ -8,7 +8,7 @@ class QMenu;
 namespace kestrion {
 
 class Prompts;
-class TForm1;
+class MainWindow;
 
 // The plot area's context menu: "Copy Chart" puts the chart on the clipboard, "Save Chart As…"
 // writes it as PNG or SVG through the same drawing as kestrion-cli chart, and "Export Laps As
@@ -17,8 +17,8 @@ class TForm1;
 class ChartMenu : public QObject {
     Q_OBJECT
 public:
-    // Becomes a child of form1 and opens on a right click in its plot area.
-    ChartMenu(TForm1& form1, Prompts& prompts);
+    // Becomes a child of mainWindow and opens on a right click in its plot area.
+    ChartMenu(MainWindow& mainWindow, Prompts& prompts);
 
     void CopyChart();
     void SaveChartAs();
@@ -33,7 +33,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm1& m_form1;
+    MainWindow& m_mainWindow;
     Prompts& m_prompts;
     // The plot area watched, kept apart from the window: the filter can still see events while
     // the window is being destroyed, when its members must no longer be read.

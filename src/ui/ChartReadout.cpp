@@ -6,8 +6,8 @@
 
 #include "charts/PointLookup.h"
 #include "lapdata/LapTime.h"
-#include "ui/Laps.h"
-#include "ui/PaintBox.h"
+#include "ui/MainWindow.h"
+#include "ui/PlotArea.h"
 #include "ui/QtText.h"
 
 namespace kestrion {
@@ -23,18 +23,18 @@ QString Number(Extended value)
 
 }  // namespace
 
-ChartReadout::ChartReadout(TForm1& form1) : QObject(&form1), m_form1(form1)
+ChartReadout::ChartReadout(MainWindow& mainWindow) : QObject(&mainWindow), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("ChartReadout"));
-    m_plotArea = m_form1.PaintBox1;
+    m_plotArea = m_mainWindow.Plot;
     m_plotArea->installEventFilter(this);
 }
 
 std::optional<ChartReadout::Reading> ChartReadout::Read(QPoint position) const
 {
-    const TLapData* lapData = m_form1.LapData();
-    const ProgramState& state = m_form1.State();
-    const auto hit = FindLapPoint(lapData, state, m_form1.HiddenRuns(), Point{position.x(), position.y()});
+    const TLapData* lapData = m_mainWindow.LapData();
+    const ProgramState& state = m_mainWindow.State();
+    const auto hit = FindLapPoint(lapData, state, m_mainWindow.HiddenRuns(), Point{position.x(), position.y()});
     if (!hit)
         return std::nullopt;
     const Real speed = lapData->Speed(hit->lap, hit->run);
@@ -71,7 +71,7 @@ bool ChartReadout::eventFilter(QObject* watched, QEvent* event)
     // The tip goes once the pointer leaves the point's reach; moving within it looks up again.
     const QRect reach(reading->point - QPoint(kReadoutRadius, kReadoutRadius),
                       QSize(2 * kReadoutRadius + 1, 2 * kReadoutRadius + 1));
-    QToolTip::showText(help->globalPos(), reading->text, m_form1.PaintBox1, reach);
+    QToolTip::showText(help->globalPos(), reading->text, m_mainWindow.Plot, reach);
     event->accept();
     return true;
 }

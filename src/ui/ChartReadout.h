@@ -7,7 +7,7 @@
 
 namespace kestrion {
 
-class TForm1;
+class MainWindow;
 
 // The plot area's readout: resting the pointer within a few pixels of a lap point of a visible run
 // shows a tooltip with the run, lap, lap time, speed, driver and setup. The point is found with the
@@ -15,8 +15,8 @@ class TForm1;
 class ChartReadout : public QObject {
     Q_OBJECT
 public:
-    // Becomes a child of form1 and watches its plot area.
-    explicit ChartReadout(TForm1& form1);
+    // Becomes a child of mainWindow and watches its plot area.
+    explicit ChartReadout(MainWindow& mainWindow);
 
     // The tooltip for the pointer at position (plot area pixels); empty when no lap point is near.
     QString TextAt(QPoint position) const;
@@ -31,7 +31,7 @@ private:
     };
     std::optional<Reading> Read(QPoint position) const;
 
-    TForm1& m_form1;
+    MainWindow& m_mainWindow;
 
     // The plot area watched, kept apart from the window: the filter can still see events while the
 

@@ -7,21 +7,22 @@
 #include <QUrl>
 
 #include "lapdata/Prompts.h"
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 #include "ui/QtText.h"
 
 namespace kestrion {
 
-FileDrop::FileDrop(TForm1& form1, Prompts& prompts) : QObject(&form1), m_form1(form1), m_prompts(prompts)
+FileDrop::FileDrop(MainWindow& mainWindow, Prompts& prompts)
+    : QObject(&mainWindow), m_mainWindow(mainWindow), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("FileDrop"));
-    m_form1.setAcceptDrops(true);
-    m_form1.installEventFilter(this);
+    m_mainWindow.setAcceptDrops(true);
+    m_mainWindow.installEventFilter(this);
 }
 
 bool FileDrop::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &m_form1)
+    if (watched != &m_mainWindow)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::DragEnter:
@@ -57,9 +58,9 @@ void FileDrop::TakeFiles(const QList<QUrl>& urls)
         const std::string local = ToLocal(path);
         // A file of the right kind that cannot be read is reported by its command, naming it.
         if (suffix == QLatin1String("lap")) {
-            m_form1.RunCommand([this, &local] { m_form1.OpenLapFileAsking(local); });
+            m_mainWindow.RunCommand([this, &local] { m_mainWindow.OpenLapFileAsking(local); });
         } else if (suffix == QLatin1String("rpl")) {
-            m_form1.RunCommand([this, &local] { m_form1.ImportReplayFile(local); });
+            m_mainWindow.RunCommand([this, &local] { m_mainWindow.ImportReplayFile(local); });
         } else {
             m_prompts.ShowMessage("Kestrion", "\"" + path.toStdString() +
                                                   "\" is neither a lap file (*.LAP) nor a replay (*.RPL): it was not "

@@ -7,7 +7,7 @@
 namespace kestrion {
 
 class Prompts;
-class TForm1;
+class MainWindow;
 
 // Files dropped on the main window: a lap file (*.LAP) is opened as Open Lap File opens it, with
 // the unsaved-data question; replays (*.RPL) are imported one after another as Import Replay
@@ -16,8 +16,8 @@ class TForm1;
 class FileDrop : public QObject {
     Q_OBJECT
 public:
-    // Becomes a child of form1 and makes it accept drops.
-    FileDrop(TForm1& form1, Prompts& prompts);
+    // Becomes a child of mainWindow and makes it accept drops.
+    FileDrop(MainWindow& mainWindow, Prompts& prompts);
 
     // Opens, imports or refuses each file in turn; only local files are taken.
     void TakeFiles(const QList<QUrl>& urls);
@@ -26,7 +26,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm1& m_form1;
+    MainWindow& m_mainWindow;
     Prompts& m_prompts;
 };
 

@@ -12,7 +12,7 @@
 
 #include "charts/ChartFrame.h"
 #include "charts/RunStats.h"
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 #include "ui/QtText.h"
 #include "ui/WindowLook.h"
 
@@ -97,10 +97,10 @@ QStringList RowTexts(const TLapData& lapData, const RunStats& stats, const std::
 
 }  // namespace
 
-RunStatsWindow::RunStatsWindow(TForm1& form1, QWidget* parent)
+RunStatsWindow::RunStatsWindow(MainWindow& mainWindow, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_form1(form1)
+      m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("RunStatsForm"));
     setWindowTitle(QStringLiteral("Kestrion - Run Statistics"));
@@ -133,7 +133,7 @@ RunStatsWindow::RunStatsWindow(TForm1& form1, QWidget* parent)
     layout->addWidget(StatsTable, 1);
     layout->addWidget(NoRunsLabel, 1);
 
-    connect(&m_form1, &TForm1::RecordChanged, this, [this] {
+    connect(&m_mainWindow, &MainWindow::RecordChanged, this, [this] {
         if (isVisible())
             Refresh();
     });
@@ -173,14 +173,14 @@ void RunStatsWindow::ShowMessageInstead(const QString& text)
 
 void RunStatsWindow::Refresh()
 {
-    const TLapData* lapData = m_form1.LapData();
+    const TLapData* lapData = m_mainWindow.LapData();
     if (lapData == nullptr || lapData->Status == kStatusEmpty || RunsToDraw(*lapData) == 0) {
         ShowMessageInstead(QStringLiteral("No runs"));
         return;
     }
     RecordStats stats;
     try {
-        stats = ComputeRunStats(*lapData, m_form1.State().TrackLength);
+        stats = ComputeRunStats(*lapData, m_mainWindow.State().TrackLength);
     } catch (const std::exception& e) {
         // Shown here rather than in a message box: this runs whenever the record changes.
         ShowMessageInstead(FromLocal(e.what()));

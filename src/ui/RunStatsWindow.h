@@ -7,7 +7,7 @@ class QTableWidget;
 
 namespace kestrion {
 
-class TForm1;
+class MainWindow;
 
 // The run statistics window: one read-only row per run of the main window's record (best lap,
 // clean laps within 107% of it, their average, median and spread, and the difference to the best
@@ -16,7 +16,7 @@ class TForm1;
 class RunStatsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit RunStatsWindow(TForm1& form1, QWidget* parent = nullptr);
+    explicit RunStatsWindow(MainWindow& mainWindow, QWidget* parent = nullptr);
 
     // Recomputes everything from the main window's record and track.
     void Refresh();
@@ -37,7 +37,7 @@ private:
     // Sizes the window to the table's columns and rows (four to ten).
     void FitToTable();
 
-    TForm1& m_form1;
+    MainWindow& m_mainWindow;
     bool m_fitted = false;
 };
 

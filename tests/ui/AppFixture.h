@@ -7,7 +7,7 @@
 #include "ProgramDirFixture.h"
 #include "ScriptedPrompts.h"
 #include "ui/Application.h"
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 
 namespace kestrion::testing {
 
@@ -23,7 +23,7 @@ protected:
             programDir.Dir().Write("README.TXT", helpText);
         app = std::make_unique<Application>(&prompts);
     }
-    TForm1& Form1() { return app->Form1(); }
+    MainWindow& Main() { return app->Main(); }
     template <class T>
     T* Find(const QObject& parent, const char* name)
     {

@@ -14,7 +14,7 @@
 #include "StatsFixture.h"
 #include "ui/ChartMenu.h"
 #include "ui/ChartReadout.h"
-#include "ui/PaintBox.h"
+#include "ui/PlotArea.h"
 
 namespace kestrion {
 namespace {
@@ -33,20 +33,20 @@ protected:
         ASSERT_EQ(Data().RunCount, 3);
     }
 
-    ChartMenu& Menu() { return *Form1().findChild<ChartMenu*>(); }
+    ChartMenu& Menu() { return *Main().findChild<ChartMenu*>(); }
 
     // Rests the pointer at (x, y) of the plot area and returns the tooltip shown, empty for none.
     // As for any widget, a tooltip event left ignored means no tip (a tip shown before fades).
     QString ToolTipAt(int x, int y)
     {
-        QHelpEvent rest(QEvent::ToolTip, QPoint(x, y), Form1().PaintBox1->mapToGlobal(QPoint(x, y)));
-        QApplication::sendEvent(Form1().PaintBox1, &rest);
+        QHelpEvent rest(QEvent::ToolTip, QPoint(x, y), Main().Plot->mapToGlobal(QPoint(x, y)));
+        QApplication::sendEvent(Main().Plot, &rest);
         if (!rest.isAccepted())
             return {};
         EXPECT_TRUE(QToolTip::isVisible());
         return QToolTip::text();
     }
-    QColor PixelAt(int x, int y) { return Form1().ChartImage().pixelColor(x, y); }
+    QColor PixelAt(int x, int y) { return Main().ChartImage().pixelColor(x, y); }
 
     static QString Tip(int run, int lap, const char* time, const char* speed, const char* driver, const char* setup)
     {
@@ -96,7 +96,7 @@ TEST_F(ChartTools, TheSpeedChartsTooltipNamesThePointUnderThePointer)
 
 TEST_F(ChartTools, TheLapTimeChartsTooltipFollowsItsColumnsAndTheHideBoxes)
 {
-    Click(Form1().TimeRadioButton);
+    Click(Main().TimeRadioButton);
     // Run 1's lap 5 has no speed, so lap 6 takes its column at 3 x 85.
     EXPECT_EQ(ToolTipAt(255, 137), Tip(1, 6, "30.000", "120.000", "Ann", "LOOSE.STG"));
     EXPECT_EQ(ToolTipAt(85, 47), Tip(1, 3, "32.000", "112.500", "Ann", "LOOSE.STG"));
@@ -106,7 +106,7 @@ TEST_F(ChartTools, TheLapTimeChartsTooltipFollowsItsColumnsAndTheHideBoxes)
 
     // A hidden run has nothing to read: run 1's lap 3 lies at 32 s, far above run 2's.
     EXPECT_EQ(ToolTipAt(85, 135), Tip(2, 3, "30.000", "120.000", "Bob", "TIGHT.STG"));
-    Click(Form1().CheckBox[1]);
+    Click(Main().HideBox[1]);
     EXPECT_EQ(ToolTipAt(85, 135), QString());
     EXPECT_EQ(ToolTipAt(0, 219), QString());
     EXPECT_EQ(ToolTipAt(0, 135), Tip(1, 2, "30.000", "120.000", "Ann", "LOOSE.STG"));
@@ -114,9 +114,8 @@ TEST_F(ChartTools, TheLapTimeChartsTooltipFollowsItsColumnsAndTheHideBoxes)
 
 TEST_F(ChartTools, TheContextMenuOffersItsThreeCommands)
 {
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 200),
-                           Form1().PaintBox1->mapToGlobal(QPoint(300, 200)));
-    QApplication::sendEvent(Form1().PaintBox1, &menu);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 200), Main().Plot->mapToGlobal(QPoint(300, 200)));
+    QApplication::sendEvent(Main().Plot, &menu);
     ASSERT_TRUE(Menu().Menu->isVisible());
     QStringList texts;
     for (QAction* action : Menu().Menu->actions())
@@ -128,20 +127,20 @@ TEST_F(ChartTools, TheContextMenuOffersItsThreeCommands)
 
 TEST_F(ChartTools, CopyChartPutsTheChartAsDrawnOnTheClipboard)
 {
-    Click(Form1().CheckBox[0]);
+    Click(Main().HideBox[0]);
     QApplication::clipboard()->clear();
     Menu().CopyChartAction->trigger();
     ExpectNoErrors();
     const QImage copied = QApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
-    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), Form1().ChartImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), Main().ChartImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(ChartTools, SaveChartAsWritesThePngOfThePlotAreaAndTheSvgOfTheCommandLine)
 {
-    Click(Form1().TimeRadioButton);
-    Click(Form1().CheckBox[1]);
-    const QString labelBefore = Form1().MPHLabelHi->text();
+    Click(Main().TimeRadioButton);
+    Click(Main().HideBox[1]);
+    const QString labelBefore = Main().MPHLabelHi->text();
 
     prompts.QueueFile(File("chart.png"));
     Menu().SaveChartAction->trigger();
@@ -153,7 +152,7 @@ TEST_F(ChartTools, SaveChartAsWritesThePngOfThePlotAreaAndTheSvgOfTheCommandLine
     EXPECT_TRUE(dialog.confirmOverwrite);
     const QImage saved(QString::fromStdString(File("chart.png")));
     ASSERT_FALSE(saved.isNull());
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Form1().ChartImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Main().ChartImage().convertToFormat(QImage::Format_RGB32));
 
     prompts.QueueFile(File("chart.SVG"));
     Menu().SaveChartAction->trigger();
@@ -163,8 +162,8 @@ TEST_F(ChartTools, SaveChartAsWritesThePngOfThePlotAreaAndTheSvgOfTheCommandLine
     EXPECT_EQ(programDir.Dir().ReadText("chart.SVG"), programDir.Dir().ReadText("cli.svg"));
     EXPECT_NE(programDir.Dir().ReadText("chart.SVG").find("<polyline"), std::string::npos);
 
-    EXPECT_EQ(Form1().MPHLabelHi->text(), labelBefore) << "an export leaves the window as it is";
-    EXPECT_EQ(Form1().State().PlotMode, 0);
+    EXPECT_EQ(Main().MPHLabelHi->text(), labelBefore) << "an export leaves the window as it is";
+    EXPECT_EQ(Main().State().PlotMode, 0);
 }
 
 TEST_F(ChartTools, SaveChartAsRefusesOtherFormatsAndReportsFailures)

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "AppFixture.h"
-#include "ui/PaintBox.h"
+#include "ui/PlotArea.h"
 
 namespace kestrion {
 namespace {
@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         Start();
-        TLapData& data = *Form1().LapData();
+        TLapData& data = *Main().LapData();
         data.Status = kStatusChanged;
         data.TrackName.Assign("kestrel");
         data.RunCount = 2;
@@ -27,21 +27,21 @@ protected:
             for (int lap = 1; lap <= 10; ++lap)
                 data.Speed(lap, run) = Real::FromExtended(170.0L + run * 2 + lap * 0.25L);
         }
-        Form1().State().MaxSpeed = Real::FromExtended(176.5L);
-        Form1().State().MinLapTime = Real::FromExtended(30.84L);
+        Main().State().MaxSpeed = Real::FromExtended(176.5L);
+        Main().State().MinLapTime = Real::FromExtended(30.84L);
         app->ShowMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
     }
 
     QStringList ScaleCaptions()
     {
-        return {Form1().MPHLabelHi->text(), Form1().MPHLabelHiMid->text(), Form1().MPHLabelMid->text(),
-                Form1().MPHLabelLoMid->text(), Form1().MPHLabelLo->text()};
+        return {Main().MPHLabelHi->text(), Main().MPHLabelHiMid->text(), Main().MPHLabelMid->text(),
+                Main().MPHLabelLoMid->text(), Main().MPHLabelLo->text()};
     }
     // How many pixels of the plot area wear the colour.
     int Pixels(QColor colour)
     {
-        const QImage& image = Form1().ChartImage();
+        const QImage& image = Main().ChartImage();
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -52,51 +52,51 @@ protected:
 
 TEST_F(ChartWindow, PlotLapsDrawsTheSpeedChartWithItsCaptions)
 {
-    QTest::mouseClick(Form1().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
     EXPECT_EQ(ScaleCaptions(),
               (QStringList{QStringLiteral("181.500"), QStringLiteral("170.300"), QStringLiteral("159.000"),
                            QStringLiteral("147.800"), QStringLiteral("136.500")}));
-    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("kestrel"));
-    EXPECT_EQ(Form1().DriverLabel[1]->text(), QString::fromUtf8("B\u00e9la"));
-    EXPECT_EQ(Form1().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("kestrel"));
+    EXPECT_EQ(Main().DriverLabel[1]->text(), QString::fromUtf8("B\u00e9la"));
+    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
     EXPECT_GT(Pixels(QColor(128, 0, 0)), 100) << "run 2's line in maroon";
     EXPECT_GT(Pixels(QColor(128, 128, 128)), 1000) << "the grid";
 }
 
 TEST_F(ChartWindow, RadioButtonsSwitchTheChart)
 {
-    QTest::mouseClick(Form1().TimeRadioButton, Qt::LeftButton);
-    EXPECT_EQ(Form1().State().PlotMode, 0);
-    EXPECT_TRUE(Form1().TimeRadioButton->isChecked());
-    EXPECT_FALSE(Form1().MphRadioButton->isChecked());
+    QTest::mouseClick(Main().TimeRadioButton, Qt::LeftButton);
+    EXPECT_EQ(Main().State().PlotMode, 0);
+    EXPECT_TRUE(Main().TimeRadioButton->isChecked());
+    EXPECT_FALSE(Main().MphRadioButton->isChecked());
     EXPECT_EQ(ScaleCaptions(),
               (QStringList{QStringLiteral("35.000"), QStringLiteral("32.500"), QStringLiteral("30.000"),
                            QStringLiteral("27.500"), QStringLiteral("25.000")}));
-    QTest::mouseClick(Form1().MphRadioButton, Qt::LeftButton);
-    EXPECT_EQ(Form1().State().PlotMode, 1);
+    QTest::mouseClick(Main().MphRadioButton, Qt::LeftButton);
+    EXPECT_EQ(Main().State().PlotMode, 1);
     EXPECT_EQ(ScaleCaptions().front(), QStringLiteral("181.500"));
 }
 
 TEST_F(ChartWindow, HideBoxRemovesTheRunsLineAndKeepsItsLegend)
 {
-    QTest::mouseClick(Form1().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
     ASSERT_GT(Pixels(QColor(128, 0, 0)), 0);
-    QTest::mouseClick(Form1().CheckBox[1], Qt::LeftButton);
-    EXPECT_TRUE(Form1().CheckBox[1]->isChecked());
+    QTest::mouseClick(Main().HideBox[1], Qt::LeftButton);
+    EXPECT_TRUE(Main().HideBox[1]->isChecked());
     EXPECT_EQ(Pixels(QColor(128, 0, 0)), 0);
     EXPECT_GT(Pixels(QColor(0, 0, 0)), 0) << "run 1 is still drawn";
-    EXPECT_EQ(Form1().DriverLabel[1]->text(), QString::fromUtf8("B\u00e9la"));
-    QTest::mouseClick(Form1().CheckBox[1], Qt::LeftButton);
+    EXPECT_EQ(Main().DriverLabel[1]->text(), QString::fromUtf8("B\u00e9la"));
+    QTest::mouseClick(Main().HideBox[1], Qt::LeftButton);
     EXPECT_GT(Pixels(QColor(128, 0, 0)), 0);
 }
 
 TEST_F(ChartWindow, EmptyRecordShowsTheFrameAndNone)
 {
-    QTest::mouseClick(Form1().PlotButton, Qt::LeftButton);
-    ClearLapData(*Form1().LapData());
-    QTest::mouseClick(Form1().PlotButton, Qt::LeftButton);
-    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("None"));
-    EXPECT_EQ(Form1().DriverLabel[0]->text(), QString());
+    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
+    ClearLapData(*Main().LapData());
+    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
+    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("None"));
+    EXPECT_EQ(Main().DriverLabel[0]->text(), QString());
     EXPECT_EQ(ScaleCaptions().front(), QStringLiteral("181.500")) << "the scale labels keep their captions";
     EXPECT_EQ(Pixels(QColor(128, 128, 128)), 0) << "no grid without laps";
     EXPECT_GT(Pixels(QColor(0, 0, 0)), 0) << "the frame";
@@ -104,21 +104,21 @@ TEST_F(ChartWindow, EmptyRecordShowsTheFrameAndNone)
 
 TEST_F(ChartWindow, PaintingTheWindowRedrawsThePlotArea)
 {
-    QTest::mouseClick(Form1().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
     ASSERT_GT(Pixels(QColor(128, 0, 0)), 0);
-    Form1().LapData()->Laps(2) = 0;  // changed without a redraw
-    Form1().PaintBox1->repaint();
+    Main().LapData()->Laps(2) = 0;  // changed without a redraw
+    Main().Plot->repaint();
     EXPECT_EQ(Pixels(QColor(128, 0, 0)), 0) << "a paint draws the record anew";
-    const QImage shown = Form1().PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, Form1().ChartImage()) << "the paint box shows the chart as drawn";
+    const QImage shown = Main().Plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, Main().ChartImage()) << "the paint box shows the chart as drawn";
 }
 
 TEST_F(ChartWindow, ScaleLabelsUseTheLocaleDecimalSeparator)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTest::mouseClick(Form1().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(Form1().MPHLabelHi->text(), QStringLiteral("181,500"));
+    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("181,500"));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "import/ImportReplay.h"
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
-#include "ui/DelLap.h"
-#include "ui/Rer3Urer.h"
+#include "ui/DeleteRunDialog.h"
+#include "ui/HelpWindow.h"
 
 namespace kestrion {
 namespace {
@@ -55,7 +55,7 @@ protected:
         WriteReplay("other.RPL", "other", "Dee", SteadyLaps(2, 2));
         Start((dir.Path() + "/setups/\r\n" + dir.Path() + "\r\n").c_str());
         app->ShowMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
     }
     void WriteReplay(const std::string& name, const char* track, const char* driver,
                      const std::vector<std::uint32_t>& positions)
@@ -70,7 +70,7 @@ protected:
     {
         prompts.QueueFile(File(replay));
         prompts.QueueFile(std::move(setup));
-        QTest::mouseClick(Form1().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     const FileDialogRequest& LastDialog() const
@@ -87,7 +87,7 @@ protected:
             n += s.kind == kind ? 1 : 0;
         return n;
     }
-    TLapData& Data() { return *Form1().LapData(); }
+    TLapData& Data() { return *Main().LapData(); }
 };
 
 TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
@@ -98,16 +98,16 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
     ASSERT_EQ(Data().RunCount, 3);
     EXPECT_EQ(Data().Status, kStatusChanged);
-    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
-    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("tst"));
-    EXPECT_EQ(Form1().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
-    EXPECT_EQ(Form1().SetupLabel[1]->text(), QStringLiteral("A_VERY_LONG_")) << "the first 12 characters";
-    EXPECT_EQ(Form1().SetupLabel[2]->text(), QString()) << "a cancelled setup dialog leaves the name empty";
-    EXPECT_EQ(Form1().DriverLabel[2]->text(), QStringLiteral("Cy"));
+    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(Main().SetupLabel[1]->text(), QStringLiteral("A_VERY_LONG_")) << "the first 12 characters";
+    EXPECT_EQ(Main().SetupLabel[2]->text(), QString()) << "a cancelled setup dialog leaves the name empty";
+    EXPECT_EQ(Main().DriverLabel[2]->text(), QStringLiteral("Cy"));
     EXPECT_EQ(Data().Laps(1), 4);
     EXPECT_EQ(Data().Speed(2, 1).ToDouble(), 108.0);
     EXPECT_EQ(Data().Speed(3, 3).ToDouble(), 216.0);
-    EXPECT_EQ(Form1().MPHLabelHi->text(), QStringLiteral("221.000")) << "the chart was redrawn with the runs";
+    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("221.000")) << "the chart was redrawn with the runs";
 
     // The window's import gives the record that the import routines give on their own.
     {
@@ -137,16 +137,16 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
         EXPECT_EQ(d.filterDescription, "Nascar3 Setup Files (*.STG)");
         EXPECT_TRUE(d.fileMustExist);
     }
-    EXPECT_EQ(Form1().Folders().setupFindDialog, programDir.Path() + "/setups");
+    EXPECT_EQ(Main().Folders().setupFindDialog, programDir.Path() + "/setups");
 
     // Hide run 2, switch to lap times.
-    QTest::mouseClick(Form1().CheckBox[1], Qt::LeftButton);
-    QTest::mouseClick(Form1().TimeRadioButton, Qt::LeftButton);
-    EXPECT_EQ(Form1().MPHLabelHi->text(), QStringLiteral("21.000")) << "216 mph: 16.667 s, scale top 21";
+    QTest::mouseClick(Main().HideBox[1], Qt::LeftButton);
+    QTest::mouseClick(Main().TimeRadioButton, Qt::LeftButton);
+    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("21.000")) << "216 mph: 16.667 s, scale top 21";
 
     // Save.
     prompts.QueueFile(File("runs.LAP"));
-    Click(Form1().SaveExistingButton);
+    Click(Main().SaveExistingButton);
     EXPECT_EQ(LastDialog().kind, FileDialogRequest::Kind::Save);
     EXPECT_TRUE(LastDialog().confirmOverwrite);
     EXPECT_EQ(LastDialog().initialFolder, programDir.Path());
@@ -158,27 +158,27 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     // Reopen: nothing to ask, the record and the captions come back from the file.
     ClearLapData(Data());
     prompts.QueueFile(File("runs.LAP"));
-    Click(Form1().OpenButton);
+    Click(Main().OpenButton);
     EXPECT_EQ(LapFileImage(Data()), saved);
-    EXPECT_EQ(Form1().State().LapFileName, File("runs.LAP"));
-    EXPECT_EQ(Form1().DriverLabel[0]->text(), QStringLiteral("Ann"));
-    EXPECT_EQ(Form1().State().MaxSpeed.ToDouble(), 216.0);
+    EXPECT_EQ(Main().State().LapFileName, File("runs.LAP"));
+    EXPECT_EQ(Main().DriverLabel[0]->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(Main().State().MaxSpeed.ToDouble(), 216.0);
 
     // Delete run 1 through the dialog, then Exit: the question, No, and the program ends.
-    Click(Form1().DeleteButton);
-    QTest::mouseClick(app->Form2().DeleteButton[0], Qt::LeftButton);
+    Click(Main().DeleteButton);
+    QTest::mouseClick(app->DeleteDialog().RunButton[0], Qt::LeftButton);
     prompts.QueueAnswer(Answer::Yes);
-    Click(app->Form2().OkButton1);
+    Click(app->DeleteDialog().OkButton);
     EXPECT_EQ(Data().RunCount, 2);
     EXPECT_EQ(Data().Status, kStatusChanged);
-    Click(Form1().PlotButton);
-    EXPECT_EQ(Form1().DriverLabel[0]->text(), QStringLiteral("Bob"));
+    Click(Main().PlotButton);
+    EXPECT_EQ(Main().DriverLabel[0]->text(), QStringLiteral("Bob"));
 
     prompts.QueueAnswer(Answer::No);
-    Click(Form1().ExitButton);
+    Click(Main().ExitButton);
     EXPECT_EQ(prompts.History().back().question.text, "Current Data Not Saved. Save changes?");
-    EXPECT_FALSE(Form1().isVisible());
-    EXPECT_EQ(Form1().LapData(), nullptr);
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_EQ(Main().LapData(), nullptr);
     EXPECT_EQ(programDir.Dir().ReadBytes("runs.LAP"), saved) << "No writes nothing";
 }
 
@@ -231,9 +231,9 @@ TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
 {
     Import("a.RPL", File("setups/tst/LOOSE.STG"));
     prompts.QueueFile(File("other.RPL"));
-    Click(Form1().ProcessReplayButton);
+    Click(Main().ProcessReplayButton);
     EXPECT_EQ(prompts.Messages().back(), "Track Mis-match: Replay Track Does Not Match Lap Data Track !");
-    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
     EXPECT_EQ(Count(Kind::FileDialog), 3u) << "no setup dialog after a refusal";
     EXPECT_EQ(Data().RunCount, 1);
 }
@@ -242,9 +242,9 @@ TEST_F(Commands, CancelledReplayDialogChangesNothing)
 {
     const auto before = LapFileImage(Data());
     prompts.QueueFile(std::nullopt);
-    Click(Form1().ProcessReplayButton);
+    Click(Main().ProcessReplayButton);
     EXPECT_EQ(LapFileImage(Data()), before);
-    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("None"));
+    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("None"));
     EXPECT_EQ(LastDialog().filterDescription, "Nascar3 Replay File (*.RPL)");
     EXPECT_EQ(LastDialog().initialFolder, programDir.Path());
 }
@@ -252,7 +252,7 @@ TEST_F(Commands, CancelledReplayDialogChangesNothing)
 TEST_F(Commands, MissingReplayIsReportedAndAddsNoRun)
 {
     prompts.QueueFile(File("typed-name.RPL"));
-    Click(Form1().ProcessReplayButton);
+    Click(Main().ProcessReplayButton);
     ASSERT_EQ(prompts.Errors().size(), 1u);
     EXPECT_NE(prompts.Errors()[0].find("typed-name.RPL"), std::string::npos);
     EXPECT_EQ(Data().RunCount, 0);
@@ -264,11 +264,11 @@ TEST_F(Commands, FailedSaveKeepsTheChangesMarkedAndThePreviousFile)
     programDir.Dir().Write("runs.LAP", "previous");
     std::filesystem::create_directory(File("folder.LAP"));
     prompts.QueueFile(File("folder.LAP"));
-    Click(Form1().SaveExistingButton);
+    Click(Main().SaveExistingButton);
     ASSERT_EQ(prompts.Errors().size(), 1u);
     EXPECT_EQ(Data().Status, kStatusChanged);
     prompts.QueueFile(File("missing/runs.LAP"));
-    Click(Form1().SaveExistingButton);
+    Click(Main().SaveExistingButton);
     EXPECT_EQ(prompts.Errors().size(), 2u);
     EXPECT_EQ(Data().Status, kStatusChanged);
     EXPECT_EQ(programDir.Dir().ReadText("runs.LAP"), "previous");
@@ -276,9 +276,9 @@ TEST_F(Commands, FailedSaveKeepsTheChangesMarkedAndThePreviousFile)
     // Exit: Yes, and the save fails again: the program goes on with its data.
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(File("missing/runs.LAP"));
-    Click(Form1().ExitButton);
-    EXPECT_TRUE(Form1().isVisible());
-    ASSERT_NE(Form1().LapData(), nullptr);
+    Click(Main().ExitButton);
+    EXPECT_TRUE(Main().isVisible());
+    ASSERT_NE(Main().LapData(), nullptr);
     EXPECT_EQ(Data().RunCount, 1);
 }
 
@@ -287,15 +287,15 @@ TEST_F(Commands, YesThenCancelledSaveDialogEndsOpenAndExit)
     Import("a.RPL", std::nullopt);
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(std::nullopt);  // the save dialog
-    Click(Form1().OpenButton);
+    Click(Main().OpenButton);
     EXPECT_EQ(Count(Kind::FileDialog), 3u) << "no open dialog after the cancelled save";
     EXPECT_EQ(Data().RunCount, 1);
     EXPECT_EQ(Data().Status, kStatusChanged);
 
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(std::nullopt);
-    Click(Form1().ExitButton);
-    EXPECT_TRUE(Form1().isVisible());
+    Click(Main().ExitButton);
+    EXPECT_TRUE(Main().isVisible());
     EXPECT_EQ(Data().RunCount, 1);
 }
 
@@ -304,13 +304,13 @@ TEST_F(Commands, OpenAnsweredNoDiscardsEvenWhenTheDialogIsCancelled)
     Import("a.RPL", std::nullopt);
     prompts.QueueAnswer(Answer::No);
     prompts.QueueFile(std::nullopt);
-    Click(Form1().OpenButton);
+    Click(Main().OpenButton);
     EXPECT_EQ(Data().Status, kStatusEmpty);
     EXPECT_EQ(Data().RunCount, 0);
-    EXPECT_EQ(Form1().State().LapFileName, "");
+    EXPECT_EQ(Main().State().LapFileName, "");
     // Save now proposes no name.
     prompts.QueueFile(std::nullopt);
-    Click(Form1().SaveExistingButton);
+    Click(Main().SaveExistingButton);
     EXPECT_EQ(LastDialog().fileName, "");
 }
 
@@ -318,35 +318,35 @@ TEST_F(Commands, CloseBoxAsksWhenThereAreUnsavedChanges)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueAnswer(Answer::Cancel);
-    Form1().close();
-    EXPECT_TRUE(Form1().isVisible());
+    Main().close();
+    EXPECT_TRUE(Main().isVisible());
     EXPECT_EQ(prompts.History().back().question.title, "Confirm");
     EXPECT_EQ(prompts.History().back().question.defaultButton, Answer::Yes);
     EXPECT_EQ(prompts.History().back().question.icon, Icon::Question);
 
-    Click(Form1().HelpButton);
+    Click(Main().HelpButton);
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(File("kept.LAP"));
-    Form1().close();
-    EXPECT_FALSE(Form1().isVisible());
-    EXPECT_FALSE(app->Form4().isVisible()) << "the program ends with its main window";
+    Main().close();
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_FALSE(app->Help().isVisible()) << "the program ends with its main window";
     EXPECT_EQ(programDir.Dir().ReadBytes("kept.LAP").size(), 12320u);
 }
 
 TEST_F(Commands, NothingIsAskedWhenTheDataAreSavedOrEmpty)
 {
     prompts.QueueFile(std::nullopt);
-    Click(Form1().OpenButton);
-    Click(Form1().ExitButton);
+    Click(Main().OpenButton);
+    Click(Main().ExitButton);
     EXPECT_EQ(Count(Kind::Question), 0u);
-    EXPECT_FALSE(Form1().isVisible());
+    EXPECT_FALSE(Main().isVisible());
 }
 
 TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("saved.LAP"));
-    Click(Form1().SaveExistingButton);
+    Click(Main().SaveExistingButton);
     const auto before = LapFileImage(Data());
 
     auto image = before;
@@ -362,7 +362,7 @@ TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
 
     for (const char* name : {"bad.LAP", "unknown.LAP", "missing.LAP"}) {
         prompts.QueueFile(File(name));
-        Click(Form1().OpenButton);
+        Click(Main().OpenButton);
         EXPECT_EQ(LapFileImage(Data()), before) << name;
         EXPECT_NE(prompts.Errors().back().find(name == std::string("unknown.LAP") ? "zzz" : name), std::string::npos)
             << prompts.Errors().back();
@@ -371,25 +371,25 @@ TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
 
     // A sound file of another track brings that track's constants.
     prompts.QueueFile(File("elsewhere.LAP"));
-    Click(Form1().OpenButton);
-    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("other"));
-    EXPECT_EQ(Form1().State().TrackLength.ToDouble(), 2640.0);
+    Click(Main().OpenButton);
+    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("other"));
+    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 2640.0);
 }
 
 TEST_F(Commands, EmptyLapFileLoadsAsAClearedRecord)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("a.LAP"));
-    Click(Form1().SaveExistingButton);
+    Click(Main().SaveExistingButton);
     programDir.Dir().Write("empty.LAP", "");
     prompts.QueueFile(File("empty.LAP"));
-    Click(Form1().OpenButton);
+    Click(Main().OpenButton);
     EXPECT_TRUE(prompts.Errors().empty());
     EXPECT_EQ(Data().Status, kStatusEmpty);
-    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("None"));
+    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("None"));
     EXPECT_EQ(LastDialog().fileName, "") << "the open dialog's name field starts empty the first time";
     prompts.QueueFile(std::nullopt);
-    Click(Form1().OpenButton);
+    Click(Main().OpenButton);
     EXPECT_EQ(LastDialog().fileName, File("empty.LAP")) << "then with the name last picked in it";
 }
 
@@ -397,14 +397,14 @@ TEST_F(Commands, LapFileNamedAtStartIsOpened)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("start.LAP"));
-    Click(Form1().SaveExistingButton);
+    Click(Main().SaveExistingButton);
     const auto saved = programDir.Dir().ReadBytes("start.LAP");
     testing::ScriptedPrompts secondPrompts;
     Application second(&secondPrompts);
     second.OpenFromArguments({File("start.LAP")});
-    EXPECT_EQ(LapFileImage(*second.Form1().LapData()), saved);
-    EXPECT_EQ(second.Form1().State().LapFileName, File("start.LAP"));
-    EXPECT_EQ(second.Form1().TrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(LapFileImage(*second.Main().LapData()), saved);
+    EXPECT_EQ(second.Main().State().LapFileName, File("start.LAP"));
+    EXPECT_EQ(second.Main().TrackNameLabel->text(), QStringLiteral("tst"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
 #include "ui/Application.h"
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 
 namespace kestrion {
 namespace {
@@ -171,7 +171,7 @@ protected:
         fs::current_path(programDir);
         app = std::make_unique<Application>(&prompts);
         app->ShowMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
 
         lapFilePath = lapFile;
         Import("a.RPL");
@@ -183,8 +183,8 @@ protected:
         savedFile = ReadBytes(lapFile);
         ASSERT_EQ(savedFile.size(), kLapDataSize);
         record = LapFileImage(Data());
-        state = Form1().State();
-        replayCaption = Form1().ReplayTrackNameLabel->text();
+        state = Main().State();
+        replayCaption = Main().ReplayTrackNameLabel->text();
     }
 
     // Clicks "Import Replay" and picks the replay; a run that comes in is given no setup.
@@ -192,7 +192,7 @@ protected:
     {
         prompts.QueueFile(InProgramDir(replay));
         prompts.QueueFile(std::nullopt);
-        QTest::mouseClick(Form1().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
         EXPECT_TRUE(prompts.Idle()) << "the setup dialog was not shown";
     }
     // Clicks "Import Replay" for a replay that must fail: no setup dialog may follow.
@@ -201,12 +201,12 @@ protected:
         prompts.QueueFile(path);
         if (afterDialog)
             prompts.AfterNextDialog(std::move(afterDialog));
-        QTest::mouseClick(Form1().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
     }
     void Save(const std::string& path)
     {
         prompts.QueueFile(path);
-        QTest::mouseClick(Form1().SaveExistingButton, Qt::LeftButton);
+        QTest::mouseClick(Main().SaveExistingButton, Qt::LeftButton);
     }
 
     // One more error report, which names what failed and why; the lap file, the record, the
@@ -220,11 +220,11 @@ protected:
         EXPECT_TRUE(prompts.Idle()) << "no dialog after the failure";
         EXPECT_EQ(ReadBytes(lapFilePath), savedFile) << "the lap file on disk changed";
         EXPECT_EQ(LapFileImage(Data()), record) << "the record in memory changed";
-        EXPECT_EQ(Form1().State().LapUnits, state.LapUnits);
-        EXPECT_EQ(Form1().State().TrackLength, state.TrackLength);
-        EXPECT_EQ(Form1().State().MaxSpeed, state.MaxSpeed);
-        EXPECT_EQ(Form1().State().MinLapTime, state.MinLapTime);
-        EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), replayCaption);
+        EXPECT_EQ(Main().State().LapUnits, state.LapUnits);
+        EXPECT_EQ(Main().State().TrackLength, state.TrackLength);
+        EXPECT_EQ(Main().State().MaxSpeed, state.MaxSpeed);
+        EXPECT_EQ(Main().State().MinLapTime, state.MinLapTime);
+        EXPECT_EQ(Main().ReplayTrackNameLabel->text(), replayCaption);
     }
 
     // The next import adds run 3 without an error, and the record can still be saved.
@@ -260,8 +260,8 @@ protected:
         std::ofstream(InProgramDir(name), std::ios::binary) << text;
     }
     void WriteTrackTable(const std::string& text) const { Write("TrackDat.Dat", text); }
-    TForm1& Form1() { return app->Form1(); }
-    TLapData& Data() { return *Form1().LapData(); }
+    MainWindow& Main() { return app->Main(); }
+    TLapData& Data() { return *Main().LapData(); }
 
     testing::TempDir root;
     const std::string programDir = root.File("program");

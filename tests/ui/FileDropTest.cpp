@@ -18,7 +18,7 @@ protected:
         QMimeData mime;
         mime.setUrls(Urls(names));
         QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&Form1(), &enter);
+        QApplication::sendEvent(&Main(), &enter);
         return enter.isAccepted();
     }
     // Drags the files over the main window and drops them there, then lets it take them. Qt
@@ -29,7 +29,7 @@ protected:
         QMimeData mime;
         mime.setUrls(Urls(names));
         QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&Form1(), &drop);
+        QApplication::sendEvent(&Main(), &drop);
         EXPECT_TRUE(drop.isAccepted());
         QCoreApplication::processEvents();
     }
@@ -53,12 +53,12 @@ protected:
 
 TEST_F(FileDrop, FilesAreWelcomeTextIsNot)
 {
-    EXPECT_TRUE(Form1().acceptDrops());
+    EXPECT_TRUE(Main().acceptDrops());
     EXPECT_TRUE(DragOver({QStringLiteral("s.LAP")}));
     QMimeData text;
     text.setText(QStringLiteral("s.LAP"));
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&Form1(), &enter);
+    QApplication::sendEvent(&Main(), &enter);
     EXPECT_FALSE(enter.isAccepted());
 }
 
@@ -68,10 +68,10 @@ TEST_F(FileDrop, ALapFileOpensAsOpenLapFileOpensIt)
     ExpectNoErrors();
     EXPECT_EQ(Questions(), 0u) << "nothing unsaved to ask about";
     EXPECT_EQ(Data().RunCount, 3);
-    EXPECT_EQ(Form1().State().LapFileName, File("s.LAP"));
-    EXPECT_EQ(Form1().TrackNameLabel->text(), QStringLiteral("tst"));
-    EXPECT_EQ(Form1().DriverLabel[1]->text(), QStringLiteral("Bob"));
-    EXPECT_EQ(Form1().MPHLabelHi->text(), QStringLiteral("133.000")) << "the chart was redrawn";
+    EXPECT_EQ(Main().State().LapFileName, File("s.LAP"));
+    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Main().DriverLabel[1]->text(), QStringLiteral("Bob"));
+    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("133.000")) << "the chart was redrawn";
     EXPECT_EQ(LapFileImage(Data()), programDir.Dir().ReadBytes("s.LAP"));
 }
 
@@ -105,10 +105,10 @@ TEST_F(FileDrop, ReplaysAreImportedOneAfterAnotherEachWithItsSetup)
     ASSERT_EQ(Data().RunCount, 2);
     EXPECT_EQ(Data().Driver(1).View().substr(0, 3), "Dee");
     EXPECT_EQ(Data().Driver(2).View().substr(0, 3), "Eve");
-    EXPECT_EQ(Form1().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
-    EXPECT_EQ(Form1().SetupLabel[1]->text(), QStringLiteral("TIGHT.STG"));
+    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(Main().SetupLabel[1]->text(), QStringLiteral("TIGHT.STG"));
     EXPECT_NEAR(Data().Speed(2, 2).ToDouble(), 162.0, 0.5);  // 3 units a sample
-    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
     // Each setup dialog opened in the track's folder, as the button's import opens it.
     std::vector<std::string> folders;
     for (const auto& shown : prompts.History())

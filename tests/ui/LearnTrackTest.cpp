@@ -38,7 +38,7 @@ protected:
         WriteReplay("new.RPL", "newtrk", NewTrackPositions());
         Start((dir.Path() + "/setups\r\n" + dir.Path() + "\r\n").c_str());
         app->ShowMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
     }
     void WriteReplay(const std::string& name, const char* track, const std::vector<std::uint32_t>& positions)
     {
@@ -54,7 +54,7 @@ protected:
         m_dialogWatch = std::make_unique<QTimer>();
         m_dialogWatch->setInterval(5);
         QObject::connect(m_dialogWatch.get(), &QTimer::timeout, [this, act = std::move(act)] {
-            auto* dialog = Form1().findChild<LearnTrackDialog*>();
+            auto* dialog = Main().findChild<LearnTrackDialog*>();
             if (dialog == nullptr || !dialog->isVisible())
                 return;
             m_dialogWatch->stop();
@@ -77,7 +77,7 @@ protected:
         prompts.QueueFile(File(replay));
         if (setupAsked)
             prompts.QueueFile(std::nullopt);
-        QTest::mouseClick(Form1().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
     }
     std::size_t Count(Kind kind) const
     {
@@ -93,7 +93,7 @@ protected:
                 return s;
         throw std::logic_error("nothing was asked");
     }
-    TLapData& Data() { return *Form1().LapData(); }
+    TLapData& Data() { return *Main().LapData(); }
 
     bool m_dialogOpened = false;
 
@@ -129,12 +129,12 @@ TEST_F(LearnTrackFromTheWindow, YesLearnsTheTrackAndTheImportGoesOnWithTheNewEnt
 
     // The import went on with the new entry.
     ASSERT_EQ(Data().RunCount, 1);
-    EXPECT_EQ(Form1().State().LapUnits, *estimate.lapUnits);
-    EXPECT_EQ(Form1().State().TrackLength, learned.trackLength);
+    EXPECT_EQ(Main().State().LapUnits, *estimate.lapUnits);
+    EXPECT_EQ(Main().State().TrackLength, learned.trackLength);
     EXPECT_EQ(Data().Laps(1), 3);
     EXPECT_NEAR(Data().Speed(2, 1).ToDouble(), 175.0, 0.1);
     EXPECT_NEAR(Data().Speed(3, 1).ToDouble(), 176.0, 0.1);
-    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("newtrk"));
+    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("newtrk"));
     EXPECT_EQ(Count(Kind::FileDialog), 2u) << "the setup was asked for";
 
     // The next replay of the track is imported without a question.
@@ -156,8 +156,8 @@ TEST_F(LearnTrackFromTheWindow, CorrectedUnitsAndALengthInFeetGoIntoTheEntry)
 
     ASSERT_TRUE(m_dialogOpened);
     EXPECT_EQ(Table(), kTable + TrackEntryText({"newtrk", 188546, 8131.2L, File("new.RPL"), TodayText()}));
-    EXPECT_EQ(Form1().State().LapUnits, 188546);
-    EXPECT_EQ(Form1().State().TrackLength, Real::FromExtended(8131.2L));
+    EXPECT_EQ(Main().State().LapUnits, 188546);
+    EXPECT_EQ(Main().State().TrackLength, Real::FromExtended(8131.2L));
     EXPECT_EQ(Data().RunCount, 1);
 }
 
@@ -183,7 +183,7 @@ TEST_F(LearnTrackFromTheWindow, NoOrCancelEndsTheImportAndKeepsTheTable)
         EXPECT_EQ(Table(), kTable);
         EXPECT_EQ(Data().RunCount, 0);
         EXPECT_EQ(Data().Status, kStatusEmpty);
-        EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QStringLiteral("None"));
+        EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("None"));
         EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
     }
     EXPECT_EQ(Count(Kind::FileDialog), 2u) << "no setup dialog";

@@ -13,41 +13,41 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "ui/DelLap.h"
-#include "ui/Laps.h"
-#include "ui/Rer3Urer.h"
-#include "ui/carabout.h"
+#include "ui/AboutWindow.h"
+#include "ui/DeleteRunDialog.h"
+#include "ui/HelpWindow.h"
+#include "ui/MainWindow.h"
 
 namespace kestrion {
 namespace {
 
-class MainWindow : public testing::RunningProgram {
+class MainWindowTest : public testing::RunningProgram {
 protected:
     template <class T>
     T* Find(const char* name)
     {
-        return RunningProgram::Find<T>(Form1(), name);
+        return RunningProgram::Find<T>(Main(), name);
     }
 };
 
-TEST_F(MainWindow, WindowTitleSizeAndStartValues)
+TEST_F(MainWindowTest, WindowTitleSizeAndStartValues)
 {
     Start();
-    EXPECT_EQ(Form1().windowTitle(), QStringLiteral("Kestrion Ver. 1.1"));
-    EXPECT_EQ(Form1().size(), QSize(778, 524));
-    EXPECT_EQ(Form1().minimumSize(), Form1().maximumSize()) << "the border cannot be resized";
-    EXPECT_FALSE(Form1().windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(Form1().windowFlags() & Qt::WindowMinimizeButtonHint);
-    ASSERT_NE(Form1().LapData(), nullptr);
-    const auto image = LapFileImage(*Form1().LapData());
+    EXPECT_EQ(Main().windowTitle(), QStringLiteral("Kestrion Ver. 1.1"));
+    EXPECT_EQ(Main().size(), QSize(778, 524));
+    EXPECT_EQ(Main().minimumSize(), Main().maximumSize()) << "the border cannot be resized";
+    EXPECT_FALSE(Main().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(Main().windowFlags() & Qt::WindowMinimizeButtonHint);
+    ASSERT_NE(Main().LapData(), nullptr);
+    const auto image = LapFileImage(*Main().LapData());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
-    EXPECT_EQ(Form1().State().PlotMode, 1);
-    EXPECT_TRUE(Form1().MphRadioButton->isChecked());
-    EXPECT_FALSE(Form1().TimeRadioButton->isChecked());
+    EXPECT_EQ(Main().State().PlotMode, 1);
+    EXPECT_TRUE(Main().MphRadioButton->isChecked());
+    EXPECT_FALSE(Main().TimeRadioButton->isChecked());
     EXPECT_TRUE(prompts.Errors().empty());
 }
 
-TEST_F(MainWindow, ControlsStandAtTheirPlacesWithTheirCaptions)
+TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirCaptions)
 {
     Start();
     struct Control {
@@ -103,20 +103,20 @@ TEST_F(MainWindow, ControlsStandAtTheirPlacesWithTheirCaptions)
     EXPECT_EQ(Find<QLabel>("TrackLabel")->pos(), QPoint(510, 24));
 }
 
-TEST_F(MainWindow, EveryCaptionFitsItsPlace)
+TEST_F(MainWindowTest, EveryCaptionFitsItsPlace)
 {
     Start();
-    for (auto* button : Form1().findChildren<QPushButton*>()) {
+    for (auto* button : Main().findChildren<QPushButton*>()) {
         const QString text = button->text().remove(QLatin1Char('&'));
         EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 4, button->width()) << text.toStdString();
     }
-    for (auto* label : Form1().findChildren<QLabel*>()) {
+    for (auto* label : Main().findChildren<QLabel*>()) {
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
             << label->objectName().toStdString();
         EXPECT_LE(label->fontMetrics().height(), label->height() + 1) << label->objectName().toStdString();
     }
     // Check boxes and radio buttons: the caption fits the room beside the indicator.
-    for (auto* box : Form1().findChildren<QAbstractButton*>()) {
+    for (auto* box : Main().findChildren<QAbstractButton*>()) {
         QStyleOptionButton option;
         option.initFrom(box);
         option.text = box->text();
@@ -130,64 +130,64 @@ TEST_F(MainWindow, EveryCaptionFitsItsPlace)
     }
 }
 
-TEST_F(MainWindow, RunCaptionsWearTheRunColours)
+TEST_F(MainWindowTest, RunCaptionsWearTheRunColours)
 {
     Start();
     const QColor colours[] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0}, {255, 255, 255}, {0, 0, 128},
                               {128, 0, 128}, {255, 0, 255}, {255, 0, 0}, {255, 255, 0},   {0, 0, 255}};
     for (int n = 1; n <= 10; ++n) {
-        const QLabel* label = Form1().PlotLabel[n - 1];
+        const QLabel* label = Main().RunLabel[n - 1];
         EXPECT_EQ(label->palette().color(QPalette::WindowText), colours[n - 1]) << n;
     }
-    EXPECT_TRUE(Form1().MPHLabelHi->font().bold());
-    EXPECT_EQ(Form1().palette().color(QPalette::Window), Form1().palette().color(QPalette::Button));
+    EXPECT_TRUE(Main().MPHLabelHi->font().bold());
+    EXPECT_EQ(Main().palette().color(QPalette::Window), Main().palette().color(QPalette::Button));
 }
 
-TEST_F(MainWindow, FocusStartsOnPlotLapsAndTabFollowsTheOrder)
+TEST_F(MainWindowTest, FocusStartsOnPlotLapsAndTabFollowsTheOrder)
 {
     Start();
     app->ShowMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1()));
-    EXPECT_EQ(QApplication::focusWidget(), Form1().PlotButton);
-    std::vector<QWidget*> expected = {Form1().ExitButton, Form1().OpenButton, Form1().SaveExistingButton,
-                                      Form1().ProcessReplayButton, Form1().MphRadioButton};
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    EXPECT_EQ(QApplication::focusWidget(), Main().PlotButton);
+    std::vector<QWidget*> expected = {Main().ExitButton, Main().OpenButton, Main().SaveExistingButton,
+                                      Main().ProcessReplayButton, Main().MphRadioButton};
     // An exclusive radio group takes one Tab stop, at its checked button.
-    expected.push_back(Form1().AboutButton);
-    expected.push_back(Form1().HelpButton);
-    for (auto* box : Form1().CheckBox)
+    expected.push_back(Main().AboutButton);
+    expected.push_back(Main().HelpButton);
+    for (auto* box : Main().HideBox)
         expected.push_back(box);
-    expected.push_back(Form1().DeleteButton);
-    expected.push_back(Form1().StatsButton);  // added after the original controls
-    expected.push_back(Form1().PlotButton);
+    expected.push_back(Main().DeleteButton);
+    expected.push_back(Main().StatsButton);  // added after the original controls
+    expected.push_back(Main().PlotButton);
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     // Without that exclusive stop, the chain itself runs Mph before Lap Times.
-    EXPECT_EQ(Form1().MphRadioButton->nextInFocusChain(), Form1().TimeRadioButton);
+    EXPECT_EQ(Main().MphRadioButton->nextInFocusChain(), Main().TimeRadioButton);
 }
 
-TEST_F(MainWindow, OtherWindowsAreCreatedHidden)
+TEST_F(MainWindowTest, OtherWindowsAreCreatedHidden)
 {
     Start();
     app->ShowMainWindow();
-    EXPECT_TRUE(Form1().isVisible());
-    EXPECT_FALSE(app->Form2().isVisible());
-    EXPECT_FALSE(app->Form3().isVisible());
-    EXPECT_FALSE(app->Form4().isVisible());
-    EXPECT_EQ(app->Form2().windowTitle(), QStringLiteral("Kestrion - Delete Lap Data"));
-    EXPECT_EQ(app->Form3().windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
-    EXPECT_EQ(app->Form4().windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_FALSE(app->DeleteDialog().isVisible());
+    EXPECT_FALSE(app->About().isVisible());
+    EXPECT_FALSE(app->Help().isVisible());
+    EXPECT_EQ(app->DeleteDialog().windowTitle(), QStringLiteral("Kestrion - Delete Lap Data"));
+    EXPECT_EQ(app->About().windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
+    EXPECT_EQ(app->Help().windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
 }
 
-TEST_F(MainWindow, ExitAcceleratorIsAltE)
+TEST_F(MainWindowTest, ExitAcceleratorIsAltE)
 {
     Start();
-    EXPECT_EQ(Form1().ExitButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+    EXPECT_EQ(Main().ExitButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
 }
 
 // Start-up with the directory file in its different shapes.
-TEST_F(MainWindow, StartUpReadsTheDirectoryFile)
+TEST_F(MainWindowTest, StartUpReadsTheDirectoryFile)
 {
     struct Case {
         const char* name;
@@ -211,7 +211,7 @@ TEST_F(MainWindow, StartUpReadsTheDirectoryFile)
             dir.Dir().Write("Directry.TXT", c.text);
         dir.Dir().Write("README.TXT", "Help text\r\n");
         Application caseApp(&casePrompts);
-        const TForm1& form = caseApp.Form1();
+        const MainWindow& form = caseApp.Main();
         EXPECT_EQ(form.State().ProgramDir, dir.Path()) << c.name;
         EXPECT_EQ(form.State().SetupDir, c.setupDir) << c.name;
         EXPECT_EQ(form.State().ReplayDir, c.replayDir) << c.name;
@@ -227,7 +227,7 @@ TEST_F(MainWindow, StartUpReadsTheDirectoryFile)
         } else {
             EXPECT_TRUE(errors.empty()) << c.name;
         }
-        ASSERT_NE(caseApp.Form1().LapData(), nullptr) << "the record exists whatever the directory file";
+        ASSERT_NE(caseApp.Main().LapData(), nullptr) << "the record exists whatever the directory file";
     }
 }
 

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "StatsFixture.h"
-#include "ui/DelLap.h"
+#include "ui/DeleteRunDialog.h"
 #include "ui/RunStatsWindow.h"
 
 namespace kestrion {
@@ -15,7 +15,7 @@ namespace {
 
 class RunStatsWindowTest : public testing::StatsProgram {
 protected:
-    RunStatsWindow& Stats() { return Form1().StatsWindow(); }
+    RunStatsWindow& Stats() { return Main().StatsWindow(); }
     QStringList Row(int row)
     {
         QStringList cells;
@@ -38,8 +38,8 @@ QStringList Cells(const char* tabSeparated)
 TEST_F(RunStatsWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
 {
     EXPECT_FALSE(Stats().isVisible());
-    Click(Form1().StatsButton);
-    Click(Form1().StatsButton);
+    Click(Main().StatsButton);
+    Click(Main().StatsButton);
     EXPECT_TRUE(Stats().isVisible());
     EXPECT_EQ(Stats().windowTitle(), QStringLiteral("Kestrion - Run Statistics"));
     int shown = 0;
@@ -54,19 +54,19 @@ TEST_F(RunStatsWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     EXPECT_FALSE(Stats().isVisible());
-    Click(Form1().StatsButton);
+    Click(Main().StatsButton);
     EXPECT_EQ(Rows(), 3);
     ExpectNoErrors();
 
     // The program ends with the main window, so the statistics window goes with it.
-    Form1().close();
-    EXPECT_FALSE(Form1().isVisible());
+    Main().close();
+    EXPECT_FALSE(Main().isVisible());
     EXPECT_FALSE(Stats().isVisible());
 }
 
 TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
 {
-    Click(Form1().StatsButton);
+    Click(Main().StatsButton);
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292"));
@@ -84,7 +84,7 @@ TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
 
 TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
 {
-    Click(Form1().StatsButton);
+    Click(Main().StatsButton);
     Import("dee.RPL", File("setups/tst/LOOSE.STG"));
     ASSERT_EQ(Rows(), 1) << "the import added a row";
     EXPECT_EQ(Row(0).mid(0, 6), Cells("Run 1\tDee\tLOOSE.STG\t2/2\t2\t33.333"));  // 108 mph
@@ -95,10 +95,10 @@ TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
     EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
 
     // Deleting run 2 through the deletion dialog makes run 1 the best and moves Cy up.
-    Click(Form1().DeleteButton);
-    Click(app->Form2().DeleteButton[1]);
+    Click(Main().DeleteButton);
+    Click(app->DeleteDialog().RunButton[1]);
     prompts.QueueAnswer(Answer::Yes);
-    Click(app->Form2().OkButton1);
+    Click(app->DeleteDialog().OkButton);
     ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0).last(), QStringLiteral("best"));
     EXPECT_EQ(Row(1)[1], QStringLiteral("Cy"));
@@ -113,21 +113,21 @@ TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
 TEST_F(RunStatsWindowTest, CatchesUpWithChangesMadeWhileHidden)
 {
     Open("s.LAP");
-    Click(Form1().StatsButton);
+    Click(Main().StatsButton);
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     prompts.QueueAnswer(Answer::Yes);  // the deletion's confirmation
-    Click(Form1().DeleteButton);
-    Click(app->Form2().DeleteButton[0]);
-    Click(app->Form2().OkButton1);
-    Click(Form1().StatsButton);
+    Click(Main().DeleteButton);
+    Click(app->DeleteDialog().RunButton[0]);
+    Click(app->DeleteDialog().OkButton);
+    Click(Main().StatsButton);
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
 }
 
 TEST_F(RunStatsWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
 {
-    Click(Form1().StatsButton);
+    Click(Main().StatsButton);
     Open("s.LAP");
     QApplication::clipboard()->clear();
     Stats().StatsTable->setCurrentCell(2, 1);  // whatever cell is current
@@ -144,7 +144,7 @@ TEST_F(RunStatsWindowTest, NumbersUseTheLocalesDecimalSeparator)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Click(Form1().StatsButton);
+    Click(Main().StatsButton);
     Open("s.LAP");
     QLocale::setDefault(previous);
     ASSERT_EQ(Rows(), 3);

@@ -52,25 +52,25 @@ protected:
         WriteReplay(dir.File("other.RPL"), ReplaySpec::Named("other", "Fay").WithPositions(StepLaps(2, 2), 20));
         Start((dir.Path() + "/setups\r\n" + dir.Path() + "\r\n").c_str());
         app->ShowMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form1()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
     }
 
     std::string File(const std::string& name) const { return programDir.Dir().File(name); }
-    TLapData& Data() { return *Form1().LapData(); }
+    TLapData& Data() { return *Main().LapData(); }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Opens a lap file with the Open button, as the user would.
     void Open(const std::string& name)
     {
         prompts.QueueFile(File(name));
-        QTest::mouseClick(Form1().OpenButton, Qt::LeftButton);
+        QTest::mouseClick(Main().OpenButton, Qt::LeftButton);
     }
     // Imports a replay with the Import Replay button and answers its setup dialog.
     void Import(const std::string& replay, std::optional<std::string> setup)
     {
         prompts.QueueFile(File(replay));
         prompts.QueueFile(std::move(setup));
-        QTest::mouseClick(Form1().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
     }
     void ExpectNoErrors()
     {

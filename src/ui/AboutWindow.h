@@ -8,15 +8,15 @@ class QPushButton;
 namespace kestrion {
 
 // The About window: the program's name and version. Created hidden at start-up.
-class TForm3 : public QWidget {
+class AboutWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit AboutWindow(QWidget* parent = nullptr);
 
     void AboutCloseButtonClick() { hide(); }
 
-    QLabel* AboutLabel1;
-    QLabel* AboutLabel2;
+    QLabel* NameLabel;
+    QLabel* VersionLabel;
     QPushButton* AboutCloseButton;
 };
 

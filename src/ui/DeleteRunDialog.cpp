@@ -1,4 +1,4 @@
-#include "ui/DelLap.h"
+#include "ui/DeleteRunDialog.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -6,15 +6,15 @@
 
 #include "lapdata/Prompts.h"
 #include "lapdata/RunDeletion.h"
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 #include "ui/WindowLook.h"
 
 namespace kestrion {
 
-TForm2::TForm2(TForm1& form1, Prompts& prompts, QWidget* parent)
+DeleteRunDialog::DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_form1(form1),
+      m_mainWindow(mainWindow),
       m_prompts(prompts)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -22,55 +22,55 @@ TForm2::TForm2(TForm1& form1, Prompts& prompts, QWidget* parent)
     setFixedSize(257, 273);
     ApplyWindowLook(this);
 
-    DeletePanel1 = new QFrame(this);
-    DeletePanel1->setObjectName(QStringLiteral("DeletePanel1"));
-    DeletePanel1->setGeometry(0, 0, 257, 273);
-    DeletePanel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    DeletePanel1->setLineWidth(1);
+    Panel = new QFrame(this);
+    Panel->setObjectName(QStringLiteral("DeletePanel1"));
+    Panel->setGeometry(0, 0, 257, 273);
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel->setLineWidth(1);
 
-    DeleteLabel1 = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), DeletePanel1);
-    DeleteLabel1->setObjectName(QStringLiteral("DeleteLabel1"));
-    DeleteLabel1->setGeometry(38, 13, 171, 26);
-    DeleteLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    DeleteLabel1->setWordWrap(true);
-    SetTextColor(DeleteLabel1, QColor(255, 255, 0));
-    SetBold(DeleteLabel1);
+    PromptLabel = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), Panel);
+    PromptLabel->setObjectName(QStringLiteral("DeleteLabel1"));
+    PromptLabel->setGeometry(38, 13, 171, 26);
+    PromptLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    PromptLabel->setWordWrap(true);
+    SetTextColor(PromptLabel, QColor(255, 255, 0));
+    SetBold(PromptLabel);
 
     for (int n = 1; n <= kMaxRuns; ++n) {
-        auto* button = new QPushButton(QString::number(n), DeletePanel1);
+        auto* button = new QPushButton(QString::number(n), Panel);
         button->setObjectName(QStringLiteral("DeleteButton%1").arg(n));
         const int column = (n - 1) / 5;
         const int row = (n - 1) % 5;
         button->setGeometry(column == 0 ? 98 : 138, 80 + 26 * row, 26, 25);
         button->setEnabled(false);
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QPushButton::clicked, this, [this, n] { DeleteButtonClick(n); });
-        DeleteButton[n - 1] = button;
+        connect(button, &QPushButton::clicked, this, [this, n] { RunButtonClick(n); });
+        RunButton[n - 1] = button;
     }
 
-    OkButton1 = new QPushButton(QStringLiteral("Ok"), DeletePanel1);
-    OkButton1->setObjectName(QStringLiteral("OkButton1"));
-    OkButton1->setGeometry(49, 235, 49, 25);
-    CancelButton1 = new QPushButton(QStringLiteral("Cancel"), DeletePanel1);
-    CancelButton1->setObjectName(QStringLiteral("CancelButton1"));
-    CancelButton1->setGeometry(164, 235, 49, 25);
+    OkButton = new QPushButton(QStringLiteral("Ok"), Panel);
+    OkButton->setObjectName(QStringLiteral("OkButton1"));
+    OkButton->setGeometry(49, 235, 49, 25);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), Panel);
+    CancelButton->setObjectName(QStringLiteral("CancelButton1"));
+    CancelButton->setGeometry(164, 235, 49, 25);
     // Enter presses whichever of the two has the focus; neither is the dialog's default.
-    for (QPushButton* b : {OkButton1, CancelButton1})
+    for (QPushButton* b : {OkButton, CancelButton})
         b->setAutoDefault(true);
-    setTabOrder(CancelButton1, OkButton1);
-    CancelButton1->setFocus();
-    connect(OkButton1, &QPushButton::clicked, this, [this] { m_form1.RunCommand([this] { OkButton1Click(); }); });
-    connect(CancelButton1, &QPushButton::clicked, this, [this] { CancelButton1Click(); });
+    setTabOrder(CancelButton, OkButton);
+    CancelButton->setFocus();
+    connect(OkButton, &QPushButton::clicked, this, [this] { m_mainWindow.RunCommand([this] { OkButtonClick(); }); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
 }
 
-void TForm2::DeleteButtonClick(int run)
+void DeleteRunDialog::RunButtonClick(int run)
 {
-    m_form1.State().DeleteRunNo = run;
+    m_mainWindow.State().DeleteRunNo = run;
 }
 
-void TForm2::OkButton1Click()
+void DeleteRunDialog::OkButtonClick()
 {
-    std::int32_t& pick = m_form1.State().DeleteRunNo;
+    std::int32_t& pick = m_mainWindow.State().DeleteRunNo;
     if (pick <= 0) {
         hide();
         return;
@@ -95,15 +95,15 @@ void TForm2::OkButton1Click()
     }
 }
 
-void TForm2::CancelButton1Click()
+void DeleteRunDialog::CancelButtonClick()
 {
     hide();
 }
 
-void TForm2::DoDelete()
+void DeleteRunDialog::DoDelete()
 {
-    std::int32_t& pick = m_form1.State().DeleteRunNo;
-    TLapData* record = m_form1.LapData();
+    std::int32_t& pick = m_mainWindow.State().DeleteRunNo;
+    TLapData* record = m_mainWindow.LapData();
     const int run = pick;
     pick = 0;
     if (record == nullptr)
@@ -114,10 +114,10 @@ void TForm2::DoDelete()
                               "Run " + std::to_string(run) + " is no longer held: the lap data hold " +
                                   std::to_string(record->RunCount) + (record->RunCount == 1 ? " run" : " runs") +
                                   " now. Nothing was deleted.");
-        m_form1.SetButtons();
+        m_mainWindow.SetButtons();
         return;
     }
-    m_form1.update();
+    m_mainWindow.update();
 }
 
 }  // namespace kestrion

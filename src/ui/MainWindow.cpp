@@ -1,4 +1,4 @@
-#include "ui/Laps.h"
+#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,18 +16,18 @@
 #include "import/Refusal.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapFile.h"
+#include "ui/AboutWindow.h"
 #include "ui/ChartImage.h"
 #include "ui/ChartMenu.h"
 #include "ui/ChartReadout.h"
-#include "ui/DelLap.h"
+#include "ui/DeleteRunDialog.h"
 #include "ui/FileDrop.h"
+#include "ui/HelpWindow.h"
 #include "ui/LearnTrackDialog.h"
-#include "ui/PaintBox.h"
+#include "ui/PlotArea.h"
 #include "ui/QtText.h"
-#include "ui/Rer3Urer.h"
 #include "ui/RunStatsWindow.h"
 #include "ui/WindowLook.h"
-#include "ui/carabout.h"
 
 namespace kestrion {
 
@@ -95,9 +95,9 @@ void SetCaption(QLabel* label, const QString& caption, bool autoSize)
 }  // namespace
 
 // The window's labels and "Hide" boxes as the charts see them.
-class TForm1::LegendView : public ChartView {
+class MainWindow::LegendView : public ChartView {
 public:
-    explicit LegendView(TForm1& form) : m_form(form) {}
+    explicit LegendView(MainWindow& form) : m_form(form) {}
 
     void SetTrackCaption(const std::string& caption) override
     {
@@ -133,10 +133,10 @@ public:
     {
         SetCaption(m_form.SetupLabel[run - 1], NameCaption(caption), false);
     }
-    bool IsHideChecked(int run) const override { return m_form.CheckBox[run - 1]->isChecked(); }
+    bool IsHideChecked(int run) const override { return m_form.HideBox[run - 1]->isChecked(); }
 
 private:
-    TForm1& m_form;
+    MainWindow& m_form;
 };
 
 void SetAutoSizeCaption(QLabel* label, const QString& caption)
@@ -145,7 +145,7 @@ void SetAutoSizeCaption(QLabel* label, const QString& caption)
     label->resize(label->sizeHint().width(), label->height());
 }
 
-TForm1::TForm1(Prompts& prompts, QWidget* parent)
+MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_prompts(prompts)
@@ -169,9 +169,9 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::CreateControls()
+void MainWindow::CreateControls()
 {
     ExitButton = MakeButton(this, "ExitButton", QStringLiteral("&Exit"), {0, 0, 39, 22});
     ProcessReplayButton = MakeButton(this, "ProcessReplayButton", QStringLiteral("Import Replay"), {39, 0, 76, 22});
@@ -202,9 +202,9 @@ void TForm1::CreateControls()
     MphRadioButton->setGeometry(704, 19, 47, 17);
     MphRadioButton->setChecked(true);
 
-    PaintBox1 = new PaintBox(this);
-    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setGeometry(169, 39, 600, 450);
+    Plot = new PlotArea(this);
+    Plot->setObjectName(QStringLiteral("PaintBox1"));
+    Plot->setGeometry(169, 39, 600, 450);
 
     const QString zero = QStringLiteral("0000.000");
     MPHLabelHi = MakeLabel(this, QStringLiteral("MPHLabelHi"), zero, {110, 33, 54, 13});
@@ -220,13 +220,13 @@ void TForm1::CreateControls()
     for (int n = 1; n <= kMaxRuns; ++n) {
         const LegendRow& row = kLegend[n - 1];
         const QString number = QString::number(n);
-        auto*& plot = PlotLabel[n - 1];
+        auto*& plot = RunLabel[n - 1];
         plot =
             MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
         const Rgb colour = RunColor(n).value_or(kFrameColor);
         SetTextColor(plot, QColor(colour.r, colour.g, colour.b));
 
-        auto*& box = CheckBox[n - 1];
+        auto*& box = HideBox[n - 1];
         box = new QCheckBox(QStringLiteral("Hide"), this);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
         box->setGeometry(row.hide.left, row.hide.top, row.hide.width, row.hide.height);
@@ -238,9 +238,9 @@ void TForm1::CreateControls()
         SetTextColor(label, Qt::black);
 }
 
-void TForm1::ConnectChartControls()
+void MainWindow::ConnectChartControls()
 {
-    PaintBox1->SetPaintHandler([this](QPainter& painter) { PaintBox1Paint(painter); });
+    Plot->SetPaintHandler([this](QPainter& painter) { PaintPlotArea(painter); });
     connect(PlotButton, &QPushButton::clicked, this, [this] { RunCommand([this] { PlotButtonClick(); }); });
     connect(ProcessReplayButton, &QPushButton::clicked, this,
             [this] { RunCommand([this] { ProcessReplayButtonClick(); }); });
@@ -257,24 +257,24 @@ void TForm1::ConnectChartControls()
             RunCommand([this] { TimeRadioButtonClick(); });
     });
     for (int n = 1; n <= kMaxRuns; ++n)
-        connect(CheckBox[n - 1], &QCheckBox::clicked, this, [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
+        connect(HideBox[n - 1], &QCheckBox::clicked, this, [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
 }
 
-void TForm1::DrawChart()
+void MainWindow::DrawChart()
 {
     DrawChartImage(m_chartImage, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
                    palette().color(QPalette::Window));
 }
 
-void TForm1::PlotButtonClick()
+void MainWindow::PlotButtonClick()
 {
     if (!m_lapData)
         return;
     DrawChart();
-    PaintBox1->update();
+    Plot->update();
 }
 
-void TForm1::PaintBox1Paint(QPainter& painter)
+void MainWindow::PaintPlotArea(QPainter& painter)
 {
     // Every paint draws the chart anew; an error in it is reported once the paint is over, so that
     // no message box opens inside a paint event.
@@ -293,25 +293,25 @@ void TForm1::PaintBox1Paint(QPainter& painter)
     painter.drawImage(0, 0, m_chartImage);
 }
 
-void TForm1::MphRadioButtonClick()
+void MainWindow::MphRadioButtonClick()
 {
     m_state.PlotMode = kPlotModeSpeed;
     PlotButtonClick();
 }
 
-void TForm1::TimeRadioButtonClick()
+void MainWindow::TimeRadioButtonClick()
 {
     m_state.PlotMode = kPlotModeTime;
     PlotButtonClick();
 }
 
-void TForm1::CheckBoxClick(int)
+void MainWindow::CheckBoxClick(int)
 {
     // Whether run N is hidden is read from its box during the redraw.
     PlotButtonClick();
 }
 
-void TForm1::ProcessReplayButtonClick()
+void MainWindow::ProcessReplayButtonClick()
 {
     if (!m_lapData)
         return;
@@ -326,7 +326,7 @@ void TForm1::ProcessReplayButtonClick()
     ImportReplayFile(*picked);
 }
 
-void TForm1::ImportReplayFile(const std::string& path)
+void MainWindow::ImportReplayFile(const std::string& path)
 {
     if (!m_lapData)
         return;
@@ -364,7 +364,7 @@ void TForm1::ImportReplayFile(const std::string& path)
     PlotButtonClick();
 }
 
-void TForm1::FindSetup()
+void MainWindow::FindSetup()
 {
     if (m_lapData->Status == kStatusEmpty)
         return;
@@ -384,7 +384,7 @@ void TForm1::FindSetup()
     SetSetupName(*m_lapData, *m_legendView);
 }
 
-TForm1::UnsavedAnswer TForm1::AskUnsavedData(bool clearOnNo)
+MainWindow::UnsavedAnswer MainWindow::AskUnsavedData(bool clearOnNo)
 {
     if (!m_lapData || m_lapData->Status != kStatusChanged)
         return UnsavedAnswer::Proceed;
@@ -406,7 +406,7 @@ TForm1::UnsavedAnswer TForm1::AskUnsavedData(bool clearOnNo)
     }
 }
 
-void TForm1::OpenButtonClick()
+void MainWindow::OpenButtonClick()
 {
     if (AskUnsavedData(true) == UnsavedAnswer::Stop)
         return;
@@ -426,7 +426,7 @@ void TForm1::OpenButtonClick()
     OpenLapFile(*picked);
 }
 
-void TForm1::OpenLapFile(const std::string& path)
+void MainWindow::OpenLapFile(const std::string& path)
 {
     m_state.LapFileName = path;
     OpenLapData(path, *m_lapData, m_state);
@@ -434,14 +434,14 @@ void TForm1::OpenLapFile(const std::string& path)
     PlotButtonClick();
 }
 
-void TForm1::OpenLapFileAsking(const std::string& path)
+void MainWindow::OpenLapFileAsking(const std::string& path)
 {
     if (!m_lapData || AskUnsavedData(true) == UnsavedAnswer::Stop)
         return;
     OpenLapFile(path);
 }
 
-bool TForm1::SaveExistingButtonClick()
+bool MainWindow::SaveExistingButtonClick()
 {
     FileDialogRequest dialog;
     dialog.kind = FileDialogRequest::Kind::Save;
@@ -460,7 +460,7 @@ bool TForm1::SaveExistingButtonClick()
     return true;
 }
 
-void TForm1::ExitButtonClick()
+void MainWindow::ExitButtonClick()
 {
     if (AskUnsavedData(false) == UnsavedAnswer::Stop)
         return;
@@ -469,7 +469,7 @@ void TForm1::ExitButtonClick()
     close();
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The close box, the system menu and Alt+F4 ask the same question as Exit.
     if (!m_exiting) {
@@ -482,14 +482,14 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     event->accept();
     // The program ends with the main window, whichever other windows are open.
-    for (QWidget* other : {static_cast<QWidget*>(m_form2), static_cast<QWidget*>(m_form3),
-                           static_cast<QWidget*>(m_form4), static_cast<QWidget*>(m_statsWindow.get())}) {
+    for (QWidget* other : {static_cast<QWidget*>(m_deleteDialog), static_cast<QWidget*>(m_aboutWindow),
+                           static_cast<QWidget*>(m_helpWindow), static_cast<QWidget*>(m_statsWindow.get())}) {
         if (other != nullptr)
             other->hide();
     }
 }
 
-void TForm1::SetTabOrder()
+void MainWindow::SetTabOrder()
 {
     QWidget* order[] = {PlotButton,     ExitButton,      OpenButton,  SaveExistingButton, ProcessReplayButton,
                         MphRadioButton, TimeRadioButton, AboutButton, HelpButton};
@@ -501,13 +501,13 @@ void TForm1::SetTabOrder()
     };
     for (QWidget* w : order)
         chain(w);
-    for (QCheckBox* box : CheckBox)
+    for (QCheckBox* box : HideBox)
         chain(box);
     chain(DeleteButton);
     chain(StatsButton);
 }
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     m_lapData = std::make_unique<TLapData>();
     ClearLapData(*m_lapData);
@@ -523,53 +523,53 @@ void TForm1::FormCreate()
     });
 }
 
-void TForm1::SetWindows(TForm2* form2, TForm3* form3, TForm4* form4)
+void MainWindow::SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWindow, HelpWindow* helpWindow)
 {
-    m_form2 = form2;
-    m_form3 = form3;
-    m_form4 = form4;
+    m_deleteDialog = deleteDialog;
+    m_aboutWindow = aboutWindow;
+    m_helpWindow = helpWindow;
     connect(DeleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
     connect(HelpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
     connect(AboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
 }
 
-void TForm1::DeleteButtonClick()
+void MainWindow::DeleteButtonClick()
 {
     SetButtons();
-    ShowAndRaise(m_form2);
+    ShowAndRaise(m_deleteDialog);
 }
 
-void TForm1::SetButtons()
+void MainWindow::SetButtons()
 {
     const int held = m_lapData ? m_lapData->RunCount : 0;
     for (int n = 1; n <= kMaxRuns; ++n)
-        m_form2->DeleteButton[n - 1]->setEnabled(n <= held);
+        m_deleteDialog->RunButton[n - 1]->setEnabled(n <= held);
 }
 
-void TForm1::HelpButtonClick()
+void MainWindow::HelpButtonClick()
 {
-    ShowAndRaise(m_form4);
+    ShowAndRaise(m_helpWindow);
 }
 
-void TForm1::AboutButtonClick()
+void MainWindow::AboutButtonClick()
 {
-    ShowAndRaise(m_form3);
+    ShowAndRaise(m_aboutWindow);
 }
 
-void TForm1::StatsButtonClick()
+void MainWindow::StatsButtonClick()
 {
     ShowAndRaise(m_statsWindow.get());
 }
 
-std::array<bool, kMaxRuns> TForm1::HiddenRuns() const
+std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const
 {
     std::array<bool, kMaxRuns> hidden{};
     for (std::size_t i = 0; i < hidden.size(); ++i)
-        hidden[i] = CheckBox[i]->isChecked();
+        hidden[i] = HideBox[i]->isChecked();
     return hidden;
 }
 
-void TForm1::RunCommand(const std::function<void()>& command)
+void MainWindow::RunCommand(const std::function<void()>& command)
 {
     // Every command that changes the record runs through here, the deletion dialog's included:
     // comparing the record before and after tells the views of the record when to follow it.

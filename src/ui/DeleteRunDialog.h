@@ -12,28 +12,28 @@ class QPushButton;
 namespace kestrion {
 
 class Prompts;
-class TForm1;
+class MainWindow;
 
 // The run-deletion dialog: one button per run held, "Ok" asks for confirmation and deletes the
 // picked run. Not modal; created hidden at start-up and shown again as it was left.
-class TForm2 : public QWidget {
+class DeleteRunDialog : public QWidget {
     Q_OBJECT
 public:
-    TForm2(TForm1& form1, Prompts& prompts, QWidget* parent = nullptr);
+    DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
 
-    void DeleteButtonClick(int run);  // run button N: picks run N
-    void OkButton1Click();
-    void CancelButton1Click();
+    void RunButtonClick(int run);  // run button N: picks run N
+    void OkButtonClick();
+    void CancelButtonClick();
     void DoDelete();
 
-    QFrame* DeletePanel1;
-    QLabel* DeleteLabel1;
-    std::array<QPushButton*, kMaxRuns> DeleteButton{};
-    QPushButton* OkButton1;
-    QPushButton* CancelButton1;
+    QFrame* Panel;
+    QLabel* PromptLabel;
+    std::array<QPushButton*, kMaxRuns> RunButton{};
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
 
 private:
-    TForm1& m_form1;
+    MainWindow& m_mainWindow;
     Prompts& m_prompts;
 };
 

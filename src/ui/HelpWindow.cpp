@@ -1,4 +1,4 @@
-#include "ui/Rer3Urer.h"
+#include "ui/HelpWindow.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -34,7 +34,7 @@ QString DecodeHelpText(const std::string& bytes)
 
 }  // namespace
 
-TForm4::TForm4(ProgramState& state, Prompts& prompts, QWidget* parent)
+HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_state(state),
@@ -47,31 +47,31 @@ TForm4::TForm4(ProgramState& state, Prompts& prompts, QWidget* parent)
     resize(435 - 8, 418 - 27);
     move(203, 126);
 
-    Label1 = new QLabel(QStringLiteral("Kestrion Help"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    SetTextColor(Label1, QColor(255, 255, 0));
-    SetBold(Label1, 12);
-    Label1->setGeometry(141, 16, Label1->sizeHint().width(), 20);
+    TitleLabel = new QLabel(QStringLiteral("Kestrion Help"), this);
+    TitleLabel->setObjectName(QStringLiteral("Label1"));
+    SetTextColor(TitleLabel, QColor(255, 255, 0));
+    SetBold(TitleLabel, 12);
+    TitleLabel->setGeometry(141, 16, TitleLabel->sizeHint().width(), 20);
 
-    HelpMemo1 = new QPlainTextEdit(this);
-    HelpMemo1->setObjectName(QStringLiteral("HelpMemo1"));
-    HelpMemo1->setGeometry(2, 45, 420, 287);
-    HelpMemo1->setReadOnly(true);
-    HelpMemo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    HelpMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    HelpMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    HelpMemo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    HelpText = new QPlainTextEdit(this);
+    HelpText->setObjectName(QStringLiteral("HelpMemo1"));
+    HelpText->setGeometry(2, 45, 420, 287);
+    HelpText->setReadOnly(true);
+    HelpText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    HelpText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    HelpText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HelpText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    Button1 = new QPushButton(QStringLiteral("&Close"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(179, 360, 75, 25);
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    setTabOrder(HelpMemo1, Button1);
+    CloseButton = new QPushButton(QStringLiteral("&Close"), this);
+    CloseButton->setObjectName(QStringLiteral("Button1"));
+    CloseButton->setGeometry(179, 360, 75, 25);
+    connect(CloseButton, &QPushButton::clicked, this, &HelpWindow::CloseButtonClick);
+    setTabOrder(HelpText, CloseButton);
 
     FormCreate();
 }
 
-void TForm4::FormCreate()
+void HelpWindow::FormCreate()
 {
     try {
         m_state.ProgramDir = std::filesystem::current_path().string();
@@ -89,7 +89,7 @@ void TForm4::FormCreate()
         QString text = DecodeHelpText(bytes);
         if (cut)
             text += QStringLiteral("\n\n(The help text is longer than Kestrion shows; the rest is left out.)");
-        HelpMemo1->setPlainText(text);
+        HelpText->setPlainText(text);
     } catch (const std::exception& e) {
         m_prompts.ReportError(e.what());
     }

@@ -8,11 +8,11 @@ class QPainter;
 namespace kestrion {
 
 // The plot area: it only paints, by calling the handler that the main window gives it.
-class PaintBox : public QWidget {
+class PlotArea : public QWidget {
     Q_OBJECT
 public:
     using PaintHandler = std::function<void(QPainter&)>;
-    explicit PaintBox(QWidget* parent = nullptr);
+    explicit PlotArea(QWidget* parent = nullptr);
     void SetPaintHandler(PaintHandler handler) { m_handler = std::move(handler); }
 
 protected:

@@ -1,16 +1,16 @@
-#include "ui/PaintBox.h"
+#include "ui/PlotArea.h"
 
 #include <QPainter>
 
 namespace kestrion {
 
-PaintBox::PaintBox(QWidget* parent) : QWidget(parent)
+PlotArea::PlotArea(QWidget* parent) : QWidget(parent)
 {
     // The plot area has no colour of its own: it shows the window's face colour.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void PaintBox::paintEvent(QPaintEvent*)
+void PlotArea::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (m_handler)

@@ -20,22 +20,22 @@ class QRadioButton;
 
 namespace kestrion {
 
-class PaintBox;
+class PlotArea;
 class RunStatsWindow;
-class TForm2;
-class TForm3;
-class TForm4;
+class DeleteRunDialog;
+class AboutWindow;
+class HelpWindow;
 
 // The main window: every command as a button along the top, the chart choice, the plot area with
 // its five scale labels, and the legend of ten runs with their "Hide" boxes. It owns the lap data
 // record and the program-wide values for the whole run of the program.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // Creates the controls and runs the start-up (FormCreate): the record is allocated and cleared,
     // ProgramDir taken from the current directory and "Directry.TXT" read.
-    explicit TForm1(Prompts& prompts, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(Prompts& prompts, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     ProgramState& State() { return m_state; }
     const ProgramState& State() const { return m_state; }
@@ -55,7 +55,7 @@ public:
     void RunCommand(const std::function<void()>& command);
 
     // The other windows, created after this one at start-up.
-    void SetWindows(TForm2* form2, TForm3* form3, TForm4* form4);
+    void SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWindow, HelpWindow* helpWindow);
 
     // Event handlers of the main window.
     void DeleteButtonClick();
@@ -105,14 +105,14 @@ public:
     QLabel* TrackNameLabel;
     QRadioButton* TimeRadioButton;
     QRadioButton* MphRadioButton;
-    PaintBox* PaintBox1;
+    PlotArea* Plot;
     QLabel* MPHLabelHi;
     QLabel* MPHLabelHiMid;
     QLabel* MPHLabelMid;
     QLabel* MPHLabelLoMid;
     QLabel* MPHLabelLo;
-    std::array<QLabel*, kMaxRuns> PlotLabel{};
-    std::array<QCheckBox*, kMaxRuns> CheckBox{};
+    std::array<QLabel*, kMaxRuns> RunLabel{};
+    std::array<QCheckBox*, kMaxRuns> HideBox{};
     std::array<QLabel*, kMaxRuns> DriverLabel{};
     std::array<QLabel*, kMaxRuns> SetupLabel{};
 
@@ -134,16 +134,16 @@ private:
 
     void CreateControls();
     void ConnectChartControls();
-    void PaintBox1Paint(QPainter& painter);
+    void PaintPlotArea(QPainter& painter);
     // Draws the chart into the plot area's image and sets the captions.
     void DrawChart();
     void SetTabOrder();
     void FormCreate();
 
     Prompts& m_prompts;
-    TForm2* m_form2 = nullptr;
-    TForm3* m_form3 = nullptr;
-    TForm4* m_form4 = nullptr;
+    DeleteRunDialog* m_deleteDialog = nullptr;
+    AboutWindow* m_aboutWindow = nullptr;
+    HelpWindow* m_helpWindow = nullptr;
     std::unique_ptr<TLapData> m_lapData;
     ProgramState m_state;
     DialogFolders m_folders;

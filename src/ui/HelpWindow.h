@@ -12,16 +12,16 @@ class Prompts;
 struct ProgramState;
 
 // The Help window: "README.TXT" of the program directory, read once at start-up, read-only.
-class TForm4 : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    TForm4(ProgramState& state, Prompts& prompts, QWidget* parent = nullptr);
+    HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent = nullptr);
 
-    void Button1Click() { hide(); }
+    void CloseButtonClick() { hide(); }
 
-    QLabel* Label1;
-    QPlainTextEdit* HelpMemo1;
-    QPushButton* Button1;
+    QLabel* TitleLabel;
+    QPlainTextEdit* HelpText;
+    QPushButton* CloseButton;
 
 private:
     void FormCreate();
