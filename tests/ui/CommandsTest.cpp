@@ -208,7 +208,7 @@ TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
         ++run;
         ASSERT_EQ(Data().RunCount, run) << c.name;
         EXPECT_EQ(Data().Setup(run).Str(), c.stored) << c.name;
-        EXPECT_EQ(Form1().SetupLabel[run - 1]->text(), c.shown) << c.name;
+        EXPECT_EQ(Main().SetupLabel[run - 1]->text(), c.shown) << c.name;
     }
 
     // A driver and a track named with bytes of 0x80-0x9F and above: captions decode them, and the
@@ -217,13 +217,13 @@ TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
     WriteReplay("e.RPL", "k\xE9\x80", "Ren\xE9\x9C", SteadyLaps(2, 3));
     prompts.QueueAnswer(Answer::No);  // the unsaved-data question of Open
     prompts.QueueFile(std::nullopt);
-    Click(Form1().OpenButton);
+    Click(Main().OpenButton);
     ASSERT_EQ(Data().RunCount, 0);
     Import("e.RPL", std::nullopt);
     ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
-    EXPECT_EQ(Form1().DriverLabel[0]->text(), QString::fromUtf8("Ren\xC3\xA9\xC5\x93"));
-    EXPECT_EQ(Form1().TrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
-    EXPECT_EQ(Form1().ReplayTrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(Main().DriverLabel[0]->text(), QString::fromUtf8("Ren\xC3\xA9\xC5\x93"));
+    EXPECT_EQ(Main().TrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
     EXPECT_EQ(LastDialog().initialFolder, programDir.Path() + "/setups/k\xC3\xA9\xE2\x82\xAC");
 }
 

@@ -60,9 +60,9 @@ TEST_F(HelpAndAbout, ShippedHelpTextFitsTheHelpWindow)
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Start("/s\r\n/r\r\n", text.c_str());
     app->ShowMainWindow();
-    QTest::mouseClick(Form1().HelpButton, Qt::LeftButton);
-    QPlainTextEdit* memo = app->Form4().HelpMemo1;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Form4()));
+    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    QPlainTextEdit* memo = app->Help().HelpText;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Help()));
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GT(lines.size(), 50);
     ASSERT_TRUE(memo->verticalScrollBar()->isVisible()) << "the width is measured beside the scroll bar";
