@@ -1,5 +1,5 @@
 // Cost of one full redraw of the plot area as the window does it: ten runs of 200 laps in both
-// chart modes, drawn by DrawChartImage through QPainter into a QImage of the paint box's size, next
+// chart modes, drawn by DrawChartImage through QPainter into a QImage of the plot area's size, next
 // to the empty frame with its grid drawn the same way in the same run. The chart routines alone
 // (on a canvas that does nothing) show what the drawing itself costs.
 
@@ -16,8 +16,8 @@
 #include "charts/TimeChart.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-#include "ui/ChartImage.h"
-#include "ui/QtCanvas.h"
+#include "qtdraw/ChartImage.h"
+#include "qtdraw/QtCanvas.h"
 
 namespace {
 

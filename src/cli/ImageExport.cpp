@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/ChartExport.h"
+#include "qtdraw/ChartExport.h"
 
 namespace kestrion::cli {
 

@@ -17,7 +17,7 @@
 #include "lapdata/Errors.h"
 #include "lapdata/LapFile.h"
 #include "ui/AboutWindow.h"
-#include "ui/ChartImage.h"
+#include "qtdraw/ChartImage.h"
 #include "ui/ChartMenu.h"
 #include "ui/ChartReadout.h"
 #include "ui/DeleteRunDialog.h"

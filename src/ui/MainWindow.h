@@ -86,7 +86,7 @@ public:
     // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
     std::array<bool, kMaxRuns> HiddenRuns() const;
 
-    // The plot area as last drawn (what the paint box shows).
+    // The plot area as last drawn (what the plot area shows).
     const QImage& ChartImage() const { return m_chartImage; }
 
     // Controls, named as the window's design names them (tests find them by these names too).

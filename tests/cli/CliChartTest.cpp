@@ -10,7 +10,7 @@
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
 #include "lapdata/ProgramState.h"
-#include "ui/ChartImage.h"
+#include "qtdraw/ChartImage.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -236,7 +236,7 @@ bool HasPixel(const QImage& image, QRgb colour)
     return false;
 }
 
-// The PNG holds the pixels that the window's paint box shows for the same record and boxes.
+// The PNG holds the pixels that the window's plot area shows for the same record and boxes.
 TEST_F(CliChart, PngHasThePixelsOfThePaintBox)
 {
     struct Case {

@@ -110,7 +110,7 @@ TEST_F(ChartWindow, PaintingTheWindowRedrawsThePlotArea)
     Main().Plot->repaint();
     EXPECT_EQ(Pixels(QColor(128, 0, 0)), 0) << "a paint draws the record anew";
     const QImage shown = Main().Plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, Main().ChartImage()) << "the paint box shows the chart as drawn";
+    EXPECT_EQ(shown, Main().ChartImage()) << "the plot area shows the chart as drawn";
 }
 
 TEST_F(ChartWindow, ScaleLabelsUseTheLocaleDecimalSeparator)

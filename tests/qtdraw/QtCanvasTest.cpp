@@ -22,8 +22,8 @@
 #include "charts/TimeChart.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-#include "ui/ChartImage.h"
-#include "ui/QtCanvas.h"
+#include "qtdraw/ChartImage.h"
+#include "qtdraw/QtCanvas.h"
 
 namespace kestrion {
 namespace {

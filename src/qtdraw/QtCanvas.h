@@ -15,7 +15,7 @@ namespace kestrion {
 struct StrokeStamp;
 
 // The charts' canvas on a QPainter: aliased drawing clipped to the 600 by 450 plot area, the
-// rectangle filled with the face colour given. The window's paint box and the PNG export both
+// rectangle filled with the face colour given. The window's plot area and the PNG export both
 // draw through it, so they give the same pixels.
 //
 // A full chart is thousands of short strokes, and QPainter spends far more on each call and on

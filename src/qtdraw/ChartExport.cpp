@@ -1,11 +1,11 @@
-#include "ui/ChartExport.h"
+#include "qtdraw/ChartExport.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
 #include "lapdata/Errors.h"
-#include "ui/ChartImage.h"
+#include "qtdraw/ChartImage.h"
 
 namespace kestrion {
 

@@ -1,16 +1,17 @@
-#include "ui/ChartImage.h"
+#include "qtdraw/ChartImage.h"
 
 #include <QPainter>
 
 #include "charts/ChartFrame.h"
+#include "charts/ChartGeometry.h"
 #include "charts/TimeChart.h"
-#include "ui/QtCanvas.h"
+#include "qtdraw/QtCanvas.h"
 
 namespace kestrion {
 
 QImage NewPlotImage(QColor face)
 {
-    QImage image(kPaintBoxWidth, kPaintBoxHeight, QImage::Format_RGB32);
+    QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
     image.fill(face);
     return image;
 }

@@ -1,4 +1,4 @@
-#include "ui/QtCanvas.h"
+#include "qtdraw/QtCanvas.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -13,60 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "charts/ChartGeometry.h"
+#include "qtdraw/StrokeCache.h"
+
 namespace kestrion {
-
-// The pixels that one stroke covers, relative to the stroke's first point: runs along one row
-// each, and the same runs gathered into bands of equal runs on consecutive rows, as pixel offsets
-// on images of a given row length (a vertical line is one band, a lap marker too).
-struct StrokeStamp {
-    struct Run {
-        int x;
-        int y;
-        int length;
-    };
-    struct Band {
-        qsizetype start;
-        qsizetype length;
-        qsizetype rows;
-    };
-    std::vector<Run> runs;  // row by row, left to right
-    QRect bounds;           // of the runs
-    qsizetype stride = 0;   // pixels a row that the bands are for
-    std::vector<Band> bands;
-
-    void MakeBands(qsizetype pixelsPerRow)
-    {
-        bands.clear();
-        // The bands that end on the row before the current one and on the current one, with the
-        // left end of their runs.
-        std::vector<std::pair<std::size_t, int>> previousRow;
-        std::vector<std::pair<std::size_t, int>> currentRow;
-        int row = INT_MIN;
-        for (const Run& run : runs) {
-            if (run.y != row) {
-                if (run.y == row + 1)
-                    previousRow.swap(currentRow);
-                else
-                    previousRow.clear();
-                currentRow.clear();
-                row = run.y;
-            }
-            std::size_t band = bands.size();
-            for (const auto& [open, x] : previousRow) {
-                if (x == run.x && bands[open].length == run.length) {
-                    band = open;
-                    break;
-                }
-            }
-            if (band == bands.size())
-                bands.push_back({run.y * pixelsPerRow + run.x, run.length, 1});
-            else
-                ++bands[band].rows;
-            currentRow.emplace_back(band, run.x);
-        }
-        stride = pixelsPerRow;
-    }
-};
 
 namespace {
 
@@ -78,164 +28,6 @@ constexpr std::size_t kMaxPolylinePoints = 4;
 // Places in a key lie within this distance of the origin; strokes placed further away are left to
 // QPainter.
 constexpr int kMaxPlace = 4095;
-// A cache holding this many stamps starts again (a full chart needs a few thousand).
-constexpr std::size_t kMaxStamps = 8192;
-
-QPen ChartPen(QColor colour, int width)
-{
-    QPen pen(colour);
-    pen.setWidth(width);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::MiterJoin);
-    return pen;
-}
-
-// What decides the pixels of a stroke: the pen width, the kind of stroke, its points relative to
-// the first one, and, along an axis in which the stroke reaches the clip, the first point's place.
-// QPainter cuts a stroke at the clip before it rasterizes it, so the pixels of a stroke that
-// reaches the clip depend on where the cut falls; away from the clip they do not depend on the
-// place at all. Packed into two words, so that the cache is quick to ask.
-struct StampKey {
-    std::uint64_t stroke = 0;  // width, kind, number of points, place
-    std::uint64_t shape = 0;   // the points after the first, relative to it
-
-    friend bool operator==(const StampKey&, const StampKey&) = default;
-};
-
-struct StrokeShape {
-    int penWidth = 0;
-    bool polyline = false;
-    std::vector<QPoint> points;  // relative to the first point
-    std::optional<int> x;        // the first point's place, where it matters
-    std::optional<int> y;
-};
-
-// The stamps made so far, for the life of the thread: a redraw mostly meets the strokes of the
-// last one again. An open-addressing table of keys into a list of stamps.
-class StampCache {
-public:
-    // The stamps hold for one set of render hints and one clip.
-    StrokeStamp* Find(const StampKey& key, QPainter::RenderHints hints, const QRect& clip)
-    {
-        if (hints != m_hints || clip != m_clip || m_stamps.size() >= kMaxStamps) {
-            Clear();
-            m_hints = hints;
-            m_clip = clip;
-        }
-        for (std::size_t slot = Slot(key);; slot = (slot + 1) & (kSlots - 1)) {
-            if (m_slots[slot].index < 0)
-                return nullptr;
-            if (m_slots[slot].key == key)
-                return &m_stamps[static_cast<std::size_t>(m_slots[slot].index)];
-        }
-    }
-
-    StrokeStamp& Add(const StampKey& key, StrokeStamp stamp)
-    {
-        std::size_t slot = Slot(key);
-        while (m_slots[slot].index >= 0)
-            slot = (slot + 1) & (kSlots - 1);
-        m_slots[slot] = {key, static_cast<std::int32_t>(m_stamps.size())};
-        m_stamps.push_back(std::move(stamp));
-        return m_stamps.back();
-    }
-
-    // Changes whenever the stamps found so far are dropped.
-    std::uint64_t Generation() const { return m_generation; }
-
-private:
-    // Twice the stamps at most, so that a search ends soon.
-    static constexpr std::size_t kSlots = 2 * kMaxStamps;
-
-    struct Entry {
-        StampKey key;
-        std::int32_t index = -1;
-    };
-
-    static std::size_t Slot(const StampKey& key)
-    {
-        std::uint64_t h = key.stroke * 0x9E3779B97F4A7C15u ^ key.shape * 0xC2B2AE3D27D4EB4Fu;
-        h ^= h >> 31;
-        return static_cast<std::size_t>(h) & (kSlots - 1);
-    }
-
-    void Clear()
-    {
-        m_slots.assign(kSlots, Entry{});
-        m_stamps.clear();
-        ++m_generation;
-    }
-
-    QPainter::RenderHints m_hints;
-    QRect m_clip;
-    std::vector<Entry> m_slots = std::vector<Entry>(kSlots);
-    std::deque<StrokeStamp> m_stamps;  // stays in place as it grows
-    std::uint64_t m_generation = 0;
-};
-
-StampCache& Stamps()
-{
-    thread_local StampCache cache;
-    return cache;
-}
-
-// Lets QPainter draw the stroke into a scratch image and keeps the pixels it covers. Along an axis
-// where the place matters, the scratch image spans the clip and the stroke is drawn at its own
-// place; along the others it is drawn a margin away from the scratch image's edge.
-StrokeStamp MakeStamp(const StrokeShape& stroke, const QRect& clip, QPainter::RenderHints hints)
-{
-    QPolygon shape;
-    for (const QPoint& p : stroke.points)
-        shape.append(p);
-    const QRect bounds = shape.boundingRect();
-    // The margin holds every cap and mitre of the pen.
-    const int margin = 2 * std::max(stroke.penWidth, 1) + 2;
-    const QPoint offset(stroke.x ? *stroke.x : margin - bounds.left(), stroke.y ? *stroke.y : margin - bounds.top());
-    const QSize size(stroke.x ? clip.right() + 1 : bounds.width() + 2 * margin,
-                     stroke.y ? clip.bottom() + 1 : bounds.height() + 2 * margin);
-
-    // A stroke placed in both axes is drawn on one clip-sized scratch image kept for the thread,
-    // and only the part that the stroke can cover is read and cleared again.
-    thread_local QImage shared;
-    QImage own;
-    QImage& scratch = stroke.x && stroke.y ? shared : own;
-    if (scratch.size() != size) {
-        scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        scratch.fill(Qt::transparent);
-    }
-    {
-        QPainter painter(&scratch);
-        painter.setRenderHints(hints);
-        painter.setClipRect(QRect(QPoint(0, 0), size));
-        painter.setPen(ChartPen(Qt::white, stroke.penWidth));
-        painter.setBrush(Qt::NoBrush);
-        const QPolygon placed = shape.translated(offset);
-        if (stroke.polyline)
-            painter.drawPolyline(placed);
-        else
-            painter.drawLine(placed[0], placed[1]);
-    }
-    const QRect touched =
-        bounds.translated(offset).adjusted(-margin, -margin, margin, margin).intersected(scratch.rect());
-    StrokeStamp stamp;
-    for (int y = touched.top(); y <= touched.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(scratch.scanLine(y));
-        for (int x = touched.left(); x <= touched.right();) {
-            if (qAlpha(row[x]) == 0) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x <= touched.right() && qAlpha(row[x]) != 0)
-                ++x;
-            const StrokeStamp::Run run{start - offset.x(), y - offset.y(), x - start};
-            stamp.runs.push_back(run);
-            stamp.bounds |= QRect(run.x, run.y, run.length, 1);
-        }
-        std::fill(row + touched.left(), row + touched.right() + 1, QRgb{0});
-    }
-    return stamp;
-}
 
 std::uint64_t Field(std::int64_t value, int bits, std::int64_t bias)
 {
@@ -247,7 +39,7 @@ std::uint64_t Field(std::int64_t value, int bits, std::int64_t bias)
 QtCanvas::QtCanvas(QPainter& painter, QColor face) : m_painter(painter), m_face(face)
 {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
-    m_painter.setClipRect(0, 0, 600, 450);
+    m_painter.setClipRect(0, 0, kPlotWidth, kPlotHeight);
     ApplyPen();
 
     QPaintDevice* device = m_painter.device();
@@ -262,7 +54,7 @@ QtCanvas::QtCanvas(QPainter& painter, QColor face) : m_painter(painter), m_face(
             m_pixels = image->bits();
             m_bytesPerLine = image->bytesPerLine();
             m_stride = m_bytesPerLine / static_cast<qsizetype>(sizeof(QRgb));
-            m_clip = QRect(0, 0, 600, 450).intersected(image->rect());
+            m_clip = QRect(0, 0, kPlotWidth, kPlotHeight).intersected(image->rect());
             m_hints = m_painter.renderHints();
             SetInner();
         }

@@ -9,10 +9,7 @@
 
 namespace kestrion {
 
-inline constexpr int kPaintBoxWidth = 600;
-inline constexpr int kPaintBoxHeight = 450;
-
-// A 600 by 450 image of the plot area, filled with the face colour.
+// An image of the plot area (kPlotWidth by kPlotHeight), filled with the face colour.
 QImage NewPlotImage(QColor face);
 
 // Redraws the chart of the current PlotMode onto image (the window's plot area and the PNG export
