@@ -39,6 +39,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     SetTextColor(AboutCloseButton, Qt::black);
     SetBold(AboutCloseButton);
     connect(AboutCloseButton, &QPushButton::clicked, this, &AboutWindow::AboutCloseButtonClick);
+    HideOnKeys(this, {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
 }
 
 void ShowAndRaise(QWidget* window)

@@ -78,8 +78,30 @@ ChartMenu::ChartMenu(MainWindow& mainWindow, Prompts& prompts)
     connect(SaveChartAction, &QAction::triggered, this, [this] { m_mainWindow.RunCommand([this] { SaveChartAs(); }); });
     connect(ExportCsvAction, &QAction::triggered, this,
             [this] { m_mainWindow.RunCommand([this] { ExportLapsAsCsv(); }); });
+    // The classic window has no menu bar: the lap files used last are offered here.
+    Menu->addSeparator();
+    RecentMenu = Menu->addMenu(QStringLiteral("Open Recent"));
+    RecentMenu->setObjectName(QStringLiteral("RecentLapFilesMenu"));
+    connect(RecentMenu, &QMenu::aboutToShow, this, &ChartMenu::FillRecentMenu);
+    connect(Menu, &QMenu::aboutToShow, this, &ChartMenu::FillRecentMenu);
     m_plotArea = m_mainWindow.Plot;
     m_plotArea->installEventFilter(this);
+}
+
+void ChartMenu::FillRecentMenu()
+{
+    RecentMenu->clear();
+    const QStringList files = m_mainWindow.RecentLapFiles();
+    RecentMenu->setEnabled(!files.isEmpty());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        // &1 to &8: each entry has its key while the menu is open.
+        QString shown = path;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(action, &QAction::triggered, this,
+                [this, path] { m_mainWindow.RunCommand([this, path] { m_mainWindow.OpenRecentLapFile(path); }); });
+    }
 }
 
 bool ChartMenu::eventFilter(QObject* watched, QEvent* event)

@@ -12,7 +12,8 @@ class MainWindow;
 
 // The plot area's context menu: "Copy Chart" puts the chart on the clipboard, "Save Chart As…"
 // writes it as PNG or SVG through the same drawing as kestrion-cli chart, and "Export Laps As
-// CSV…" writes every lap of every run as kestrion-cli show --csv does. Files are written whole
+// CSV…" writes every lap of every run as kestrion-cli show --csv does; "Open Recent" offers the
+// lap files opened or saved last. Files are written whole
 // or not at all; every command runs through the main window's error boundary.
 class ChartMenu : public QObject {
     Q_OBJECT
@@ -23,11 +24,14 @@ public:
     void CopyChart();
     void SaveChartAs();
     void ExportLapsAsCsv();
+    // Lists the recent lap files, newest first, in the "Open Recent" menu.
+    void FillRecentMenu();
 
     QMenu* Menu;
     QAction* CopyChartAction;
     QAction* SaveChartAction;
     QAction* ExportCsvAction;
+    QMenu* RecentMenu;  // "Open Recent": the lap files opened or saved last
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,9 +2,11 @@
 
 #include <QWidget>
 #include <array>
+#include <string>
 
 #include "lapdata/LapData.h"
 
+class QButtonGroup;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -25,6 +27,8 @@ public:
     void OkButtonClick();
     void CancelButtonClick();
     void DoDelete();
+    // Shows the picked run (DeleteRunNo) as the one run button held down.
+    void ShowPick();
 
     QFrame* Panel;
     QLabel* PromptLabel;
@@ -33,6 +37,10 @@ public:
     QPushButton* CancelButton;
 
 private:
+    // "Run N, driver D, setup S" of the picked run, for the confirmation.
+    std::string PickedRunText() const;
+
+    QButtonGroup* m_runGroup = nullptr;
     MainWindow& m_mainWindow;
     Prompts& m_prompts;
 };

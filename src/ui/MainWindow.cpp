@@ -1,14 +1,20 @@
 #include "ui/MainWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <cstring>
 #include <filesystem>
 
+#include "charts/ChartDescription.h"
 #include "charts/ChartFrame.h"
 #include "import/DirectoryFile.h"
 #include "import/ImportReplay.h"
@@ -16,8 +22,8 @@
 #include "import/Refusal.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapFile.h"
-#include "ui/AboutWindow.h"
 #include "qtdraw/ChartImage.h"
+#include "ui/AboutWindow.h"
 #include "ui/ChartMenu.h"
 #include "ui/ChartReadout.h"
 #include "ui/DeleteRunDialog.h"
@@ -26,12 +32,18 @@
 #include "ui/LearnTrackDialog.h"
 #include "ui/PlotArea.h"
 #include "ui/QtText.h"
+#include "ui/RecordUndo.h"
 #include "ui/RunStatsWindow.h"
+#include "ui/Settings.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowPlacement.h"
 
 namespace kestrion {
 
 namespace {
+
+// The settings group of the statistics window.
+const QString kStatsWindowGroup = QStringLiteral("StatsWindow");
 
 struct Place {
     int left, top, width, height;
@@ -154,11 +166,14 @@ MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     setWindowTitle(QStringLiteral("Kestrion Ver. 1.1"));
     setFixedSize(778, 524);
     ApplyWindowLook(this);
+    ApplyClassicPalette(this);
     CreateControls();
     m_legendView = std::make_unique<LegendView>(*this);
     m_chartImage = NewPlotImage(palette().color(QPalette::Window));
     ConnectChartControls();
     SetTabOrder();
+    CreateShortcuts();
+    SetAccessibleNames();
     PlotButton->setFocus();
     // Beyond the original window: statistics, the plot area's readout and menu, dropped files.
     m_statsWindow = std::make_unique<RunStatsWindow>(*this);
@@ -264,6 +279,19 @@ void MainWindow::DrawChart()
 {
     DrawChartImage(m_chartImage, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
                    palette().color(QPalette::Window));
+    if (!m_lapData)
+        return;
+    // What the chart shows, in words, for a screen reader.
+    const std::string view = m_state.PlotMode == kPlotModeSpeed ? "Lap speed" : "Lap time";
+    std::string description;
+    try {
+        description = DescribeChart(*m_lapData, m_state.TrackLength, view, HiddenRuns());
+    } catch (const ArithmeticError&) {
+        description = view + " chart of the track " + NameToUtf8(m_lapData->TrackName.View()) + '.';
+    }
+    const QString text = QString::fromStdString(description);
+    if (Plot->accessibleDescription() != text)
+        Plot->setAccessibleDescription(text);
 }
 
 void MainWindow::PlotButtonClick()
@@ -330,6 +358,12 @@ void MainWindow::ImportReplayFile(const std::string& path)
 {
     if (!m_lapData)
         return;
+    const QString name = QFileInfo(FromLocal(path)).fileName();
+    UndoableChange(QStringLiteral("Import %1").arg(name), [this, &path] { ImportReplayFileRecorded(path); });
+}
+
+void MainWindow::ImportReplayFileRecorded(const std::string& path)
+{
     m_state.ReplayFileName = path;
     m_state.ReplayTrackName = ShortString<8>{};
     m_state.RunAdded = false;
@@ -430,6 +464,11 @@ void MainWindow::OpenLapFile(const std::string& path)
 {
     m_state.LapFileName = path;
     OpenLapData(path, *m_lapData, m_state);
+    // A lap file read in starts a new history, clean at what it holds.
+    m_undoStack.clear();
+    m_cleanStatus = m_lapData->Status;
+    m_changeRecorded = true;
+    RememberLapFile(path);
     SetAutoSizeCaption(TrackNameLabel, NameCaption(m_lapData->TrackName.Str()));
     PlotButtonClick();
 }
@@ -457,6 +496,10 @@ bool MainWindow::SaveExistingButtonClick()
     WriteLapFileAtomically(*picked, *m_lapData);
     // Saved only once the whole file is in place; a failed save leaves the changes marked.
     m_lapData->Status = kStatusSaved;
+    m_undoStack.setClean();
+    m_cleanStatus = kStatusSaved;
+    m_changeRecorded = true;
+    RememberLapFile(*picked);
     return true;
 }
 
@@ -481,6 +524,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
+    if (m_statsWindowPlaced) {
+        QSettings settings;
+        SaveWindowGeometry(settings, kStatsWindowGroup, *m_statsWindow);
+    }
     // The program ends with the main window, whichever other windows are open.
     for (QWidget* other : {static_cast<QWidget*>(m_deleteDialog), static_cast<QWidget*>(m_aboutWindow),
                            static_cast<QWidget*>(m_helpWindow), static_cast<QWidget*>(m_statsWindow.get())}) {
@@ -544,6 +591,7 @@ void MainWindow::SetButtons()
     const int held = m_lapData ? m_lapData->RunCount : 0;
     for (int n = 1; n <= kMaxRuns; ++n)
         m_deleteDialog->RunButton[n - 1]->setEnabled(n <= held);
+    m_deleteDialog->ShowPick();
 }
 
 void MainWindow::HelpButtonClick()
@@ -558,6 +606,13 @@ void MainWindow::AboutButtonClick()
 
 void MainWindow::StatsButtonClick()
 {
+    if (!m_statsWindowPlaced) {
+        // Where the user left it last time, else beside this window, clear of its buttons.
+        m_statsWindowPlaced = true;
+        const QSettings settings;
+        if (!RestoreWindowGeometry(settings, kStatsWindowGroup, *m_statsWindow))
+            PlaceCompanionWindow(*m_statsWindow, *this, ExitButton->geometry().bottom() + 1);
+    }
     ShowAndRaise(m_statsWindow.get());
 }
 
@@ -575,13 +630,156 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     // comparing the record before and after tells the views of the record when to follow it.
     const auto image = [this] { return m_lapData ? LapFileImage(*m_lapData) : std::vector<std::uint8_t>{}; };
     const std::vector<std::uint8_t> before = image();
+    const bool outerRecorded = m_changeRecorded;
+    m_changeRecorded = false;
     try {
         command();
     } catch (const std::exception& e) {
         m_prompts.ReportError(e.what());
     }
-    if (image() != before)
+    if (image() != before) {
+        // A change that no undo step describes (the record cleared by Open's "No", a failed
+        // read) leaves nothing that the history could go back to.
+        if (!m_changeRecorded) {
+            m_undoStack.clear();
+            m_cleanStatus = m_lapData ? m_lapData->Status : kStatusEmpty;
+        }
         emit RecordChanged();
+    }
+    m_changeRecorded = outerRecorded;
+}
+
+void MainWindow::UndoableChange(const QString& text, const std::function<void()>& change)
+{
+    if (!m_lapData) {
+        change();
+        return;
+    }
+    std::unique_ptr<RecordSnapshot> before = TakeRecordSnapshot(*m_lapData, m_state);
+    const bool newTrack = m_lapData->Status == kStatusEmpty;
+    const auto record = [&] {
+        m_changeRecorded = true;
+        if (!m_lapData || std::memcmp(&before->record, m_lapData.get(), sizeof(TLapData)) == 0)
+            return;
+        if (newTrack) {
+            m_undoStack.clear();
+            m_cleanStatus = kStatusEmpty;
+        }
+        m_undoStack.push(new RecordChange(text, std::move(before), TakeRecordSnapshot(*m_lapData, m_state),
+                                          [this](const RecordSnapshot& snapshot) {
+                                              if (m_lapData)
+                                                  RestoreRecordSnapshot(snapshot, *m_lapData, m_state);
+                                          }));
+    };
+    try {
+        change();
+    } catch (...) {
+        // What was done before the error stays done, and can be taken back like the rest.
+        record();
+        throw;
+    }
+    record();
+}
+
+void MainWindow::UndoClick()
+{
+    if (!m_lapData || !m_undoStack.canUndo())
+        return;
+    m_changeRecorded = true;
+    m_undoStack.undo();
+    AfterUndoOrRedo();
+}
+
+void MainWindow::RedoClick()
+{
+    if (!m_lapData || !m_undoStack.canRedo())
+        return;
+    m_changeRecorded = true;
+    m_undoStack.redo();
+    AfterUndoOrRedo();
+}
+
+void MainWindow::AfterUndoOrRedo()
+{
+    // The snapshots carry the Status of their moment; what counts is how the record now stands to
+    // the file last saved or opened. An empty record stays empty (Status 0).
+    if (m_lapData->Status != kStatusEmpty)
+        m_lapData->Status = m_undoStack.isClean() ? m_cleanStatus : kStatusChanged;
+    PlotButtonClick();
+}
+
+QStringList MainWindow::RecentLapFiles() const
+{
+    const QSettings settings;
+    return kestrion::RecentLapFiles(settings);
+}
+
+void MainWindow::RememberLapFile(const std::string& path)
+{
+    QSettings settings;
+    AddRecentLapFile(settings, QFileInfo(FromLocal(path)).absoluteFilePath());
+}
+
+void MainWindow::OpenRecentLapFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        QSettings settings;
+        RemoveRecentLapFile(settings, path);
+        m_prompts.ShowMessage("Kestrion", "The lap file \"" + path.toStdString() +
+                                              "\" is no longer there; it was taken off the recent lap files.");
+        return;
+    }
+    OpenLapFileAsking(ToLocal(path));
+}
+
+void MainWindow::CreateShortcuts()
+{
+    // The platform's standard keys, and the usual ones where the platform has none.
+    const auto keys = [](QKeySequence::StandardKey standard, QKeySequence usual) {
+        QList<QKeySequence> list = QKeySequence::keyBindings(standard);
+        if (!list.contains(usual))
+            list.append(usual);
+        return list;
+    };
+    const auto bind = [this](QPushButton* button, const QList<QKeySequence>& sequences) {
+        auto* action = new QAction(this);
+        action->setShortcuts(sequences);
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        addAction(action);
+        QString caption = button->text();
+        caption.remove(QLatin1Char('&'));
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(caption, sequences.constFirst().toString(QKeySequence::NativeText)));
+    };
+    bind(OpenButton, keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    bind(SaveExistingButton, keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    bind(ExitButton, keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    bind(HelpButton, keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    bind(ProcessReplayButton, {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    bind(DeleteButton, {QKeySequence(Qt::Key_Delete)});
+
+    auto* undo = new QAction(QStringLiteral("Undo"), this);
+    undo->setObjectName(QStringLiteral("UndoAction"));
+    undo->setShortcuts(keys(QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    connect(undo, &QAction::triggered, this, [this] { RunCommand([this] { UndoClick(); }); });
+    addAction(undo);
+    auto* redo = new QAction(QStringLiteral("Redo"), this);
+    redo->setObjectName(QStringLiteral("RedoAction"));
+    redo->setShortcuts(keys(QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    connect(redo, &QAction::triggered, this, [this] { RunCommand([this] { RedoClick(); }); });
+    addAction(redo);
+}
+
+void MainWindow::SetAccessibleNames()
+{
+    // Buttons, radio buttons and labels are named by their captions; the ten "Hide" boxes share
+    // one caption and the chart has none.
+    for (int n = 1; n <= kMaxRuns; ++n)
+        HideBox[n - 1]->setAccessibleName(QStringLiteral("Hide run %1").arg(n));
+    Plot->setAccessibleName(QStringLiteral("Chart"));
 }
 
 }  // namespace kestrion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QUndoStack>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -21,6 +22,7 @@ class QRadioButton;
 namespace kestrion {
 
 class PlotArea;
+struct RecordSnapshot;
 class RunStatsWindow;
 class DeleteRunDialog;
 class AboutWindow;
@@ -86,6 +88,21 @@ public:
     // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
     std::array<bool, kMaxRuns> HiddenRuns() const;
 
+    // Runs `change` (an import or a deletion) as one step that Undo takes back; nothing is recorded
+    // when the record stays as it was. An import into an empty record starts a new track, and the
+    // history of the old one is dropped.
+    void UndoableChange(const QString& text, const std::function<void()>& change);
+    // Undo and Redo (Ctrl+Z, Ctrl+Shift+Z): the record, the speed range and the track constants
+    // as they were; back at the state last saved or opened the record counts as saved again.
+    void UndoClick();
+    void RedoClick();
+    const QUndoStack& UndoStack() const { return m_undoStack; }
+
+    // The lap files opened or saved last, newest first (remembered between runs).
+    QStringList RecentLapFiles() const;
+    // Opens a recent lap file as Open does after its dialog; a file that is gone leaves the list.
+    void OpenRecentLapFile(const QString& path);
+
     // The plot area as last drawn (what the plot area shows).
     const QImage& ChartImage() const { return m_chartImage; }
 
@@ -138,7 +155,13 @@ private:
     // Draws the chart into the plot area's image and sets the captions.
     void DrawChart();
     void SetTabOrder();
+    void ImportReplayFileRecorded(const std::string& path);
+    void CreateShortcuts();
+    void SetAccessibleNames();
     void FormCreate();
+    // The record's state after an undo or redo: redrawn, and saved again when back where it was.
+    void AfterUndoOrRedo();
+    void RememberLapFile(const std::string& path);
 
     Prompts& m_prompts;
     DeleteRunDialog* m_deleteDialog = nullptr;
@@ -152,6 +175,10 @@ private:
     QImage m_chartImage;
     std::string m_openDialogFileName;  // the name last picked in the Open dialog
     bool m_exiting = false;
+    QUndoStack m_undoStack;
+    std::int32_t m_cleanStatus = kStatusEmpty;  // Status of the record as last saved or opened
+    bool m_changeRecorded = false;              // the command in progress kept the history right
+    bool m_statsWindowPlaced = false;
     std::string m_lastPaintError;
 };
 

@@ -105,6 +105,7 @@ RunStatsWindow::RunStatsWindow(MainWindow& mainWindow, QWidget* parent)
     setObjectName(QStringLiteral("RunStatsForm"));
     setWindowTitle(QStringLiteral("Kestrion - Run Statistics"));
     ApplyWindowLook(this);
+    HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
 
     SummaryLabel = new QLabel(this);
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <memory>
 
 #include "ProgramDirFixture.h"
@@ -21,6 +22,9 @@ protected:
             programDir.Dir().Write("Directry.TXT", directoryText);
         if (helpText != nullptr)
             programDir.Dir().Write("README.TXT", helpText);
+        // Remembered settings are the test's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(programDir.Dir().File("config")));
         app = std::make_unique<Application>(&prompts);
     }
     MainWindow& Main() { return app->Main(); }

@@ -227,6 +227,114 @@ TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
     EXPECT_EQ(LastDialog().initialFolder, programDir.Path() + "/setups/k\xC3\xA9\xE2\x82\xAC");
 }
 
+// What an undo step must bring back: the record's bytes and the values beside it.
+struct Moment {
+    std::vector<std::uint8_t> image;
+    double maxSpeed, minLapTime, trackLength;
+    std::int32_t lapUnits;
+    bool operator==(const Moment&) const = default;
+};
+
+Moment Now(MainWindow& window)
+{
+    const ProgramState& s = window.State();
+    return {LapFileImage(*window.LapData()), s.MaxSpeed.ToDouble(), s.MinLapTime.ToDouble(), s.TrackLength.ToDouble(),
+            s.LapUnits};
+}
+
+void Undo(MainWindow& window)
+{
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void Redo(MainWindow& window)
+{
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+TEST_F(Commands, UndoAndRedoTakeImportsAndDeletionsBackAndForth)
+{
+    std::vector<Moment> moments{Now(Main())};
+    Import("a.RPL", File("setups/tst/LOOSE.STG"));
+    moments.push_back(Now(Main()));
+    Import("c.RPL", std::nullopt);
+    moments.push_back(Now(Main()));
+    // Deleting run 2 (the fastest) leaves the speed range; undo must not recompute it either.
+    Main().State().DeleteRunNo = 2;
+    prompts.QueueAnswer(Answer::Yes);
+    Click(Main().DeleteButton);
+    Click(app->DeleteDialog().OkButton);
+    ASSERT_EQ(Data().RunCount, 1);
+    moments.push_back(Now(Main()));
+    ASSERT_NE(moments[1], moments[3]) << "the speed range stays from before the deletion";
+
+    for (int step = 3; step > 0; --step) {
+        Undo(Main());
+        EXPECT_EQ(Now(Main()), moments[step - 1]) << "undo to step " << step - 1;
+    }
+    EXPECT_EQ(Data().Status, kStatusEmpty);
+    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("None")) << "the window shows the record undone";
+    Undo(Main());  // nothing more to undo
+    EXPECT_EQ(Now(Main()), moments[0]);
+    for (int step = 1; step <= 3; ++step) {
+        Redo(Main());
+        EXPECT_EQ(Now(Main()), moments[step]) << "redo to step " << step;
+    }
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
+}
+
+TEST_F(Commands, UndoingBackToTheSavedStateMakesTheRecordCleanAgain)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Main().SaveExistingButton);
+    ASSERT_EQ(Data().Status, kStatusSaved);
+    Import("b.RPL", std::nullopt);
+    Undo(Main());
+    EXPECT_EQ(Data().Status, kStatusSaved) << "back at the file as saved";
+    Undo(Main());
+    EXPECT_EQ(Data().Status, kStatusEmpty);
+    Redo(Main());
+    EXPECT_EQ(Data().Status, kStatusSaved);
+    Redo(Main());
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    Undo(Main());
+    const std::size_t asked = Count(Kind::Question);
+    Main().close();
+    EXPECT_EQ(Count(Kind::Question), asked) << "closing asks nothing when back at the saved state";
+}
+
+TEST_F(Commands, OpenAndANewTrackClearTheHistory)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Main().SaveExistingButton);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Main().OpenButton);
+    EXPECT_FALSE(Main().UndoStack().canUndo()) << "Open starts a new history";
+    Import("c.RPL", std::nullopt);
+    Undo(Main());
+    EXPECT_EQ(Data().Status, kStatusSaved) << "clean as opened";
+    EXPECT_EQ(Data().RunCount, 1);
+
+    // The record emptied by deleting its only run, then a replay of another track (2640 feet a lap).
+    Main().State().DeleteRunNo = 1;
+    prompts.QueueAnswer(Answer::Yes);
+    Click(Main().DeleteButton);
+    Click(app->DeleteDialog().OkButton);
+    ASSERT_EQ(Data().Status, kStatusEmpty);
+    const Moment empty = Now(Main());
+    Import("other.RPL", std::nullopt);
+    ASSERT_EQ(Data().TrackName.Str(), "other");
+    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 2640.0);
+    Undo(Main());
+    EXPECT_EQ(Now(Main()), empty) << "the track constants of before the import come back";
+    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 5280.0);
+    EXPECT_FALSE(Main().UndoStack().canUndo()) << "the old track's history is gone";
+}
+
 TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
 {
     Import("a.RPL", File("setups/tst/LOOSE.STG"));

@@ -162,12 +162,56 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&DeleteDialog()));
     EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().CancelButton) << "the focus starts on Cancel";
     QTest::keyClick(DeleteDialog().CancelButton, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().OkButton) << "the run buttons take no focus";
+    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().RunButton[0]) << "the run buttons are reached by Tab";
+    QTest::keyClick(DeleteDialog().RunButton[0], Qt::Key_Space);
+    EXPECT_EQ(Main().State().DeleteRunNo, 1) << "Space picks the run";
+    // Like radio buttons: the arrow keys move the pick within the runs, Tab leaves them.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().RunButton[1]);
+    EXPECT_EQ(Main().State().DeleteRunNo, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().OkButton);
 
     Main().LapData()->RunCount = 0;
     OpenDialog();
     for (int n = 1; n <= 10; ++n)
         EXPECT_FALSE(DeleteDialog().RunButton[n - 1]->isEnabled()) << n;
+}
+
+// The picked run stays pressed until the pick is dropped, and the confirmation names it (names
+// decoded from the record's Windows-1252).
+TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
+{
+    Main().LapData()->Setup(3).Assign("\xD6lk\xFChler.STG");
+    Main().LapData()->Driver(3).Assign(std::string("Ren\xE9\0\0", 6));
+    OpenDialog();
+    const auto pressed = [this] {
+        std::vector<int> runs;
+        for (int n = 1; n <= 10; ++n)
+            if (DeleteDialog().RunButton[n - 1]->isChecked())
+                runs.push_back(n);
+        return runs;
+    };
+    EXPECT_EQ(pressed(), std::vector<int>{});
+    Pick(1);
+    Pick(3);
+    EXPECT_EQ(pressed(), std::vector<int>{3}) << "a later pick replaces the earlier one";
+
+    prompts.QueueAnswer(Answer::No);
+    Ok();
+    EXPECT_EQ(prompts.History().back().question.text,
+              "Confirm Delete Run \nRun 3, driver Ren\xC3\xA9, setup \xC3\x96lk\xC3\xBChler.STG");
+    EXPECT_EQ(pressed(), std::vector<int>{}) << "No drops the pick";
+
+    // Cancel keeps the pick, and the dialog shows it when opened again.
+    Pick(2);
+    QTest::mouseClick(DeleteDialog().CancelButton, Qt::LeftButton);
+    OpenDialog();
+    EXPECT_EQ(pressed(), std::vector<int>{2});
+    prompts.QueueAnswer(Answer::Yes);
+    Ok();
+    EXPECT_EQ(pressed(), std::vector<int>{});
+    EXPECT_EQ(Main().LapData()->RunCount, 2);
 }
 
 TEST_F(DeletionDialog, YesDeletesThePickedRun)
@@ -178,7 +222,7 @@ TEST_F(DeletionDialog, YesDeletesThePickedRun)
     Ok();
     const auto& asked = prompts.History().back().question;
     EXPECT_EQ(asked.title, "Kestrion - Confirm Delete");
-    EXPECT_EQ(asked.text, "Confirm Delete Run ");
+    EXPECT_EQ(asked.text, "Confirm Delete Run \nRun 2, driver Driver 2, setup (none)");
     EXPECT_EQ(asked.buttons, (std::vector<Answer>{Answer::Yes, Answer::No, Answer::Cancel}));
     EXPECT_EQ(asked.defaultButton, Answer::No);
     EXPECT_EQ(asked.icon, Icon::None);
