@@ -67,6 +67,7 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     CloseButton->setGeometry(179, 360, 75, 25);
     connect(CloseButton, &QPushButton::clicked, this, &HelpWindow::CloseButtonClick);
     setTabOrder(HelpText, CloseButton);
+    HelpText->setAccessibleName(QStringLiteral("Help text"));
     HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
 
     FormCreate();

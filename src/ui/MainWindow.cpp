@@ -609,6 +609,7 @@ void MainWindow::StatsButtonClick()
     if (!m_statsWindowPlaced) {
         // Where the user left it last time, else beside this window, clear of its buttons.
         m_statsWindowPlaced = true;
+        m_statsWindow->FitOnce();
         const QSettings settings;
         if (!RestoreWindowGeometry(settings, kStatsWindowGroup, *m_statsWindow))
             PlaceCompanionWindow(*m_statsWindow, *this, ExitButton->geometry().bottom() + 1);

@@ -145,11 +145,16 @@ void RunStatsWindow::showEvent(QShowEvent* event)
 {
     // While hidden the window does not follow the record; it catches up when shown.
     Refresh();
+    FitOnce();
+    QWidget::showEvent(event);
+}
+
+void RunStatsWindow::FitOnce()
+{
     if (!m_fitted) {
         FitToTable();
         m_fitted = true;
     }
-    QWidget::showEvent(event);
 }
 
 void RunStatsWindow::FitToTable()

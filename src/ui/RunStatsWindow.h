@@ -16,6 +16,8 @@ class MainWindow;
 class RunStatsWindow : public QWidget {
     Q_OBJECT
 public:
+    // Sizes the window to its table the first time (before it is placed); later the user's size stands.
+    void FitOnce();
     explicit RunStatsWindow(MainWindow& mainWindow, QWidget* parent = nullptr);
 
     // Recomputes everything from the main window's record and track.
