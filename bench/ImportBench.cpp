@@ -186,13 +186,9 @@ int ImportOnce(const std::string& dir, const std::string& replayPath)
     SilentPrompts prompts;
     auto lapData = std::make_unique<TLapData>();
     ClearLapData(*lapData);
-    std::string replay = replayPath;
-    ShortString<8> track;
-    std::string driver;
-    bool runAdded = false;
-    ImportReplay(replay, track, *lapData, runAdded, driver, state, prompts);
+    const ImportOutcome outcome = ImportOneReplay(state, *lapData, replayPath, prompts);
     benchmark::DoNotOptimize(lapData->LapSpeed);
-    return runAdded ? lapData->Laps(1) : -1;
+    return outcome.runAdded ? lapData->Laps(1) : -1;
 }
 
 void Import(benchmark::State& bench)

@@ -155,18 +155,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = LapFileImage(*record);
     const int runsBefore = record->RunCount;
 
-    std::string fileName = replayPath;
-    bool runAdded = true;
+    bool runAdded = false;
     MessagePrompts prompts;
     bool failed = false;
     bool arithmeticFailure = false;
     try {
-        ImportReplay(fileName, state.ReplayTrackName, *record, runAdded, state.ReplayDriverName, state, prompts);
+        runAdded = ImportOneReplay(state, *record, replayPath, prompts).runAdded;
     } catch (const ArithmeticError&) {
         failed = arithmeticFailure = true;
     } catch (const Error&) {
         failed = true;
     }
+    // A failed import leaves RunAdded as it stood when the failure came.
+    if (failed)
+        runAdded = state.RunAdded;
 
     Require(CheckLapDataBounds(*record).empty(), "the import left counts outside the record");
     if (!runAdded) {

@@ -140,8 +140,7 @@ void LapFileSeeds(const std::string& root)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         std::string path = programDir.File("run.RPL");
         testing::WriteReplay(path, Replay("tst", "Driver", Laps(steps[i], 3 + static_cast<int>(i)), 6));
-        ImportReplay(path, state.ReplayTrackName, *record, state.RunAdded, state.ReplayDriverName, state, prompts);
-        if (!state.RunAdded)
+        if (!ImportOneReplay(state, *record, path, prompts).runAdded)
             throw std::runtime_error("a seed run was not imported");
         record->Setup(record->RunCount).Assign("SETUP" + std::to_string(i + 1) + ".STG");
     }

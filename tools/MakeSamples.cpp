@@ -77,10 +77,7 @@ void WriteLapFile(const std::string& dir, const std::vector<Sample>& samples, co
     auto data = std::make_unique<kestrion::TLapData>();
     kestrion::ClearLapData(*data);
     for (const auto& s : samples) {
-        std::string path = dir + "/" + s.file;
-        kestrion::ImportReplay(path, state.ReplayTrackName, *data, state.RunAdded, state.ReplayDriverName, state,
-                               prompts);
-        if (!state.RunAdded)
+        if (!kestrion::ImportOneReplay(state, *data, dir + "/" + s.file, prompts).runAdded)
             throw std::runtime_error(std::string("not imported: ") + s.file);
         data->Setup(data->RunCount).Assign(s.setup);
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+
+#include "lapdata/LapData.h"
 
 namespace kestrion {
 
@@ -23,6 +27,22 @@ public:
     virtual void SetSetupCaption(int run, const std::string& caption) = 0;
     // True when the "Hide" box of run slot `run` (1..10) is checked.
     virtual bool IsHideChecked(int run) const = 0;
+};
+
+// A view without a window: captions go nowhere and the "Hide" boxes stand as given. Exports and
+// tests draw through it; a view that keeps some captions derives from it.
+class FixedHideView : public ChartView {
+public:
+    explicit FixedHideView(const std::array<bool, kMaxRuns>& hidden = {}) : m_hidden(hidden) {}
+
+    void SetTrackCaption(const std::string&) override {}
+    void SetScaleCaption(ScaleLabel, const std::string&) override {}
+    void SetDriverCaption(int, const std::string&) override {}
+    void SetSetupCaption(int, const std::string&) override {}
+    bool IsHideChecked(int run) const override { return m_hidden[static_cast<std::size_t>(run - 1)]; }
+
+private:
+    std::array<bool, kMaxRuns> m_hidden;
 };
 
 }  // namespace kestrion

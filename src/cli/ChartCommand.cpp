@@ -1,12 +1,12 @@
 #include "cli/ChartCommand.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
 #include <ostream>
 
 #include "charts/ChartFrame.h"
+#include "charts/ChartView.h"
+#include "charts/ImageFormat.h"
 #include "charts/SvgCanvas.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -22,29 +22,22 @@ namespace kestrion::cli {
 
 namespace {
 
-enum class ImageFormat { Png, Svg };
-
 // The captions a chart sets and the "Hide" boxes it reads, without a window. The scale labels
 // start with the window's start-up captions, which an empty record leaves in place.
-class CaptionView : public ChartView {
+class CaptionView : public FixedHideView {
 public:
-    explicit CaptionView(const std::array<bool, kMaxRuns>& hidden) : m_hidden(hidden) {}
+    using FixedHideView::FixedHideView;
 
     void SetTrackCaption(const std::string& caption) override { m_track = caption; }
     void SetScaleCaption(ScaleLabel label, const std::string& caption) override
     {
         m_scale[static_cast<std::size_t>(label)] = caption;
     }
-    void SetDriverCaption(int, const std::string&) override {}
-    void SetSetupCaption(int, const std::string&) override {}
-    bool IsHideChecked(int run) const override { return m_hidden[static_cast<std::size_t>(run - 1)]; }
-
     const std::string& Track() const { return m_track; }
     // Top to bottom, in the order of ScaleLabel.
     const std::array<std::string, 5>& Scale() const { return m_scale; }
 
 private:
-    std::array<bool, kMaxRuns> m_hidden;
     std::string m_track = "None";
     std::array<std::string, 5> m_scale{"0000.000", "0000.000", "0000.000", "0000.000", "0000.000 "};
 };
@@ -75,16 +68,8 @@ std::array<bool, kMaxRuns> ParseHidden(const std::string& list)
 
 ImageFormat FormatOf(const std::string& path)
 {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    const auto endsWith = [&](const char* suffix) {
-        const std::string s(suffix);
-        return lower.size() > s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
-    };
-    if (endsWith(".png"))
-        return ImageFormat::Png;
-    if (endsWith(".svg"))
-        return ImageFormat::Svg;
+    if (const auto format = ImageFormatOf(path))
+        return *format;
     throw UsageError("option --out needs a file name ending in .png or .svg, not \"" + path + "\"");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "qtdraw/ChartExport.h"
+#include "qtdraw/QtColour.h"
 
 namespace kestrion::cli {
 
@@ -52,15 +53,12 @@ ImageExport::~ImageExport() = default;
 Rgb ImageExport::FaceColour() const
 {
     // The window paints its background, and so the plot area, in the palette's button colour.
-    const QColor face = QGuiApplication::palette().color(QPalette::Button);
-    return Rgb{static_cast<std::uint8_t>(face.red()), static_cast<std::uint8_t>(face.green()),
-               static_cast<std::uint8_t>(face.blue())};
+    return ToRgb(QGuiApplication::palette().color(QPalette::Button));
 }
 
 std::string ImageExport::DrawPng(const TLapData& lapData, ProgramState& state, ChartView& view) const
 {
-    const Rgb rgb = FaceColour();
-    return DrawChartPng(lapData, state, view, QColor(rgb.r, rgb.g, rgb.b));
+    return DrawChartPng(lapData, state, view, ToQColor(FaceColour()));
 }
 
 }  // namespace kestrion::cli

@@ -17,6 +17,7 @@
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
 #include "lapdata/Errors.h"
+#include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
 #include "lapdata/LapFile.h"
 #include "lapdata/ProgramState.h"
@@ -26,13 +27,6 @@
 namespace kestrion::cli {
 
 namespace {
-
-// The setup file's name as the window stores it: the part after the last folder separator.
-std::string SetupFileName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A lap file that does not exist yet starts as a cleared record; any other failure to look at
 // it is an error, so that an unreadable file is never replaced by a new one.
@@ -58,7 +52,7 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
         throw UsageError("expected at least one replay file");
     std::optional<std::string> setup;
     if (const std::string* value = parsed.Value("--setup"))
-        setup = Utf8ToWindows1252(SetupFileName(*value), 12);
+        setup = Utf8ToWindows1252(FileNameOf(*value), 12);
 
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
@@ -68,17 +62,11 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
     StderrPrompts prompts(err);
     std::ostringstream added;  // reported only once the runs are saved
     for (const std::string& replay : parsed.positional) {
-        state.ReplayFileName = replay;
-        state.ReplayTrackName = ShortString<8>{};
-        state.RunAdded = false;
-        ImportReplay(state.ReplayFileName, state.ReplayTrackName, *data, state.RunAdded, state.ReplayDriverName, state,
-                     prompts);
-        if (!state.RunAdded) {
+        if (!ImportOneReplay(state, *data, replay, prompts).runAdded) {
             // The reason (track mismatch, full record) has just been shown through the prompts.
             err << "kestrion-cli: \"" << replay << "\" was not added, so \"" << into << "\" is unchanged.\n";
             return kExitRefused;
         }
-        state.RunAdded = false;
         const int run = data->RunCount;
         if (setup)
             data->Setup(run).Assign(*setup);

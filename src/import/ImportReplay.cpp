@@ -39,7 +39,8 @@ void RewritePpuTrace(const ProgramState& state)
 }  // namespace
 
 void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, TLapData& LapData, bool& RunAdded,
-                  std::string& ReplayDriverName, ProgramState& state, Prompts& prompts)
+                  std::string& ReplayDriverName, ProgramState& state, Prompts& prompts,
+                  const std::function<void()>& recordChanging)
 {
     // False until the run is in, whatever the caller passed.
     RunAdded = false;
@@ -50,6 +51,8 @@ void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, 
     std::string workPath = InProgramDir(state, kPositionWorkFile);
     BuildLapSpeeds(workPath, state);
 
+    if (recordChanging)
+        recordChanging();
     AddRunFromSpeeds(ReplayTrackName, LapData, workPath, ReplayDriverName, RunAdded, state, prompts);
     if (RunAdded)
         LapData.Status = kStatusChanged;
@@ -57,6 +60,19 @@ void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, 
         RewritePpuTrace(state);
     if (RunAdded)
         FindSpeedRange(LapData, state);
+}
+
+ImportOutcome ImportOneReplay(ProgramState& state, TLapData& lapData, const std::string& path, Prompts& prompts,
+                              const std::function<void()>& recordChanging)
+{
+    state.ReplayFileName = path;
+    state.ReplayTrackName = ShortString<8>{};
+    state.RunAdded = false;
+    ImportReplay(state.ReplayFileName, state.ReplayTrackName, lapData, state.RunAdded, state.ReplayDriverName, state,
+                 prompts, recordChanging);
+    const ImportOutcome outcome{state.RunAdded};
+    state.RunAdded = false;
+    return outcome;
 }
 
 }  // namespace kestrion

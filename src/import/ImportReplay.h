@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "lapdata/LapData.h"
@@ -14,7 +15,22 @@ inline constexpr const char* kPpuTraceFile = "PPU.TXT";
 // RunAdded is true only then, refusals for the track or a full record are shown through prompts.
 // With DiagnosticsOn, "PPU.TXT" (which must exist) is rewritten to hold its first integer alone.
 // Throws Refusal (track not in the table), IoError, FormatError and ArithmeticError.
+// recordChanging, when given, is called just before LapData is first written to.
 void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, TLapData& LapData, bool& RunAdded,
-                  std::string& ReplayDriverName, ProgramState& state, Prompts& prompts);
+                  std::string& ReplayDriverName, ProgramState& state, Prompts& prompts,
+                  const std::function<void()>& recordChanging = {});
+
+// What one import did.
+struct ImportOutcome {
+    bool runAdded = false;  // the replay is now the record's last run (RunCount)
+};
+
+// The import as every front-end runs it: state.ReplayFileName becomes path, ReplayTrackName and
+// RunAdded start afresh, and the replay is imported into lapData as ImportReplay does; RunAdded is
+// handed over in the outcome and left false. recordChanging, when given, is called just before
+// lapData is first written to, so that a caller learns of a change also when the import then
+// fails. Throws as ImportReplay does.
+ImportOutcome ImportOneReplay(ProgramState& state, TLapData& lapData, const std::string& path, Prompts& prompts,
+                              const std::function<void()>& recordChanging = {});
 
 }  // namespace kestrion

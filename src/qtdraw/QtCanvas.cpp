@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charts/ChartGeometry.h"
+#include "qtdraw/QtColour.h"
 #include "qtdraw/StrokeCache.h"
 
 namespace kestrion {
@@ -83,7 +84,7 @@ void QtCanvas::ApplyPen()
 void QtCanvas::SetPenColor(Rgb color)
 {
     Flush();
-    m_penColour = QColor(color.r, color.g, color.b);
+    m_penColour = ToQColor(color);
     m_penRgb = m_penColour.rgba();
     ApplyPen();
 }

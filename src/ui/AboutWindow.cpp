@@ -18,27 +18,27 @@ AboutWindow::AboutWindow(QWidget* parent)
     resize(435 - 8, 194 - 27);
     move(206, 188);
 
-    NameLabel = new QLabel(QStringLiteral("Kestrion"), this);
-    NameLabel->setObjectName(QStringLiteral("AboutLabel1"));
-    SetTextColor(NameLabel, QColor(255, 255, 0));
-    SetBold(NameLabel, 18);
-    NameLabel->setAlignment(Qt::AlignCenter);
+    auto* nameLabel = new QLabel(QStringLiteral("Kestrion"), this);
+    nameLabel->setObjectName(QStringLiteral("AboutLabel1"));
+    SetTextColor(nameLabel, QColor(255, 255, 0));
+    SetBold(nameLabel, 18);
+    nameLabel->setAlignment(Qt::AlignCenter);
     // Sizes itself to its text, centred where the caption was laid out.
-    const int width = NameLabel->sizeHint().width();
-    NameLabel->setGeometry(121 + (148 - width) / 2, 2, width, 29);
+    const int width = nameLabel->sizeHint().width();
+    nameLabel->setGeometry(121 + (148 - width) / 2, 2, width, 29);
 
-    VersionLabel = new QLabel(QStringLiteral("Version 1.1"), this);
-    VersionLabel->setObjectName(QStringLiteral("AboutLabel2"));
-    VersionLabel->setGeometry(96, 44, 201, 52);
-    VersionLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    VersionLabel->setWordWrap(true);
+    auto* versionLabel = new QLabel(QStringLiteral("Version 1.1"), this);
+    versionLabel->setObjectName(QStringLiteral("AboutLabel2"));
+    versionLabel->setGeometry(96, 44, 201, 52);
+    versionLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    versionLabel->setWordWrap(true);
 
-    AboutCloseButton = new QPushButton(QStringLiteral("&Close"), this);
-    AboutCloseButton->setObjectName(QStringLiteral("AboutCloseButton"));
-    AboutCloseButton->setGeometry(174, 126, 52, 25);
-    SetTextColor(AboutCloseButton, Qt::black);
-    SetBold(AboutCloseButton);
-    connect(AboutCloseButton, &QPushButton::clicked, this, &AboutWindow::AboutCloseButtonClick);
+    auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    closeButton->setObjectName(QStringLiteral("AboutCloseButton"));
+    closeButton->setGeometry(174, 126, 52, 25);
+    SetTextColor(closeButton, Qt::black);
+    SetBold(closeButton);
+    connect(closeButton, &QPushButton::clicked, this, &AboutWindow::AboutCloseButtonClick);
     HideOnKeys(this, {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
 }
 

@@ -2,9 +2,6 @@
 
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
-
 namespace kestrion {
 
 // The About window: the program's name and version. Created hidden at start-up.
@@ -13,11 +10,8 @@ class AboutWindow : public QWidget {
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
+private:
     void AboutCloseButtonClick() { hide(); }
-
-    QLabel* NameLabel;
-    QLabel* VersionLabel;
-    QPushButton* AboutCloseButton;
 };
 
 // Shows a window that is not modal, or brings it to the front when it is already shown.

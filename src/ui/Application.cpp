@@ -17,7 +17,7 @@ Application::Application(Prompts* prompts) : m_prompts(prompts != nullptr ? prom
     m_qtPrompts.SetParent(m_mainWindow.get());
     m_aboutWindow = std::make_unique<AboutWindow>();
     m_helpWindow = std::make_unique<HelpWindow>(m_mainWindow->State(), *m_prompts);
-    m_deleteDialog = std::make_unique<DeleteRunDialog>(*m_mainWindow, *m_prompts);
+    m_deleteDialog = std::make_unique<DeleteRunDialog>(m_mainWindow->State(), *m_prompts);
     m_mainWindow->SetWindows(m_deleteDialog.get(), m_aboutWindow.get(), m_helpWindow.get());
 }
 

@@ -5,18 +5,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
-#include "lapdata/RunDeletion.h"
-#include "lapdata/Windows1252.h"
-#include "ui/MainWindow.h"
 #include "ui/WindowLook.h"
 
 namespace kestrion {
 
-DeleteRunDialog::DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidget* parent)
+DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_mainWindow(mainWindow),
+      m_state(state),
       m_prompts(prompts)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -25,96 +23,95 @@ DeleteRunDialog::DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidg
     ApplyWindowLook(this);
     ApplyClassicPalette(this);
 
-    Panel = new QFrame(this);
-    Panel->setObjectName(QStringLiteral("DeletePanel1"));
-    Panel->setGeometry(0, 0, 257, 273);
-    Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel->setLineWidth(1);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("DeletePanel1"));
+    panel->setGeometry(0, 0, 257, 273);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
 
-    PromptLabel = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), Panel);
-    PromptLabel->setObjectName(QStringLiteral("DeleteLabel1"));
-    PromptLabel->setGeometry(38, 13, 171, 26);
-    PromptLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    PromptLabel->setWordWrap(true);
-    SetTextColor(PromptLabel, QColor(255, 255, 0));
-    SetBold(PromptLabel);
+    auto* prompt = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), panel);
+    prompt->setObjectName(QStringLiteral("DeleteLabel1"));
+    prompt->setGeometry(38, 13, 171, 26);
+    prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    prompt->setWordWrap(true);
+    SetTextColor(prompt, QColor(255, 255, 0));
+    SetBold(prompt);
 
     m_runGroup = new QButtonGroup(this);
     for (int n = 1; n <= kMaxRuns; ++n) {
-        auto* button = new QPushButton(QString::number(n), Panel);
+        auto* button = new QPushButton(QString::number(n), panel);
         button->setObjectName(QStringLiteral("DeleteButton%1").arg(n));
         const int column = (n - 1) / 5;
         const int row = (n - 1) % 5;
         button->setGeometry(column == 0 ? 98 : 138, 80 + 26 * row, 26, 25);
         button->setEnabled(false);
-        // The picked run stays pressed, and the buttons are reached with Tab and pressed with Space.
+        // The picked run stays pressed; the buttons are reached with Tab and picked with Space or
+        // the arrow keys, as radio buttons are.
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAccessibleName(QStringLiteral("Run %1").arg(n));
         m_runGroup->addButton(button, n);
         connect(button, &QPushButton::clicked, this, [this, n] { RunButtonClick(n); });
-        RunButton[n - 1] = button;
+        m_runButtons[n - 1] = button;
     }
 
-    OkButton = new QPushButton(QStringLiteral("Ok"), Panel);
-    OkButton->setObjectName(QStringLiteral("OkButton1"));
-    OkButton->setGeometry(49, 235, 49, 25);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), Panel);
-    CancelButton->setObjectName(QStringLiteral("CancelButton1"));
-    CancelButton->setGeometry(164, 235, 49, 25);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), panel);
+    ok->setObjectName(QStringLiteral("OkButton1"));
+    ok->setGeometry(49, 235, 49, 25);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
+    cancel->setObjectName(QStringLiteral("CancelButton1"));
+    cancel->setGeometry(164, 235, 49, 25);
     // Enter presses whichever of the two has the focus; neither is the dialog's default.
-    for (QPushButton* b : {OkButton, CancelButton})
+    for (QPushButton* b : {ok, cancel})
         b->setAutoDefault(true);
-    QWidget* previous = CancelButton;
-    for (QPushButton* button : RunButton) {
+    QWidget* previous = cancel;
+    for (QPushButton* button : m_runButtons) {
         setTabOrder(previous, button);
         previous = button;
     }
-    setTabOrder(previous, OkButton);
-    CancelButton->setFocus();
-    connect(OkButton, &QPushButton::clicked, this, [this] { m_mainWindow.RunCommand([this] { OkButtonClick(); }); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    setTabOrder(previous, ok);
+    cancel->setFocus();
+    connect(ok, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+}
+
+void DeleteRunDialog::SetRunsHeld(int held)
+{
+    for (int n = 1; n <= kMaxRuns; ++n)
+        m_runButtons[n - 1]->setEnabled(n <= held);
+    ShowPick();
+}
+
+void DeleteRunDialog::SetRunDescription(std::function<std::string(int)> describeRun)
+{
+    m_describeRun = std::move(describeRun);
 }
 
 void DeleteRunDialog::RunButtonClick(int run)
 {
-    m_mainWindow.State().DeleteRunNo = run;
+    m_state.DeleteRunNo = run;
     ShowPick();
 }
 
 void DeleteRunDialog::ShowPick()
 {
-    const std::int32_t pick = m_mainWindow.State().DeleteRunNo;
     // An exclusive group always keeps one button down; none is down while nothing is picked.
     m_runGroup->setExclusive(false);
     for (int n = 1; n <= kMaxRuns; ++n)
-        RunButton[n - 1]->setChecked(n == pick);
+        m_runButtons[n - 1]->setChecked(n == m_state.DeleteRunNo);
     m_runGroup->setExclusive(true);
-}
-
-std::string DeleteRunDialog::PickedRunText() const
-{
-    const int run = m_mainWindow.State().DeleteRunNo;
-    const TLapData* record = m_mainWindow.LapData();
-    std::string text = "Run " + std::to_string(run);
-    if (record == nullptr || run > record->RunCount || run > kMaxRuns)
-        return text;
-    const std::string driver = NameToUtf8(record->Driver(run).View());
-    const std::string setup = NameToUtf8(record->Setup(run).View());
-    text += ", driver " + (driver.empty() ? std::string("(none)") : driver);
-    text += ", setup " + (setup.empty() ? std::string("(none)") : setup);
-    return text;
 }
 
 void DeleteRunDialog::OkButtonClick()
 {
-    std::int32_t& pick = m_mainWindow.State().DeleteRunNo;
+    std::int32_t& pick = m_state.DeleteRunNo;
     if (pick <= 0) {
         hide();
         return;
     }
+    const std::string named = m_describeRun ? m_describeRun(pick) : "Run " + std::to_string(pick);
     const Question confirm{"Kestrion - Confirm Delete",
-                           "Confirm Delete Run \n" + PickedRunText(),
+                           "Confirm Delete Run \n" + named,
                            {Answer::Yes, Answer::No, Answer::Cancel},
                            Answer::No,
                            Icon::None};
@@ -142,25 +139,10 @@ void DeleteRunDialog::CancelButtonClick()
 
 void DeleteRunDialog::DoDelete()
 {
-    std::int32_t& pick = m_mainWindow.State().DeleteRunNo;
-    TLapData* record = m_mainWindow.LapData();
-    const int run = pick;
-    pick = 0;
+    const int run = m_state.DeleteRunNo;
+    m_state.DeleteRunNo = 0;
     ShowPick();
-    if (record == nullptr)
-        return;
-    bool deleted = false;
-    m_mainWindow.UndoableChange(QStringLiteral("Delete Run %1").arg(run), [&] { deleted = DeleteRun(*record, run); });
-    if (!deleted) {
-        // The dialog is not modal: the record may have been replaced or shrunk since the pick.
-        m_prompts.ShowMessage("Kestrion - Delete Lap Data",
-                              "Run " + std::to_string(run) + " is no longer held: the lap data hold " +
-                                  std::to_string(record->RunCount) + (record->RunCount == 1 ? " run" : " runs") +
-                                  " now. Nothing was deleted.");
-        m_mainWindow.SetButtons();
-        return;
-    }
-    m_mainWindow.update();
+    emit DeleteRequested(run);
 }
 
 }  // namespace kestrion

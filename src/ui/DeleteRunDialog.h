@@ -2,47 +2,49 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "lapdata/LapData.h"
 
 class QButtonGroup;
-class QFrame;
-class QLabel;
 class QPushButton;
 
 namespace kestrion {
 
 class Prompts;
-class MainWindow;
+struct ProgramState;
 
-// The run-deletion dialog: one button per run held, "Ok" asks for confirmation and deletes the
-// picked run. Not modal; created hidden at start-up and shown again as it was left.
+// The run-deletion dialog: one button per run held, "Ok" asks for confirmation and asks for the
+// picked run to be deleted. Not modal; created hidden at start-up and shown again as it was left.
+// The pick is the program-wide DeleteRunNo.
 class DeleteRunDialog : public QWidget {
     Q_OBJECT
 public:
-    DeleteRunDialog(MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
+    DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget* parent = nullptr);
 
+    // Enables the buttons of runs 1 to held and disables the others; the pick shows as pressed.
+    void SetRunsHeld(int held);
+    // How the confirmation names a run ("Run N, driver D, setup S").
+    void SetRunDescription(std::function<std::string(int)> describeRun);
+
+signals:
+    // The user confirmed the deletion of this run.
+    void DeleteRequested(int run);
+
+private:
     void RunButtonClick(int run);  // run button N: picks run N
     void OkButtonClick();
     void CancelButtonClick();
     void DoDelete();
-    // Shows the picked run (DeleteRunNo) as the one run button held down.
+    // Shows the pick (DeleteRunNo) as the one run button held down.
     void ShowPick();
 
-    QFrame* Panel;
-    QLabel* PromptLabel;
-    std::array<QPushButton*, kMaxRuns> RunButton{};
-    QPushButton* OkButton;
-    QPushButton* CancelButton;
-
-private:
-    // "Run N, driver D, setup S" of the picked run, for the confirmation.
-    std::string PickedRunText() const;
-
-    QButtonGroup* m_runGroup = nullptr;
-    MainWindow& m_mainWindow;
+    ProgramState& m_state;
     Prompts& m_prompts;
+    std::array<QPushButton*, kMaxRuns> m_runButtons{};
+    QButtonGroup* m_runGroup = nullptr;
+    std::function<std::string(int)> m_describeRun;
 };
 
 }  // namespace kestrion

@@ -47,27 +47,27 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     resize(435 - 8, 418 - 27);
     move(203, 126);
 
-    TitleLabel = new QLabel(QStringLiteral("Kestrion Help"), this);
-    TitleLabel->setObjectName(QStringLiteral("Label1"));
-    SetTextColor(TitleLabel, QColor(255, 255, 0));
-    SetBold(TitleLabel, 12);
-    TitleLabel->setGeometry(141, 16, TitleLabel->sizeHint().width(), 20);
+    auto* titleLabel = new QLabel(QStringLiteral("Kestrion Help"), this);
+    titleLabel->setObjectName(QStringLiteral("Label1"));
+    SetTextColor(titleLabel, QColor(255, 255, 0));
+    SetBold(titleLabel, 12);
+    titleLabel->setGeometry(141, 16, titleLabel->sizeHint().width(), 20);
 
-    HelpText = new QPlainTextEdit(this);
-    HelpText->setObjectName(QStringLiteral("HelpMemo1"));
-    HelpText->setGeometry(2, 45, 420, 287);
-    HelpText->setReadOnly(true);
-    HelpText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    HelpText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    HelpText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    HelpText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_helpText = new QPlainTextEdit(this);
+    m_helpText->setObjectName(QStringLiteral("HelpMemo1"));
+    m_helpText->setGeometry(2, 45, 420, 287);
+    m_helpText->setReadOnly(true);
+    m_helpText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_helpText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_helpText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_helpText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    CloseButton = new QPushButton(QStringLiteral("&Close"), this);
-    CloseButton->setObjectName(QStringLiteral("Button1"));
-    CloseButton->setGeometry(179, 360, 75, 25);
-    connect(CloseButton, &QPushButton::clicked, this, &HelpWindow::CloseButtonClick);
-    setTabOrder(HelpText, CloseButton);
-    HelpText->setAccessibleName(QStringLiteral("Help text"));
+    auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    closeButton->setObjectName(QStringLiteral("Button1"));
+    closeButton->setGeometry(179, 360, 75, 25);
+    connect(closeButton, &QPushButton::clicked, this, &HelpWindow::CloseButtonClick);
+    setTabOrder(m_helpText, closeButton);
+    m_helpText->setAccessibleName(QStringLiteral("Help text"));
     HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
 
     FormCreate();
@@ -91,7 +91,7 @@ void HelpWindow::FormCreate()
         QString text = DecodeHelpText(bytes);
         if (cut)
             text += QStringLiteral("\n\n(The help text is longer than Kestrion shows; the rest is left out.)");
-        HelpText->setPlainText(text);
+        m_helpText->setPlainText(text);
     } catch (const std::exception& e) {
         m_prompts.ReportError(e.what());
     }

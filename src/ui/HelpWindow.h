@@ -2,9 +2,7 @@
 
 #include <QWidget>
 
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace kestrion {
 
@@ -17,17 +15,13 @@ class HelpWindow : public QWidget {
 public:
     HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent = nullptr);
 
-    void CloseButtonClick() { hide(); }
-
-    QLabel* TitleLabel;
-    QPlainTextEdit* HelpText;
-    QPushButton* CloseButton;
-
 private:
+    void CloseButtonClick() { hide(); }
     void FormCreate();
 
     ProgramState& m_state;
     Prompts& m_prompts;
+    QPlainTextEdit* m_helpText = nullptr;
 };
 
 }  // namespace kestrion

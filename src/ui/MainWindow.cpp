@@ -16,21 +16,22 @@
 
 #include "charts/ChartDescription.h"
 #include "charts/ChartFrame.h"
+#include "charts/ChartGeometry.h"
 #include "import/DirectoryFile.h"
 #include "import/ImportReplay.h"
 #include "import/OpenLapData.h"
 #include "import/Refusal.h"
 #include "lapdata/Errors.h"
+#include "lapdata/FileNames.h"
 #include "lapdata/LapFile.h"
+#include "lapdata/RunDeletion.h"
 #include "qtdraw/ChartImage.h"
+#include "qtdraw/QtColour.h"
 #include "ui/AboutWindow.h"
-#include "ui/ChartMenu.h"
-#include "ui/ChartReadout.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/FileDrop.h"
 #include "ui/HelpWindow.h"
 #include "ui/LearnTrackDialog.h"
-#include "ui/PlotArea.h"
 #include "ui/QtText.h"
 #include "ui/RecordUndo.h"
 #include "ui/RunStatsWindow.h"
@@ -109,46 +110,28 @@ void SetCaption(QLabel* label, const QString& caption, bool autoSize)
 // The window's labels and "Hide" boxes as the charts see them.
 class MainWindow::LegendView : public ChartView {
 public:
-    explicit LegendView(MainWindow& form) : m_form(form) {}
+    explicit LegendView(MainWindow& window) : m_window(window) {}
 
     void SetTrackCaption(const std::string& caption) override
     {
-        SetCaption(m_form.TrackNameLabel, NameCaption(caption), true);
+        SetCaption(m_window.m_trackNameLabel, NameCaption(caption), true);
     }
     void SetScaleCaption(ScaleLabel label, const std::string& caption) override
     {
-        QLabel* target = nullptr;
-        switch (label) {
-            case ScaleLabel::Hi:
-                target = m_form.MPHLabelHi;
-                break;
-            case ScaleLabel::HiMid:
-                target = m_form.MPHLabelHiMid;
-                break;
-            case ScaleLabel::Mid:
-                target = m_form.MPHLabelMid;
-                break;
-            case ScaleLabel::LoMid:
-                target = m_form.MPHLabelLoMid;
-                break;
-            case ScaleLabel::Lo:
-                target = m_form.MPHLabelLo;
-                break;
-        }
-        SetCaption(target, FromUtf8(caption), false);
+        SetCaption(m_window.m_scaleLabels[static_cast<std::size_t>(label)], FromUtf8(caption), false);
     }
     void SetDriverCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_form.DriverLabel[run - 1], NameCaption(caption), false);
+        SetCaption(m_window.m_driverLabels[run - 1], NameCaption(caption), false);
     }
     void SetSetupCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_form.SetupLabel[run - 1], NameCaption(caption), false);
+        SetCaption(m_window.m_setupLabels[run - 1], NameCaption(caption), false);
     }
-    bool IsHideChecked(int run) const override { return m_form.HideBox[run - 1]->isChecked(); }
+    bool IsHideChecked(int run) const override { return m_window.m_hideBoxes[run - 1]->isChecked(); }
 
 private:
-    MainWindow& m_form;
+    MainWindow& m_window;
 };
 
 void SetAutoSizeCaption(QLabel* label, const QString& caption)
@@ -169,17 +152,13 @@ MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     ApplyClassicPalette(this);
     CreateControls();
     m_legendView = std::make_unique<LegendView>(*this);
-    m_chartImage = NewPlotImage(palette().color(QPalette::Window));
     ConnectChartControls();
     SetTabOrder();
     CreateShortcuts();
     SetAccessibleNames();
-    PlotButton->setFocus();
-    // Beyond the original window: statistics, the plot area's readout and menu, dropped files.
+    m_plotButton->setFocus();
     m_statsWindow = std::make_unique<RunStatsWindow>(*this);
-    connect(StatsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
-    new ChartReadout(*this);
-    new ChartMenu(*this, m_prompts);
+    connect(m_statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
     new FileDrop(*this, m_prompts);
     FormCreate();
 }
@@ -188,96 +167,104 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::CreateControls()
 {
-    ExitButton = MakeButton(this, "ExitButton", QStringLiteral("&Exit"), {0, 0, 39, 22});
-    ProcessReplayButton = MakeButton(this, "ProcessReplayButton", QStringLiteral("Import Replay"), {39, 0, 76, 22});
-    PlotButton = MakeButton(this, "PlotButton", QStringLiteral("Plot Laps"), {114, 0, 57, 22});
-    OpenButton = MakeButton(this, "OpenButton", QStringLiteral("Open Lap File"), {171, 0, 80, 22});
-    SaveExistingButton = MakeButton(this, "SaveExistingButton", QStringLiteral("Save Lap File"), {251, 0, 75, 22});
-    DeleteButton = MakeButton(this, "DeleteButton", QStringLiteral("Del Run"), {326, 0, 56, 22});
-    HelpButton = MakeButton(this, "HelpButton", QStringLiteral("Help"), {382, 0, 56, 22});
-    AboutButton = MakeButton(this, "AboutButton", QStringLiteral("About"), {438, 0, 59, 22});
-    StatsButton = MakeButton(this, "StatsButton", QStringLiteral("Stats"), {497, 0, 59, 22});
+    m_exitButton = MakeButton(this, "ExitButton", QStringLiteral("&Exit"), {0, 0, 39, 22});
+    m_processReplayButton = MakeButton(this, "ProcessReplayButton", QStringLiteral("Import Replay"), {39, 0, 76, 22});
+    m_plotButton = MakeButton(this, "PlotButton", QStringLiteral("Plot Laps"), {114, 0, 57, 22});
+    m_openButton = MakeButton(this, "OpenButton", QStringLiteral("Open Lap File"), {171, 0, 80, 22});
+    m_saveExistingButton = MakeButton(this, "SaveExistingButton", QStringLiteral("Save Lap File"), {251, 0, 75, 22});
+    m_deleteButton = MakeButton(this, "DeleteButton", QStringLiteral("Del Run"), {326, 0, 56, 22});
+    m_helpButton = MakeButton(this, "HelpButton", QStringLiteral("Help"), {382, 0, 56, 22});
+    m_aboutButton = MakeButton(this, "AboutButton", QStringLiteral("About"), {438, 0, 59, 22});
+    m_statsButton = MakeButton(this, "StatsButton", QStringLiteral("Stats"), {497, 0, 59, 22});
 
-    ReplayFileLabel = MakeLabel(this, QStringLiteral("ReplayFileLabel"), {}, {328, 24, 64, 13});
-    ReplayTrackNameLabel = MakeLabel(this, QStringLiteral("ReplayTrackNameLabel"), {}, {400, 24, 26, 13});
-    TrackLabel = MakeLabel(this, QStringLiteral("TrackLabel"), {}, {510, 24, 67, 13});
-    TrackNameLabel = MakeLabel(this, QStringLiteral("TrackNameLabel"), {}, {587, 24, 26, 13});
-    for (QLabel* label : {ReplayFileLabel, ReplayTrackNameLabel, TrackLabel, TrackNameLabel})
+    QLabel* replayFileLabel = MakeLabel(this, QStringLiteral("ReplayFileLabel"), {}, {328, 24, 64, 13});
+    m_replayTrackNameLabel = MakeLabel(this, QStringLiteral("ReplayTrackNameLabel"), {}, {400, 24, 26, 13});
+    QLabel* trackLabel = MakeLabel(this, QStringLiteral("TrackLabel"), {}, {510, 24, 67, 13});
+    m_trackNameLabel = MakeLabel(this, QStringLiteral("TrackNameLabel"), {}, {587, 24, 26, 13});
+    for (QLabel* label : {replayFileLabel, m_replayTrackNameLabel, trackLabel, m_trackNameLabel})
         SetTextColor(label, Qt::black);
-    SetAutoSizeCaption(ReplayFileLabel, QStringLiteral("Replay Track"));
-    SetAutoSizeCaption(ReplayTrackNameLabel, QStringLiteral("None"));
-    SetAutoSizeCaption(TrackLabel, QStringLiteral("Datafile Track"));
-    SetAutoSizeCaption(TrackNameLabel, QStringLiteral("None"));
+    SetAutoSizeCaption(replayFileLabel, QStringLiteral("Replay Track"));
+    SetAutoSizeCaption(m_replayTrackNameLabel, QStringLiteral("None"));
+    SetAutoSizeCaption(trackLabel, QStringLiteral("Datafile Track"));
+    SetAutoSizeCaption(m_trackNameLabel, QStringLiteral("None"));
 
-    TimeRadioButton = new QRadioButton(QStringLiteral("Lap Times"), this);
-    TimeRadioButton->setObjectName(QStringLiteral("TimeRadioButton"));
-    TimeRadioButton->setGeometry(703, 0, 71, 17);
-    MphRadioButton = new QRadioButton(QStringLiteral("Mph"), this);
-    MphRadioButton->setObjectName(QStringLiteral("MphRadioButton"));
-    MphRadioButton->setGeometry(704, 19, 47, 17);
-    MphRadioButton->setChecked(true);
+    m_timeRadioButton = new QRadioButton(QStringLiteral("Lap Times"), this);
+    m_timeRadioButton->setObjectName(QStringLiteral("TimeRadioButton"));
+    m_timeRadioButton->setGeometry(703, 0, 71, 17);
+    m_mphRadioButton = new QRadioButton(QStringLiteral("Mph"), this);
+    m_mphRadioButton->setObjectName(QStringLiteral("MphRadioButton"));
+    m_mphRadioButton->setGeometry(704, 19, 47, 17);
+    m_mphRadioButton->setChecked(true);
 
-    Plot = new PlotArea(this);
-    Plot->setObjectName(QStringLiteral("PaintBox1"));
-    Plot->setGeometry(169, 39, 600, 450);
+    m_plotArea = new PlotArea(*this, m_prompts, this);
+    m_plotArea->setObjectName(QStringLiteral("PaintBox1"));
+    m_plotArea->setGeometry(169, 39, kPlotWidth, kPlotHeight);
 
+    // The scale labels, top to bottom.
     const QString zero = QStringLiteral("0000.000");
-    MPHLabelHi = MakeLabel(this, QStringLiteral("MPHLabelHi"), zero, {110, 33, 54, 13});
-    MPHLabelHiMid = MakeLabel(this, QStringLiteral("MPHLabelHiMid"), zero, {110, 141, 54, 13});
-    MPHLabelMid = MakeLabel(this, QStringLiteral("MPHLabelMid"), zero, {109, 244, 54, 13});
-    MPHLabelLoMid = MakeLabel(this, QStringLiteral("MPHLabelLoMid"), zero, {107, 366, 54, 13});
-    MPHLabelLo = MakeLabel(this, QStringLiteral("MPHLabelLo"), QStringLiteral("0000.000 "), {114, 481, 58, 13});
-    for (QLabel* label : {MPHLabelHi, MPHLabelHiMid, MPHLabelMid, MPHLabelLoMid, MPHLabelLo}) {
+    const struct {
+        const char* name;
+        Place place;
+    } scales[] = {{"MPHLabelHi", {110, 33, 54, 13}},
+                  {"MPHLabelHiMid", {110, 141, 54, 13}},
+                  {"MPHLabelMid", {109, 244, 54, 13}},
+                  {"MPHLabelLoMid", {107, 366, 54, 13}},
+                  {"MPHLabelLo", {114, 481, 58, 13}}};
+    for (std::size_t i = 0; i < m_scaleLabels.size(); ++i) {
+        QLabel* label = MakeLabel(this, QLatin1String(scales[i].name),
+                                  i + 1 < m_scaleLabels.size() ? zero : zero + u' ', scales[i].place);
         SetTextColor(label, Qt::black);
         SetBold(label);
+        m_scaleLabels[i] = label;
     }
 
     for (int n = 1; n <= kMaxRuns; ++n) {
         const LegendRow& row = kLegend[n - 1];
         const QString number = QString::number(n);
-        auto*& plot = RunLabel[n - 1];
-        plot =
+        QLabel* plot =
             MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
-        const Rgb colour = RunColor(n).value_or(kFrameColor);
-        SetTextColor(plot, QColor(colour.r, colour.g, colour.b));
+        SetTextColor(plot, ToQColor(RunColor(n).value_or(kFrameColor)));
 
-        auto*& box = HideBox[n - 1];
+        auto*& box = m_hideBoxes[n - 1];
         box = new QCheckBox(QStringLiteral("Hide"), this);
         box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
         box->setGeometry(row.hide.left, row.hide.top, row.hide.width, row.hide.height);
 
-        DriverLabel[n - 1] = MakeLabel(this, QStringLiteral("Driver%1Label").arg(number), {}, row.driver);
-        SetupLabel[n - 1] = MakeLabel(this, QStringLiteral("SetupLabel%1").arg(number), {}, row.setup);
+        m_driverLabels[n - 1] = MakeLabel(this, QStringLiteral("Driver%1Label").arg(number), {}, row.driver);
+        m_setupLabels[n - 1] = MakeLabel(this, QStringLiteral("SetupLabel%1").arg(number), {}, row.setup);
     }
-    for (QLabel* label : {DriverLabel[0], DriverLabel[1], SetupLabel[0]})
+    for (QLabel* label : {m_driverLabels[0], m_driverLabels[1], m_setupLabels[0]})
         SetTextColor(label, Qt::black);
 }
 
 void MainWindow::ConnectChartControls()
 {
-    Plot->SetPaintHandler([this](QPainter& painter) { PaintPlotArea(painter); });
-    connect(PlotButton, &QPushButton::clicked, this, [this] { RunCommand([this] { PlotButtonClick(); }); });
-    connect(ProcessReplayButton, &QPushButton::clicked, this,
-            [this] { RunCommand([this] { ProcessReplayButtonClick(); }); });
-    connect(OpenButton, &QPushButton::clicked, this, [this] { RunCommand([this] { OpenButtonClick(); }); });
-    connect(SaveExistingButton, &QPushButton::clicked, this,
+    const auto onClick = [this](QPushButton* button, void (MainWindow::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    };
+    onClick(m_plotButton, &MainWindow::PlotButtonClick);
+    onClick(m_processReplayButton, &MainWindow::ProcessReplayButtonClick);
+    onClick(m_openButton, &MainWindow::OpenButtonClick);
+    connect(m_saveExistingButton, &QPushButton::clicked, this,
             [this] { RunCommand([this] { SaveExistingButtonClick(); }); });
-    connect(ExitButton, &QPushButton::clicked, this, [this] { RunCommand([this] { ExitButtonClick(); }); });
-    connect(MphRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+    onClick(m_exitButton, &MainWindow::ExitButtonClick);
+    connect(m_mphRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
             RunCommand([this] { MphRadioButtonClick(); });
     });
-    connect(TimeRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+    connect(m_timeRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
             RunCommand([this] { TimeRadioButtonClick(); });
     });
     for (int n = 1; n <= kMaxRuns; ++n)
-        connect(HideBox[n - 1], &QCheckBox::clicked, this, [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
+        connect(m_hideBoxes[n - 1], &QCheckBox::clicked, this,
+                [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
 }
 
-void MainWindow::DrawChart()
+void MainWindow::DrawInto(QImage& image)
 {
-    DrawChartImage(m_chartImage, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
+    DrawChartImage(image, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
                    palette().color(QPalette::Window));
     if (!m_lapData)
         return;
@@ -290,35 +277,20 @@ void MainWindow::DrawChart()
         description = view + " chart of the track " + NameToUtf8(m_lapData->TrackName.View()) + '.';
     }
     const QString text = QString::fromStdString(description);
-    if (Plot->accessibleDescription() != text)
-        Plot->setAccessibleDescription(text);
+    if (m_plotArea->accessibleDescription() != text)
+        m_plotArea->setAccessibleDescription(text);
 }
 
 void MainWindow::PlotButtonClick()
 {
     if (!m_lapData)
         return;
-    DrawChart();
-    Plot->update();
+    m_plotArea->Redraw();
 }
 
-void MainWindow::PaintPlotArea(QPainter& painter)
+const QImage& MainWindow::ChartImage() const
 {
-    // Every paint draws the chart anew; an error in it is reported once the paint is over, so that
-    // no message box opens inside a paint event.
-    // The same failure is reported once, not again on every paint that the message box causes.
-    try {
-        DrawChart();
-        m_lastPaintError.clear();
-    } catch (const std::exception& e) {
-        const std::string text = e.what();
-        if (text != m_lastPaintError) {
-            m_lastPaintError = text;
-            QMetaObject::invokeMethod(
-                this, [this, text] { m_prompts.ReportError(text); }, Qt::QueuedConnection);
-        }
-    }
-    painter.drawImage(0, 0, m_chartImage);
+    return m_plotArea->Image();
 }
 
 void MainWindow::MphRadioButtonClick()
@@ -364,27 +336,26 @@ void MainWindow::ImportReplayFile(const std::string& path)
 
 void MainWindow::ImportReplayFileRecorded(const std::string& path)
 {
-    m_state.ReplayFileName = path;
-    m_state.ReplayTrackName = ShortString<8>{};
-    m_state.RunAdded = false;
-    try {
-        ImportReplay(m_state.ReplayFileName, m_state.ReplayTrackName, *m_lapData, m_state.RunAdded,
-                     m_state.ReplayDriverName, m_state, m_prompts);
-    } catch (const Refusal&) {
-        // A track that the table does not list yet can be learned from the replay itself; the
-        // import then goes on with the new entry.
-        const LearnOutcome outcome = OfferToLearnTrack(this, m_prompts, m_state);
-        if (outcome == LearnOutcome::NotOffered)
-            throw;
-        if (outcome == LearnOutcome::Declined)
-            return;
-        ImportReplay(m_state.ReplayFileName, m_state.ReplayTrackName, *m_lapData, m_state.RunAdded,
-                     m_state.ReplayDriverName, m_state, m_prompts);
+    ImportOutcome outcome;
+    for (bool learned = false;;) {
+        try {
+            outcome = ImportOneReplay(m_state, *m_lapData, path, m_prompts, [this] { MarkRecordChanged(); });
+            break;
+        } catch (const Refusal&) {
+            // A track that the table does not list yet can be learned from the replay itself; the
+            // import then goes on with the new entry.
+            const LearnOutcome learning =
+                learned ? LearnOutcome::NotOffered : OfferToLearnTrack(this, m_prompts, m_state);
+            if (learning == LearnOutcome::NotOffered)
+                throw;
+            if (learning == LearnOutcome::Declined)
+                return;
+            learned = true;
+        }
     }
-    if (!m_state.RunAdded)
+    if (!outcome.runAdded)
         return;
-    m_state.RunAdded = false;
-    SetAutoSizeCaption(ReplayTrackNameLabel, NameCaption(m_state.ReplayTrackName.Str()));
+    SetAutoSizeCaption(m_replayTrackNameLabel, NameCaption(m_state.ReplayTrackName.Str()));
     // The setups of a track lie in the folder named after it inside the setups folder.
     const std::string setupFolder = m_folders.setupFindDialog;
     m_folders.setupFindDialog = setupFolder + '/' + Windows1252ToUtf8(m_state.ReplayTrackName.Str());
@@ -411,10 +382,10 @@ void MainWindow::FindSetup()
     const auto picked = m_prompts.PickFile(dialog);
     if (!picked || picked->empty())
         return;
-    const auto slash = picked->rfind('/');
-    const std::string name = slash == std::string::npos ? *picked : picked->substr(slash + 1);
-    if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns)
-        m_lapData->Setup(m_lapData->RunCount).Assign(ToName(FromLocal(name), 12));
+    if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
+        m_lapData->Setup(m_lapData->RunCount).Assign(ToName(FromLocal(FileNameOf(*picked)), 12));
+        MarkRecordChanged();
+    }
     SetSetupName(*m_lapData, *m_legendView);
 }
 
@@ -432,8 +403,10 @@ MainWindow::UnsavedAnswer MainWindow::AskUnsavedData(bool clearOnNo)
             // The changes that the user asked to keep are never dropped: no save, no going on.
             return SaveExistingButtonClick() ? UnsavedAnswer::Proceed : UnsavedAnswer::Stop;
         case Answer::No:
-            if (clearOnNo)
+            if (clearOnNo) {
                 ClearLapData(*m_lapData);
+                MarkRecordChanged();
+            }
             return UnsavedAnswer::Proceed;
         default:
             return UnsavedAnswer::Stop;
@@ -464,12 +437,13 @@ void MainWindow::OpenLapFile(const std::string& path)
 {
     m_state.LapFileName = path;
     OpenLapData(path, *m_lapData, m_state);
+    MarkRecordChanged();
     // A lap file read in starts a new history, clean at what it holds.
     m_undoStack.clear();
     m_cleanStatus = m_lapData->Status;
     m_changeRecorded = true;
     RememberLapFile(path);
-    SetAutoSizeCaption(TrackNameLabel, NameCaption(m_lapData->TrackName.Str()));
+    SetAutoSizeCaption(m_trackNameLabel, NameCaption(m_lapData->TrackName.Str()));
     PlotButtonClick();
 }
 
@@ -496,6 +470,7 @@ bool MainWindow::SaveExistingButtonClick()
     WriteLapFileAtomically(*picked, *m_lapData);
     // Saved only once the whole file is in place; a failed save leaves the changes marked.
     m_lapData->Status = kStatusSaved;
+    MarkRecordChanged();
     m_undoStack.setClean();
     m_cleanStatus = kStatusSaved;
     m_changeRecorded = true;
@@ -509,6 +484,7 @@ void MainWindow::ExitButtonClick()
         return;
     m_exiting = true;
     m_lapData.reset();
+    MarkRecordChanged();
     close();
 }
 
@@ -538,8 +514,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::SetTabOrder()
 {
-    QWidget* order[] = {PlotButton,     ExitButton,      OpenButton,  SaveExistingButton, ProcessReplayButton,
-                        MphRadioButton, TimeRadioButton, AboutButton, HelpButton};
+    QWidget* order[] = {m_plotButton,     m_exitButton,      m_openButton,  m_saveExistingButton, m_processReplayButton,
+                        m_mphRadioButton, m_timeRadioButton, m_aboutButton, m_helpButton};
     QWidget* previous = nullptr;
     auto chain = [&previous](QWidget* next) {
         if (previous != nullptr)
@@ -548,10 +524,10 @@ void MainWindow::SetTabOrder()
     };
     for (QWidget* w : order)
         chain(w);
-    for (QCheckBox* box : HideBox)
+    for (QCheckBox* box : m_hideBoxes)
         chain(box);
-    chain(DeleteButton);
-    chain(StatsButton);
+    chain(m_deleteButton);
+    chain(m_statsButton);
 }
 
 void MainWindow::FormCreate()
@@ -575,9 +551,15 @@ void MainWindow::SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWin
     m_deleteDialog = deleteDialog;
     m_aboutWindow = aboutWindow;
     m_helpWindow = helpWindow;
-    connect(DeleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
-    connect(AboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
+    connect(m_deleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
+    connect(m_helpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
+    connect(m_aboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
+    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this, [this](int run) {
+        RunCommand([this, run] {
+            UndoableChange(QStringLiteral("Delete Run %1").arg(run), [this, run] { DeleteRunAsked(run); });
+        });
+    });
+    m_deleteDialog->SetRunDescription([this](int run) { return DescribeRun(run); });
 }
 
 void MainWindow::DeleteButtonClick()
@@ -588,10 +570,24 @@ void MainWindow::DeleteButtonClick()
 
 void MainWindow::SetButtons()
 {
-    const int held = m_lapData ? m_lapData->RunCount : 0;
-    for (int n = 1; n <= kMaxRuns; ++n)
-        m_deleteDialog->RunButton[n - 1]->setEnabled(n <= held);
-    m_deleteDialog->ShowPick();
+    m_deleteDialog->SetRunsHeld(m_lapData ? m_lapData->RunCount : 0);
+}
+
+void MainWindow::DeleteRunAsked(int run)
+{
+    if (!m_lapData)
+        return;
+    if (!DeleteRun(*m_lapData, run)) {
+        // The dialog is not modal: the record may have been replaced or shrunk since the pick.
+        const int held = m_lapData->RunCount;
+        m_prompts.ShowMessage("Kestrion - Delete Lap Data",
+                              "Run " + std::to_string(run) + " is no longer held: the lap data hold " +
+                                  std::to_string(held) + (held == 1 ? " run" : " runs") + " now. Nothing was deleted.");
+        SetButtons();
+        return;
+    }
+    MarkRecordChanged();
+    update();
 }
 
 void MainWindow::HelpButtonClick()
@@ -612,42 +608,63 @@ void MainWindow::StatsButtonClick()
         m_statsWindow->FitOnce();
         const QSettings settings;
         if (!RestoreWindowGeometry(settings, kStatsWindowGroup, *m_statsWindow))
-            PlaceCompanionWindow(*m_statsWindow, *this, ExitButton->geometry().bottom() + 1);
+            PlaceCompanionWindow(*m_statsWindow, *this, m_exitButton->geometry().bottom() + 1);
     }
     ShowAndRaise(m_statsWindow.get());
+}
+
+std::string MainWindow::DescribeRun(int run) const
+{
+    std::string text = "Run " + std::to_string(run);
+    if (!m_lapData || run < 1 || run > m_lapData->RunCount || run > kMaxRuns)
+        return text;
+    const std::string driver = NameToUtf8(m_lapData->Driver(run).View());
+    const std::string setup = NameToUtf8(m_lapData->Setup(run).View());
+    text += ", driver " + (driver.empty() ? std::string("(none)") : driver);
+    text += ", setup " + (setup.empty() ? std::string("(none)") : setup);
+    return text;
 }
 
 std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const
 {
     std::array<bool, kMaxRuns> hidden{};
     for (std::size_t i = 0; i < hidden.size(); ++i)
-        hidden[i] = HideBox[i]->isChecked();
+        hidden[i] = m_hideBoxes[i]->isChecked();
     return hidden;
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
 {
-    // Every command that changes the record runs through here, the deletion dialog's included:
-    // comparing the record before and after tells the views of the record when to follow it.
+    // Every command runs through here, the deletion dialog's and the plot area's included. The
+    // operations that change the record mark it; the outermost command announces the change once
+    // it is over, also when it ended in an error after the change.
+    if (m_commandDepth == 0)
+        m_recordChanged = false;
+    // The undo history follows the record: a change that no undo step describes (the record
+    // cleared by Open's "No", a failed read) leaves nothing that the history could go back to.
     const auto image = [this] { return m_lapData ? LapFileImage(*m_lapData) : std::vector<std::uint8_t>{}; };
     const std::vector<std::uint8_t> before = image();
     const bool outerRecorded = m_changeRecorded;
     m_changeRecorded = false;
+    ++m_commandDepth;
     try {
         command();
     } catch (const std::exception& e) {
         m_prompts.ReportError(e.what());
     }
-    if (image() != before) {
-        // A change that no undo step describes (the record cleared by Open's "No", a failed
-        // read) leaves nothing that the history could go back to.
-        if (!m_changeRecorded) {
-            m_undoStack.clear();
-            m_cleanStatus = m_lapData ? m_lapData->Status : kStatusEmpty;
-        }
-        emit RecordChanged();
+    --m_commandDepth;
+    if (!m_changeRecorded && image() != before) {
+        m_undoStack.clear();
+        m_cleanStatus = m_lapData ? m_lapData->Status : kStatusEmpty;
     }
-    m_changeRecorded = outerRecorded;
+    m_changeRecorded = outerRecorded || m_changeRecorded;
+    if (m_commandDepth == 0) {
+        m_changeRecorded = false;
+        if (m_recordChanged) {
+            m_recordChanged = false;
+            emit RecordChanged();
+        }
+    }
 }
 
 void MainWindow::UndoableChange(const QString& text, const std::function<void()>& change)
@@ -706,6 +723,9 @@ void MainWindow::AfterUndoOrRedo()
     // the file last saved or opened. An empty record stays empty (Status 0).
     if (m_lapData->Status != kStatusEmpty)
         m_lapData->Status = m_undoStack.isClean() ? m_cleanStatus : kStatusChanged;
+    MarkRecordChanged();
+    SetAutoSizeCaption(m_trackNameLabel, m_lapData->Status == kStatusEmpty ? QStringLiteral("None")
+                                                                           : NameCaption(m_lapData->TrackName.Str()));
     PlotButtonClick();
 }
 
@@ -755,12 +775,12 @@ void MainWindow::CreateShortcuts()
         button->setToolTip(
             QStringLiteral("%1 (%2)").arg(caption, sequences.constFirst().toString(QKeySequence::NativeText)));
     };
-    bind(OpenButton, keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
-    bind(SaveExistingButton, keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
-    bind(ExitButton, keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    bind(HelpButton, keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
-    bind(ProcessReplayButton, {QKeySequence(Qt::CTRL | Qt::Key_I)});
-    bind(DeleteButton, {QKeySequence(Qt::Key_Delete)});
+    bind(m_openButton, keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    bind(m_saveExistingButton, keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    bind(m_exitButton, keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    bind(m_helpButton, keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    bind(m_processReplayButton, {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    bind(m_deleteButton, {QKeySequence(Qt::Key_Delete)});
 
     auto* undo = new QAction(QStringLiteral("Undo"), this);
     undo->setObjectName(QStringLiteral("UndoAction"));
@@ -779,8 +799,8 @@ void MainWindow::SetAccessibleNames()
     // Buttons, radio buttons and labels are named by their captions; the ten "Hide" boxes share
     // one caption and the chart has none.
     for (int n = 1; n <= kMaxRuns; ++n)
-        HideBox[n - 1]->setAccessibleName(QStringLiteral("Hide run %1").arg(n));
-    Plot->setAccessibleName(QStringLiteral("Chart"));
+        m_hideBoxes[n - 1]->setAccessibleName(QStringLiteral("Hide run %1").arg(n));
+    m_plotArea->setAccessibleName(QStringLiteral("Chart"));
 }
 
 }  // namespace kestrion

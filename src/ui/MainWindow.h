@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QUndoStack>
 #include <QWidget>
 #include <array>
@@ -11,19 +12,18 @@
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
+#include "ui/PlotArea.h"
 
 class QCheckBox;
 class QCloseEvent;
-class QPainter;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
 namespace kestrion {
 
-class PlotArea;
-struct RecordSnapshot;
 class RunStatsWindow;
+struct RecordSnapshot;
 class DeleteRunDialog;
 class AboutWindow;
 class HelpWindow;
@@ -31,7 +31,7 @@ class HelpWindow;
 // The main window: every command as a button along the top, the chart choice, the plot area with
 // its five scale labels, and the legend of ten runs with their "Hide" boxes. It owns the lap data
 // record and the program-wide values for the whole run of the program.
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private PlotArea::Host {
     Q_OBJECT
 public:
     // Creates the controls and runs the start-up (FormCreate): the record is allocated and cleared,
@@ -53,40 +53,26 @@ public:
     };
     const DialogFolders& Folders() const { return m_folders; }
 
-    // Runs one command at the event boundary: an error ends it with the error report.
-    void RunCommand(const std::function<void()>& command);
+    // Runs one command at the event boundary: an error ends it with the error report. A command
+    // that changed the record, whether it ended well or not, is followed by RecordChanged.
+    void RunCommand(const std::function<void()>& command) override;
 
     // The other windows, created after this one at start-up.
     void SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWindow, HelpWindow* helpWindow);
 
-    // Event handlers of the main window.
-    void DeleteButtonClick();
-    void SetButtons();
-    void HelpButtonClick();
-    void AboutButtonClick();
     // The one redraw entry: draws the chart of the current PlotMode and shows it.
     void PlotButtonClick();
-    void MphRadioButtonClick();
-    void TimeRadioButtonClick();
-    void CheckBoxClick(int run);
-    void ProcessReplayButtonClick();
-    void FindSetup();
-    void OpenButtonClick();
-    // Saves through the save dialog; true when the file was written, false when the dialog was
-    // cancelled. A failing write throws, and the record keeps Status 2.
-    bool SaveExistingButtonClick();
-    void ExitButtonClick();
     // Opens a lap file without the dialog, as the Open command does after its dialog.
     void OpenLapFile(const std::string& path);
     // Opens a lap file dropped on the window: the unsaved-data question first, as Open asks it.
     void OpenLapFileAsking(const std::string& path);
     // Imports a replay as Import Replay does once its dialog gave the path: setup choice, redraw.
     void ImportReplayFile(const std::string& path);
-    // Shows the statistics window, the one instance, in front.
-    void StatsButtonClick();
-    RunStatsWindow& StatsWindow() { return *m_statsWindow; }
-    // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
-    std::array<bool, kMaxRuns> HiddenRuns() const;
+    // Deletes run `run` of the record, as the deletion dialog asks; a run no longer held is told.
+    void DeleteRunAsked(int run);
+    // Saves through the save dialog; true when the file was written, false when the dialog was
+    // cancelled. A failing write throws, and the record keeps Status 2.
+    bool SaveExistingButtonClick();
 
     // Runs `change` (an import or a deletion) as one step that Undo takes back; nothing is recorded
     // when the record stays as it was. An import into an empty record starts a new track, and the
@@ -99,39 +85,16 @@ public:
     const QUndoStack& UndoStack() const { return m_undoStack; }
 
     // The lap files opened or saved last, newest first (remembered between runs).
-    QStringList RecentLapFiles() const;
+    QStringList RecentLapFiles() const override;
     // Opens a recent lap file as Open does after its dialog; a file that is gone leaves the list.
-    void OpenRecentLapFile(const QString& path);
+    void OpenRecentLapFile(const QString& path) override;
+
+    RunStatsWindow& StatsWindow() { return *m_statsWindow; }
+    // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
+    std::array<bool, kMaxRuns> HiddenRuns() const;
 
     // The plot area as last drawn (what the plot area shows).
-    const QImage& ChartImage() const { return m_chartImage; }
-
-    // Controls, named as the window's design names them (tests find them by these names too).
-    QPushButton* ExitButton;
-    QPushButton* ProcessReplayButton;
-    QPushButton* PlotButton;
-    QPushButton* OpenButton;
-    QPushButton* SaveExistingButton;
-    QPushButton* DeleteButton;
-    QPushButton* HelpButton;
-    QPushButton* AboutButton;
-    QPushButton* StatsButton;
-    QLabel* ReplayFileLabel;
-    QLabel* ReplayTrackNameLabel;
-    QLabel* TrackLabel;
-    QLabel* TrackNameLabel;
-    QRadioButton* TimeRadioButton;
-    QRadioButton* MphRadioButton;
-    PlotArea* Plot;
-    QLabel* MPHLabelHi;
-    QLabel* MPHLabelHiMid;
-    QLabel* MPHLabelMid;
-    QLabel* MPHLabelLoMid;
-    QLabel* MPHLabelLo;
-    std::array<QLabel*, kMaxRuns> RunLabel{};
-    std::array<QCheckBox*, kMaxRuns> HideBox{};
-    std::array<QLabel*, kMaxRuns> DriverLabel{};
-    std::array<QLabel*, kMaxRuns> SetupLabel{};
+    const QImage& ChartImage() const;
 
 signals:
     // Emitted after a command that changed the lap data record (import, open, deletion, ...) or
@@ -149,19 +112,42 @@ private:
     // No discards as the caller decides, Cancel stops.
     UnsavedAnswer AskUnsavedData(bool clearOnNo);
 
+    // Event handlers of the main window.
+    void DeleteButtonClick();
+    void SetButtons();
+    void HelpButtonClick();
+    void AboutButtonClick();
+    void MphRadioButtonClick();
+    void TimeRadioButtonClick();
+    void CheckBoxClick(int run);
+    void ProcessReplayButtonClick();
+    void FindSetup();
+    void OpenButtonClick();
+    void ExitButtonClick();
+    void StatsButtonClick();
+
+    // Notes that the running command changed the record, to be announced when it ends.
+    void MarkRecordChanged() { m_recordChanged = true; }
+
+    // What the plot area reads.
+    const TLapData* Record() const override { return m_lapData.get(); }
+    const ProgramState& Values() const override { return m_state; }
+    std::array<bool, kMaxRuns> Hidden() const override { return HiddenRuns(); }
+    std::string ExportFolder() const override { return m_folders.saveExistingDialog; }
+    void DrawInto(QImage& image) override;
+
     void CreateControls();
     void ConnectChartControls();
-    void PaintPlotArea(QPainter& painter);
-    // Draws the chart into the plot area's image and sets the captions.
-    void DrawChart();
     void SetTabOrder();
-    void ImportReplayFileRecorded(const std::string& path);
     void CreateShortcuts();
     void SetAccessibleNames();
     void FormCreate();
+    void ImportReplayFileRecorded(const std::string& path);
     // The record's state after an undo or redo: redrawn, and saved again when back where it was.
     void AfterUndoOrRedo();
     void RememberLapFile(const std::string& path);
+    // "Run N, driver D, setup S" for the deletion's confirmation.
+    std::string DescribeRun(int run) const;
 
     Prompts& m_prompts;
     DeleteRunDialog* m_deleteDialog = nullptr;
@@ -172,14 +158,34 @@ private:
     DialogFolders m_folders;
     std::unique_ptr<LegendView> m_legendView;
     std::unique_ptr<RunStatsWindow> m_statsWindow;
-    QImage m_chartImage;
     std::string m_openDialogFileName;  // the name last picked in the Open dialog
     bool m_exiting = false;
+    bool m_recordChanged = false;  // by the command running now
+    int m_commandDepth = 0;        // commands run inside a command announce with it
     QUndoStack m_undoStack;
     std::int32_t m_cleanStatus = kStatusEmpty;  // Status of the record as last saved or opened
     bool m_changeRecorded = false;              // the command in progress kept the history right
     bool m_statsWindowPlaced = false;
-    std::string m_lastPaintError;
+
+    // Controls; their object names are the window's design names (tests find them by these).
+    QPushButton* m_exitButton = nullptr;
+    QPushButton* m_processReplayButton = nullptr;
+    QPushButton* m_plotButton = nullptr;
+    QPushButton* m_openButton = nullptr;
+    QPushButton* m_saveExistingButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
+    QPushButton* m_aboutButton = nullptr;
+    QPushButton* m_statsButton = nullptr;
+    QLabel* m_replayTrackNameLabel = nullptr;
+    QLabel* m_trackNameLabel = nullptr;
+    QRadioButton* m_timeRadioButton = nullptr;
+    QRadioButton* m_mphRadioButton = nullptr;
+    PlotArea* m_plotArea = nullptr;
+    std::array<QLabel*, 5> m_scaleLabels{};  // top to bottom, in the order of ScaleLabel
+    std::array<QCheckBox*, kMaxRuns> m_hideBoxes{};
+    std::array<QLabel*, kMaxRuns> m_driverLabels{};
+    std::array<QLabel*, kMaxRuns> m_setupLabels{};
 };
 
 // Sets a label's caption and, for a label that sizes itself, its width to the text's.

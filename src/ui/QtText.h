@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <string>
 
@@ -43,6 +44,15 @@ inline QString FromLocal(const std::string& text)
 inline std::string ToLocal(const QString& text)
 {
     return text.toLocal8Bit().toStdString();
+}
+
+// A figure as the readout and the statistics show it: three decimals in the user's locale,
+// without group separators.
+inline QString FigureText(long double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<double>(value), 'f', 3);
 }
 
 }  // namespace kestrion

@@ -12,6 +12,7 @@
 
 #include "charts/ChartFrame.h"
 #include "charts/RunStats.h"
+#include "qtdraw/QtColour.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
 #include "ui/WindowLook.h"
@@ -61,13 +62,6 @@ private:
     RunStatsWindow& m_window;
 };
 
-QString Number(Extended value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(static_cast<double>(value), 'f', 3);
-}
-
 QTableWidgetItem* Cell(const QString& text, bool numeric)
 {
     auto* item = new QTableWidgetItem(text);
@@ -89,9 +83,10 @@ QStringList RowTexts(const TLapData& lapData, const RunStats& stats, const std::
         return texts;
     }
     const LapFigures& f = *stats.figures;
-    texts << QString::number(f.bestLap) << Number(f.bestTime.Value()) << Number(f.bestSpeed.Value())
-          << Number(f.averageTime) << Number(f.medianTime) << Number(f.stdevTime) << Number(f.averageSpeed)
-          << (bestRun == stats.run ? QStringLiteral("best") : QLatin1Char('+') + Number(f.deltaToBest));
+    texts << QString::number(f.bestLap) << FigureText(f.bestTime.Value()) << FigureText(f.bestSpeed.Value())
+          << FigureText(f.averageTime) << FigureText(f.medianTime) << FigureText(f.stdevTime)
+          << FigureText(f.averageSpeed)
+          << (bestRun == stats.run ? QStringLiteral("best") : QLatin1Char('+') + FigureText(f.deltaToBest));
     return texts;
 }
 
@@ -212,7 +207,7 @@ void RunStatsWindow::Refresh()
                 // As in the legend: the run's colour on the window's face colour (white and yellow
                 // runs would vanish on a white cell).
                 const Rgb colour = RunColor(run.run).value_or(kFrameColor);
-                item->setForeground(QColor(colour.r, colour.g, colour.b));
+                item->setForeground(ToQColor(colour));
                 item->setBackground(face);
             }
             StatsTable->setItem(row, column, item);

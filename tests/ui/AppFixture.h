@@ -2,15 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <memory>
+#include <string>
 
 #include "ProgramDirFixture.h"
 #include "ScriptedPrompts.h"
 #include "ui/Application.h"
+#include "ui/DeleteRunDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/PlotArea.h"
 
 namespace kestrion::testing {
+
+// The child of parent with the given object name; a failure when there is none.
+template <class T>
+T* Child(const QObject& parent, const std::string& name)
+{
+    auto* w = parent.findChild<T*>(QString::fromStdString(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
 
 // The whole program started in a fresh program directory, with scripted answers to its dialogs.
 class RunningProgram : public ::testing::Test {
@@ -31,10 +47,24 @@ protected:
     template <class T>
     T* Find(const QObject& parent, const char* name)
     {
-        auto* w = parent.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return Child<T>(parent, name);
     }
+    // The main window's controls, found by their design names.
+    QPushButton* Button(const char* name) { return Child<QPushButton>(Main(), name); }
+    QLabel* Label(const char* name) { return Child<QLabel>(Main(), name); }
+    QRadioButton* Radio(const char* name) { return Child<QRadioButton>(Main(), name); }
+    PlotArea* Plot() { return Child<PlotArea>(Main(), "PaintBox1"); }
+    // The legend of run slot index + 1.
+    QCheckBox* HideBox(int index) { return Child<QCheckBox>(Main(), "CheckBox" + std::to_string(index + 1)); }
+    QLabel* DriverLabel(int index) { return Child<QLabel>(Main(), "Driver" + std::to_string(index + 1) + "Label"); }
+    QLabel* SetupLabel(int index) { return Child<QLabel>(Main(), "SetupLabel" + std::to_string(index + 1)); }
+    QLabel* RunLabel(int index) { return Child<QLabel>(Main(), "Plot" + std::to_string(index + 1) + "Label"); }
+    // The deletion dialog's button of run index + 1, and its other buttons.
+    QPushButton* RunButton(int index)
+    {
+        return Child<QPushButton>(app->DeleteDialog(), "DeleteButton" + std::to_string(index + 1));
+    }
+    QPushButton* DialogButton(const char* name) { return Child<QPushButton>(app->DeleteDialog(), name); }
 
     CurrentProgramDir programDir;
     ScriptedPrompts prompts;

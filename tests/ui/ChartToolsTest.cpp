@@ -12,8 +12,6 @@
 
 #include "Process.h"
 #include "StatsFixture.h"
-#include "ui/ChartMenu.h"
-#include "ui/ChartReadout.h"
 #include "ui/PlotArea.h"
 
 namespace kestrion {
@@ -33,14 +31,16 @@ protected:
         ASSERT_EQ(Data().RunCount, 3);
     }
 
-    ChartMenu& Menu() { return *Main().findChild<ChartMenu*>(); }
+    // The plot area's context menu and its commands, by their object names.
+    QMenu* Menu() { return Find<QMenu>(*Plot(), "ChartContextMenu"); }
+    QAction* Action(const char* name) { return Find<QAction>(*Plot(), name); }
 
     // Rests the pointer at (x, y) of the plot area and returns the tooltip shown, empty for none.
     // As for any widget, a tooltip event left ignored means no tip (a tip shown before fades).
     QString ToolTipAt(int x, int y)
     {
-        QHelpEvent rest(QEvent::ToolTip, QPoint(x, y), Main().Plot->mapToGlobal(QPoint(x, y)));
-        QApplication::sendEvent(Main().Plot, &rest);
+        QHelpEvent rest(QEvent::ToolTip, QPoint(x, y), Plot()->mapToGlobal(QPoint(x, y)));
+        QApplication::sendEvent(Plot(), &rest);
         if (!rest.isAccepted())
             return {};
         EXPECT_TRUE(QToolTip::isVisible());
@@ -96,7 +96,7 @@ TEST_F(ChartTools, TheSpeedChartsTooltipNamesThePointUnderThePointer)
 
 TEST_F(ChartTools, TheLapTimeChartsTooltipFollowsItsColumnsAndTheHideBoxes)
 {
-    Click(Main().TimeRadioButton);
+    Click(Radio("TimeRadioButton"));
     // Run 1's lap 5 has no speed, so lap 6 takes its column at 3 x 85.
     EXPECT_EQ(ToolTipAt(255, 137), Tip(1, 6, "30.000", "120.000", "Ann", "LOOSE.STG"));
     EXPECT_EQ(ToolTipAt(85, 47), Tip(1, 3, "32.000", "112.500", "Ann", "LOOSE.STG"));
@@ -106,7 +106,7 @@ TEST_F(ChartTools, TheLapTimeChartsTooltipFollowsItsColumnsAndTheHideBoxes)
 
     // A hidden run has nothing to read: run 1's lap 3 lies at 32 s, far above run 2's.
     EXPECT_EQ(ToolTipAt(85, 135), Tip(2, 3, "30.000", "120.000", "Bob", "TIGHT.STG"));
-    Click(Main().HideBox[1]);
+    Click(HideBox(1));
     EXPECT_EQ(ToolTipAt(85, 135), QString());
     EXPECT_EQ(ToolTipAt(0, 219), QString());
     EXPECT_EQ(ToolTipAt(0, 135), Tip(1, 2, "30.000", "120.000", "Ann", "LOOSE.STG"));
@@ -114,23 +114,23 @@ TEST_F(ChartTools, TheLapTimeChartsTooltipFollowsItsColumnsAndTheHideBoxes)
 
 TEST_F(ChartTools, TheContextMenuOffersItsCommandsAndTheRecentLapFiles)
 {
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 200), Main().Plot->mapToGlobal(QPoint(300, 200)));
-    QApplication::sendEvent(Main().Plot, &menu);
-    ASSERT_TRUE(Menu().Menu->isVisible());
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 200), Plot()->mapToGlobal(QPoint(300, 200)));
+    QApplication::sendEvent(Plot(), &menu);
+    ASSERT_TRUE(Menu()->isVisible());
     QStringList texts;
-    for (QAction* action : Menu().Menu->actions())
+    for (QAction* action : Menu()->actions())
         texts << action->text();
     EXPECT_EQ(texts,
               (QStringList{QStringLiteral("Copy Chart"), QString::fromUtf8("Save Chart As\u2026"),
                            QString::fromUtf8("Export Laps As CSV\u2026"), QString(), QStringLiteral("Open Recent")}));
-    Menu().Menu->hide();
+    Menu()->hide();
 }
 
 TEST_F(ChartTools, CopyChartPutsTheChartAsDrawnOnTheClipboard)
 {
-    Click(Main().HideBox[0]);
+    Click(HideBox(0));
     QApplication::clipboard()->clear();
-    Menu().CopyChartAction->trigger();
+    Action("CopyChartAction")->trigger();
     ExpectNoErrors();
     const QImage copied = QApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
@@ -139,12 +139,12 @@ TEST_F(ChartTools, CopyChartPutsTheChartAsDrawnOnTheClipboard)
 
 TEST_F(ChartTools, SaveChartAsWritesThePngOfThePlotAreaAndTheSvgOfTheCommandLine)
 {
-    Click(Main().TimeRadioButton);
-    Click(Main().HideBox[1]);
-    const QString labelBefore = Main().MPHLabelHi->text();
+    Click(Radio("TimeRadioButton"));
+    Click(HideBox(1));
+    const QString labelBefore = Label("MPHLabelHi")->text();
 
     prompts.QueueFile(File("chart.png"));
-    Menu().SaveChartAction->trigger();
+    Action("SaveChartAction")->trigger();
     ExpectNoErrors();
     const FileDialogRequest& dialog = prompts.History().back().dialog;
     EXPECT_EQ(dialog.kind, FileDialogRequest::Kind::Save);
@@ -156,39 +156,39 @@ TEST_F(ChartTools, SaveChartAsWritesThePngOfThePlotAreaAndTheSvgOfTheCommandLine
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Main().ChartImage().convertToFormat(QImage::Format_RGB32));
 
     prompts.QueueFile(File("chart.SVG"));
-    Menu().SaveChartAction->trigger();
+    Action("SaveChartAction")->trigger();
     ExpectNoErrors();
     const auto cli = Cli({"chart", File("s.LAP"), "--mode", "time", "--hide", "2", "--out", File("cli.svg")});
     ASSERT_EQ(cli.exitCode, 0) << cli.err;
     EXPECT_EQ(programDir.Dir().ReadText("chart.SVG"), programDir.Dir().ReadText("cli.svg"));
     EXPECT_NE(programDir.Dir().ReadText("chart.SVG").find("<polyline"), std::string::npos);
 
-    EXPECT_EQ(Main().MPHLabelHi->text(), labelBefore) << "an export leaves the window as it is";
+    EXPECT_EQ(Label("MPHLabelHi")->text(), labelBefore) << "an export leaves the window as it is";
     EXPECT_EQ(Main().State().PlotMode, 0);
 }
 
 TEST_F(ChartTools, SaveChartAsRefusesOtherFormatsAndReportsFailures)
 {
     prompts.QueueFile(File("chart.jpg"));
-    Menu().SaveChartAction->trigger();
+    Action("SaveChartAction")->trigger();
     ASSERT_EQ(prompts.Messages().size(), 1u);
     EXPECT_NE(prompts.Messages().front().find(File("chart.jpg")), std::string::npos) << prompts.Messages().front();
     EXPECT_FALSE(programDir.Dir().Exists("chart.jpg"));
 
     prompts.QueueFile(File("no/such/folder/chart.png"));
-    Menu().SaveChartAction->trigger();
+    Action("SaveChartAction")->trigger();
     ASSERT_EQ(prompts.Errors().size(), 1u);
     EXPECT_NE(prompts.Errors().front().find("no/such/folder/chart.png"), std::string::npos) << prompts.Errors().front();
 
     prompts.QueueFile(std::nullopt);
-    Menu().SaveChartAction->trigger();
+    Action("SaveChartAction")->trigger();
     EXPECT_EQ(prompts.Errors().size(), 1u) << "a cancelled dialog writes nothing and says nothing";
 }
 
 TEST_F(ChartTools, ExportLapsAsCsvWritesWhatTheCommandLineShows)
 {
     prompts.QueueFile(File("laps.csv"));
-    Menu().ExportCsvAction->trigger();
+    Action("ExportCsvAction")->trigger();
     ExpectNoErrors();
     const FileDialogRequest& dialog = prompts.History().back().dialog;
     EXPECT_EQ(dialog.kind, FileDialogRequest::Kind::Save);

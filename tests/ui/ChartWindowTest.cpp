@@ -35,8 +35,8 @@ protected:
 
     QStringList ScaleCaptions()
     {
-        return {Main().MPHLabelHi->text(), Main().MPHLabelHiMid->text(), Main().MPHLabelMid->text(),
-                Main().MPHLabelLoMid->text(), Main().MPHLabelLo->text()};
+        return {Label("MPHLabelHi")->text(), Label("MPHLabelHiMid")->text(), Label("MPHLabelMid")->text(),
+                Label("MPHLabelLoMid")->text(), Label("MPHLabelLo")->text()};
     }
     // How many pixels of the plot area wear the colour.
     int Pixels(QColor colour)
@@ -52,51 +52,51 @@ protected:
 
 TEST_F(ChartWindow, PlotLapsDrawsTheSpeedChartWithItsCaptions)
 {
-    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     EXPECT_EQ(ScaleCaptions(),
               (QStringList{QStringLiteral("181.500"), QStringLiteral("170.300"), QStringLiteral("159.000"),
                            QStringLiteral("147.800"), QStringLiteral("136.500")}));
-    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("kestrel"));
-    EXPECT_EQ(Main().DriverLabel[1]->text(), QString::fromUtf8("B\u00e9la"));
-    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("kestrel"));
+    EXPECT_EQ(DriverLabel(1)->text(), QString::fromUtf8("B\u00e9la"));
+    EXPECT_EQ(SetupLabel(0)->text(), QStringLiteral("LOOSE.STG"));
     EXPECT_GT(Pixels(QColor(128, 0, 0)), 100) << "run 2's line in maroon";
     EXPECT_GT(Pixels(QColor(128, 128, 128)), 1000) << "the grid";
 }
 
 TEST_F(ChartWindow, RadioButtonsSwitchTheChart)
 {
-    QTest::mouseClick(Main().TimeRadioButton, Qt::LeftButton);
+    QTest::mouseClick(Radio("TimeRadioButton"), Qt::LeftButton);
     EXPECT_EQ(Main().State().PlotMode, 0);
-    EXPECT_TRUE(Main().TimeRadioButton->isChecked());
-    EXPECT_FALSE(Main().MphRadioButton->isChecked());
+    EXPECT_TRUE(Radio("TimeRadioButton")->isChecked());
+    EXPECT_FALSE(Radio("MphRadioButton")->isChecked());
     EXPECT_EQ(ScaleCaptions(),
               (QStringList{QStringLiteral("35.000"), QStringLiteral("32.500"), QStringLiteral("30.000"),
                            QStringLiteral("27.500"), QStringLiteral("25.000")}));
-    QTest::mouseClick(Main().MphRadioButton, Qt::LeftButton);
+    QTest::mouseClick(Radio("MphRadioButton"), Qt::LeftButton);
     EXPECT_EQ(Main().State().PlotMode, 1);
     EXPECT_EQ(ScaleCaptions().front(), QStringLiteral("181.500"));
 }
 
 TEST_F(ChartWindow, HideBoxRemovesTheRunsLineAndKeepsItsLegend)
 {
-    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     ASSERT_GT(Pixels(QColor(128, 0, 0)), 0);
-    QTest::mouseClick(Main().HideBox[1], Qt::LeftButton);
-    EXPECT_TRUE(Main().HideBox[1]->isChecked());
+    QTest::mouseClick(HideBox(1), Qt::LeftButton);
+    EXPECT_TRUE(HideBox(1)->isChecked());
     EXPECT_EQ(Pixels(QColor(128, 0, 0)), 0);
     EXPECT_GT(Pixels(QColor(0, 0, 0)), 0) << "run 1 is still drawn";
-    EXPECT_EQ(Main().DriverLabel[1]->text(), QString::fromUtf8("B\u00e9la"));
-    QTest::mouseClick(Main().HideBox[1], Qt::LeftButton);
+    EXPECT_EQ(DriverLabel(1)->text(), QString::fromUtf8("B\u00e9la"));
+    QTest::mouseClick(HideBox(1), Qt::LeftButton);
     EXPECT_GT(Pixels(QColor(128, 0, 0)), 0);
 }
 
 TEST_F(ChartWindow, EmptyRecordShowsTheFrameAndNone)
 {
-    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     ClearLapData(*Main().LapData());
-    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
-    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("None"));
-    EXPECT_EQ(Main().DriverLabel[0]->text(), QString());
+    QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("None"));
+    EXPECT_EQ(DriverLabel(0)->text(), QString());
     EXPECT_EQ(ScaleCaptions().front(), QStringLiteral("181.500")) << "the scale labels keep their captions";
     EXPECT_EQ(Pixels(QColor(128, 128, 128)), 0) << "no grid without laps";
     EXPECT_GT(Pixels(QColor(0, 0, 0)), 0) << "the frame";
@@ -104,21 +104,21 @@ TEST_F(ChartWindow, EmptyRecordShowsTheFrameAndNone)
 
 TEST_F(ChartWindow, PaintingTheWindowRedrawsThePlotArea)
 {
-    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     ASSERT_GT(Pixels(QColor(128, 0, 0)), 0);
     Main().LapData()->Laps(2) = 0;  // changed without a redraw
-    Main().Plot->repaint();
+    Plot()->repaint();
     EXPECT_EQ(Pixels(QColor(128, 0, 0)), 0) << "a paint draws the record anew";
-    const QImage shown = Main().Plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = Plot()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, Main().ChartImage()) << "the plot area shows the chart as drawn";
 }
 
 TEST_F(ChartWindow, ScaleLabelsUseTheLocaleDecimalSeparator)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
+    QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("181,500"));
+    EXPECT_EQ(Label("MPHLabelHi")->text(), QStringLiteral("181,500"));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ protected:
     {
         prompts.QueueFile(File(replay));
         prompts.QueueFile(std::move(setup));
-        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Button("ProcessReplayButton"), Qt::LeftButton);
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     const FileDialogRequest& LastDialog() const
@@ -98,16 +98,16 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
     ASSERT_EQ(Data().RunCount, 3);
     EXPECT_EQ(Data().Status, kStatusChanged);
-    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
-    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("tst"));
-    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
-    EXPECT_EQ(Main().SetupLabel[1]->text(), QStringLiteral("A_VERY_LONG_")) << "the first 12 characters";
-    EXPECT_EQ(Main().SetupLabel[2]->text(), QString()) << "a cancelled setup dialog leaves the name empty";
-    EXPECT_EQ(Main().DriverLabel[2]->text(), QStringLiteral("Cy"));
+    EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("tst"));
+    EXPECT_EQ(SetupLabel(0)->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(SetupLabel(1)->text(), QStringLiteral("A_VERY_LONG_")) << "the first 12 characters";
+    EXPECT_EQ(SetupLabel(2)->text(), QString()) << "a cancelled setup dialog leaves the name empty";
+    EXPECT_EQ(DriverLabel(2)->text(), QStringLiteral("Cy"));
     EXPECT_EQ(Data().Laps(1), 4);
     EXPECT_EQ(Data().Speed(2, 1).ToDouble(), 108.0);
     EXPECT_EQ(Data().Speed(3, 3).ToDouble(), 216.0);
-    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("221.000")) << "the chart was redrawn with the runs";
+    EXPECT_EQ(Label("MPHLabelHi")->text(), QStringLiteral("221.000")) << "the chart was redrawn with the runs";
 
     // The window's import gives the record that the import routines give on their own.
     {
@@ -117,8 +117,7 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
         state.ProgramDir = programDir.Path();
         testing::ScriptedPrompts quiet;
         for (const char* name : {"a.RPL", "b.RPL", "c.RPL"}) {
-            std::string path = File(name);
-            ImportReplay(path, state.ReplayTrackName, *expected, state.RunAdded, state.ReplayDriverName, state, quiet);
+            ImportOneReplay(state, *expected, File(name), quiet);
         }
         expected->Setup(1).Assign("LOOSE.STG");
         expected->Setup(2).Assign("A_VERY_LONG_NAME.STG");
@@ -140,13 +139,13 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     EXPECT_EQ(Main().Folders().setupFindDialog, programDir.Path() + "/setups");
 
     // Hide run 2, switch to lap times.
-    QTest::mouseClick(Main().HideBox[1], Qt::LeftButton);
-    QTest::mouseClick(Main().TimeRadioButton, Qt::LeftButton);
-    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("21.000")) << "216 mph: 16.667 s, scale top 21";
+    QTest::mouseClick(HideBox(1), Qt::LeftButton);
+    QTest::mouseClick(Radio("TimeRadioButton"), Qt::LeftButton);
+    EXPECT_EQ(Label("MPHLabelHi")->text(), QStringLiteral("21.000")) << "216 mph: 16.667 s, scale top 21";
 
     // Save.
     prompts.QueueFile(File("runs.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     EXPECT_EQ(LastDialog().kind, FileDialogRequest::Kind::Save);
     EXPECT_TRUE(LastDialog().confirmOverwrite);
     EXPECT_EQ(LastDialog().initialFolder, programDir.Path());
@@ -158,24 +157,24 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     // Reopen: nothing to ask, the record and the captions come back from the file.
     ClearLapData(Data());
     prompts.QueueFile(File("runs.LAP"));
-    Click(Main().OpenButton);
+    Click(Button("OpenButton"));
     EXPECT_EQ(LapFileImage(Data()), saved);
     EXPECT_EQ(Main().State().LapFileName, File("runs.LAP"));
-    EXPECT_EQ(Main().DriverLabel[0]->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(DriverLabel(0)->text(), QStringLiteral("Ann"));
     EXPECT_EQ(Main().State().MaxSpeed.ToDouble(), 216.0);
 
     // Delete run 1 through the dialog, then Exit: the question, No, and the program ends.
-    Click(Main().DeleteButton);
-    QTest::mouseClick(app->DeleteDialog().RunButton[0], Qt::LeftButton);
+    Click(Button("DeleteButton"));
+    QTest::mouseClick(RunButton(0), Qt::LeftButton);
     prompts.QueueAnswer(Answer::Yes);
-    Click(app->DeleteDialog().OkButton);
+    Click(DialogButton("OkButton1"));
     EXPECT_EQ(Data().RunCount, 2);
     EXPECT_EQ(Data().Status, kStatusChanged);
-    Click(Main().PlotButton);
-    EXPECT_EQ(Main().DriverLabel[0]->text(), QStringLiteral("Bob"));
+    Click(Button("PlotButton"));
+    EXPECT_EQ(DriverLabel(0)->text(), QStringLiteral("Bob"));
 
     prompts.QueueAnswer(Answer::No);
-    Click(Main().ExitButton);
+    Click(Button("ExitButton"));
     EXPECT_EQ(prompts.History().back().question.text, "Current Data Not Saved. Save changes?");
     EXPECT_FALSE(Main().isVisible());
     EXPECT_EQ(Main().LapData(), nullptr);
@@ -208,7 +207,7 @@ TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
         ++run;
         ASSERT_EQ(Data().RunCount, run) << c.name;
         EXPECT_EQ(Data().Setup(run).Str(), c.stored) << c.name;
-        EXPECT_EQ(Main().SetupLabel[run - 1]->text(), c.shown) << c.name;
+        EXPECT_EQ(SetupLabel(run - 1)->text(), c.shown) << c.name;
     }
 
     // A driver and a track named with bytes of 0x80-0x9F and above: captions decode them, and the
@@ -217,13 +216,13 @@ TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
     WriteReplay("e.RPL", "k\xE9\x80", "Ren\xE9\x9C", SteadyLaps(2, 3));
     prompts.QueueAnswer(Answer::No);  // the unsaved-data question of Open
     prompts.QueueFile(std::nullopt);
-    Click(Main().OpenButton);
+    Click(Button("OpenButton"));
     ASSERT_EQ(Data().RunCount, 0);
     Import("e.RPL", std::nullopt);
     ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
-    EXPECT_EQ(Main().DriverLabel[0]->text(), QString::fromUtf8("Ren\xC3\xA9\xC5\x93"));
-    EXPECT_EQ(Main().TrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
-    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(DriverLabel(0)->text(), QString::fromUtf8("Ren\xC3\xA9\xC5\x93"));
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
     EXPECT_EQ(LastDialog().initialFolder, programDir.Path() + "/setups/k\xC3\xA9\xE2\x82\xAC");
 }
 
@@ -262,8 +261,8 @@ TEST_F(Commands, UndoAndRedoTakeImportsAndDeletionsBackAndForth)
     // Deleting run 2 (the fastest) leaves the speed range; undo must not recompute it either.
     Main().State().DeleteRunNo = 2;
     prompts.QueueAnswer(Answer::Yes);
-    Click(Main().DeleteButton);
-    Click(app->DeleteDialog().OkButton);
+    Click(Button("DeleteButton"));
+    Click(DialogButton("OkButton1"));
     ASSERT_EQ(Data().RunCount, 1);
     moments.push_back(Now(Main()));
     ASSERT_NE(moments[1], moments[3]) << "the speed range stays from before the deletion";
@@ -273,7 +272,7 @@ TEST_F(Commands, UndoAndRedoTakeImportsAndDeletionsBackAndForth)
         EXPECT_EQ(Now(Main()), moments[step - 1]) << "undo to step " << step - 1;
     }
     EXPECT_EQ(Data().Status, kStatusEmpty);
-    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("None")) << "the window shows the record undone";
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("None")) << "the window shows the record undone";
     Undo(Main());  // nothing more to undo
     EXPECT_EQ(Now(Main()), moments[0]);
     for (int step = 1; step <= 3; ++step) {
@@ -281,7 +280,7 @@ TEST_F(Commands, UndoAndRedoTakeImportsAndDeletionsBackAndForth)
         EXPECT_EQ(Now(Main()), moments[step]) << "redo to step " << step;
     }
     EXPECT_EQ(Data().Status, kStatusChanged);
-    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(SetupLabel(0)->text(), QStringLiteral("LOOSE.STG"));
     EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
 }
 
@@ -289,7 +288,7 @@ TEST_F(Commands, UndoingBackToTheSavedStateMakesTheRecordCleanAgain)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("runs.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     ASSERT_EQ(Data().Status, kStatusSaved);
     Import("b.RPL", std::nullopt);
     Undo(Main());
@@ -310,9 +309,9 @@ TEST_F(Commands, OpenAndANewTrackClearTheHistory)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("runs.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     prompts.QueueFile(File("runs.LAP"));
-    Click(Main().OpenButton);
+    Click(Button("OpenButton"));
     EXPECT_FALSE(Main().UndoStack().canUndo()) << "Open starts a new history";
     Import("c.RPL", std::nullopt);
     Undo(Main());
@@ -322,8 +321,8 @@ TEST_F(Commands, OpenAndANewTrackClearTheHistory)
     // The record emptied by deleting its only run, then a replay of another track (2640 feet a lap).
     Main().State().DeleteRunNo = 1;
     prompts.QueueAnswer(Answer::Yes);
-    Click(Main().DeleteButton);
-    Click(app->DeleteDialog().OkButton);
+    Click(Button("DeleteButton"));
+    Click(DialogButton("OkButton1"));
     ASSERT_EQ(Data().Status, kStatusEmpty);
     const Moment empty = Now(Main());
     Import("other.RPL", std::nullopt);
@@ -339,9 +338,9 @@ TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
 {
     Import("a.RPL", File("setups/tst/LOOSE.STG"));
     prompts.QueueFile(File("other.RPL"));
-    Click(Main().ProcessReplayButton);
+    Click(Button("ProcessReplayButton"));
     EXPECT_EQ(prompts.Messages().back(), "Track Mis-match: Replay Track Does Not Match Lap Data Track !");
-    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QStringLiteral("tst"));
     EXPECT_EQ(Count(Kind::FileDialog), 3u) << "no setup dialog after a refusal";
     EXPECT_EQ(Data().RunCount, 1);
 }
@@ -350,9 +349,9 @@ TEST_F(Commands, CancelledReplayDialogChangesNothing)
 {
     const auto before = LapFileImage(Data());
     prompts.QueueFile(std::nullopt);
-    Click(Main().ProcessReplayButton);
+    Click(Button("ProcessReplayButton"));
     EXPECT_EQ(LapFileImage(Data()), before);
-    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("None"));
+    EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QStringLiteral("None"));
     EXPECT_EQ(LastDialog().filterDescription, "Nascar3 Replay File (*.RPL)");
     EXPECT_EQ(LastDialog().initialFolder, programDir.Path());
 }
@@ -360,7 +359,7 @@ TEST_F(Commands, CancelledReplayDialogChangesNothing)
 TEST_F(Commands, MissingReplayIsReportedAndAddsNoRun)
 {
     prompts.QueueFile(File("typed-name.RPL"));
-    Click(Main().ProcessReplayButton);
+    Click(Button("ProcessReplayButton"));
     ASSERT_EQ(prompts.Errors().size(), 1u);
     EXPECT_NE(prompts.Errors()[0].find("typed-name.RPL"), std::string::npos);
     EXPECT_EQ(Data().RunCount, 0);
@@ -372,11 +371,11 @@ TEST_F(Commands, FailedSaveKeepsTheChangesMarkedAndThePreviousFile)
     programDir.Dir().Write("runs.LAP", "previous");
     std::filesystem::create_directory(File("folder.LAP"));
     prompts.QueueFile(File("folder.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     ASSERT_EQ(prompts.Errors().size(), 1u);
     EXPECT_EQ(Data().Status, kStatusChanged);
     prompts.QueueFile(File("missing/runs.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     EXPECT_EQ(prompts.Errors().size(), 2u);
     EXPECT_EQ(Data().Status, kStatusChanged);
     EXPECT_EQ(programDir.Dir().ReadText("runs.LAP"), "previous");
@@ -384,7 +383,7 @@ TEST_F(Commands, FailedSaveKeepsTheChangesMarkedAndThePreviousFile)
     // Exit: Yes, and the save fails again: the program goes on with its data.
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(File("missing/runs.LAP"));
-    Click(Main().ExitButton);
+    Click(Button("ExitButton"));
     EXPECT_TRUE(Main().isVisible());
     ASSERT_NE(Main().LapData(), nullptr);
     EXPECT_EQ(Data().RunCount, 1);
@@ -395,14 +394,14 @@ TEST_F(Commands, YesThenCancelledSaveDialogEndsOpenAndExit)
     Import("a.RPL", std::nullopt);
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(std::nullopt);  // the save dialog
-    Click(Main().OpenButton);
+    Click(Button("OpenButton"));
     EXPECT_EQ(Count(Kind::FileDialog), 3u) << "no open dialog after the cancelled save";
     EXPECT_EQ(Data().RunCount, 1);
     EXPECT_EQ(Data().Status, kStatusChanged);
 
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(std::nullopt);
-    Click(Main().ExitButton);
+    Click(Button("ExitButton"));
     EXPECT_TRUE(Main().isVisible());
     EXPECT_EQ(Data().RunCount, 1);
 }
@@ -412,13 +411,13 @@ TEST_F(Commands, OpenAnsweredNoDiscardsEvenWhenTheDialogIsCancelled)
     Import("a.RPL", std::nullopt);
     prompts.QueueAnswer(Answer::No);
     prompts.QueueFile(std::nullopt);
-    Click(Main().OpenButton);
+    Click(Button("OpenButton"));
     EXPECT_EQ(Data().Status, kStatusEmpty);
     EXPECT_EQ(Data().RunCount, 0);
     EXPECT_EQ(Main().State().LapFileName, "");
     // Save now proposes no name.
     prompts.QueueFile(std::nullopt);
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     EXPECT_EQ(LastDialog().fileName, "");
 }
 
@@ -432,7 +431,7 @@ TEST_F(Commands, CloseBoxAsksWhenThereAreUnsavedChanges)
     EXPECT_EQ(prompts.History().back().question.defaultButton, Answer::Yes);
     EXPECT_EQ(prompts.History().back().question.icon, Icon::Question);
 
-    Click(Main().HelpButton);
+    Click(Button("HelpButton"));
     prompts.QueueAnswer(Answer::Yes);
     prompts.QueueFile(File("kept.LAP"));
     Main().close();
@@ -444,8 +443,8 @@ TEST_F(Commands, CloseBoxAsksWhenThereAreUnsavedChanges)
 TEST_F(Commands, NothingIsAskedWhenTheDataAreSavedOrEmpty)
 {
     prompts.QueueFile(std::nullopt);
-    Click(Main().OpenButton);
-    Click(Main().ExitButton);
+    Click(Button("OpenButton"));
+    Click(Button("ExitButton"));
     EXPECT_EQ(Count(Kind::Question), 0u);
     EXPECT_FALSE(Main().isVisible());
 }
@@ -454,7 +453,7 @@ TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("saved.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     const auto before = LapFileImage(Data());
 
     auto image = before;
@@ -470,7 +469,7 @@ TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
 
     for (const char* name : {"bad.LAP", "unknown.LAP", "missing.LAP"}) {
         prompts.QueueFile(File(name));
-        Click(Main().OpenButton);
+        Click(Button("OpenButton"));
         EXPECT_EQ(LapFileImage(Data()), before) << name;
         EXPECT_NE(prompts.Errors().back().find(name == std::string("unknown.LAP") ? "zzz" : name), std::string::npos)
             << prompts.Errors().back();
@@ -479,8 +478,8 @@ TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
 
     // A sound file of another track brings that track's constants.
     prompts.QueueFile(File("elsewhere.LAP"));
-    Click(Main().OpenButton);
-    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("other"));
+    Click(Button("OpenButton"));
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("other"));
     EXPECT_EQ(Main().State().TrackLength.ToDouble(), 2640.0);
 }
 
@@ -488,16 +487,16 @@ TEST_F(Commands, EmptyLapFileLoadsAsAClearedRecord)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("a.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     programDir.Dir().Write("empty.LAP", "");
     prompts.QueueFile(File("empty.LAP"));
-    Click(Main().OpenButton);
+    Click(Button("OpenButton"));
     EXPECT_TRUE(prompts.Errors().empty());
     EXPECT_EQ(Data().Status, kStatusEmpty);
-    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("None"));
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("None"));
     EXPECT_EQ(LastDialog().fileName, "") << "the open dialog's name field starts empty the first time";
     prompts.QueueFile(std::nullopt);
-    Click(Main().OpenButton);
+    Click(Button("OpenButton"));
     EXPECT_EQ(LastDialog().fileName, File("empty.LAP")) << "then with the name last picked in it";
 }
 
@@ -505,14 +504,14 @@ TEST_F(Commands, LapFileNamedAtStartIsOpened)
 {
     Import("a.RPL", std::nullopt);
     prompts.QueueFile(File("start.LAP"));
-    Click(Main().SaveExistingButton);
+    Click(Button("SaveExistingButton"));
     const auto saved = programDir.Dir().ReadBytes("start.LAP");
     testing::ScriptedPrompts secondPrompts;
     Application second(&secondPrompts);
     second.OpenFromArguments({File("start.LAP")});
     EXPECT_EQ(LapFileImage(*second.Main().LapData()), saved);
     EXPECT_EQ(second.Main().State().LapFileName, File("start.LAP"));
-    EXPECT_EQ(second.Main().TrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(testing::Child<QLabel>(second.Main(), "TrackNameLabel")->text(), QStringLiteral("tst"));
 }
 
 }  // namespace

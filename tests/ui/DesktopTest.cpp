@@ -15,7 +15,6 @@
 #include "AppFixture.h"
 #include "lapdata/LapFile.h"
 #include "ui/AboutWindow.h"
-#include "ui/ChartMenu.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/HelpWindow.h"
 #include "ui/PlotArea.h"
@@ -88,8 +87,8 @@ TEST_F(DarkTheme, ClassicWindowsKeepTheirLightFaceAndTheOthersFollowTheTheme)
         // and the deletion dialog's yellow prompt are the design's own.
         for (QLabel* label : window->findChildren<QLabel*>()) {
             const QColor text = label->palette().color(QPalette::WindowText);
-            const bool runCaption =
-                Main().RunLabel.end() != std::find(Main().RunLabel.begin(), Main().RunLabel.end(), label);
+            const bool runCaption = label->objectName().startsWith(QStringLiteral("Plot")) &&
+                                    label->objectName().endsWith(QStringLiteral("Label"));
             if (runCaption || label->objectName() == QStringLiteral("DeleteLabel1"))
                 continue;
             EXPECT_GE(Contrast(text, face), 4.5) << label->objectName().toStdString();
@@ -140,9 +139,9 @@ TEST_F(Desktop, StandardKeysPressTheButtonsAndShowInTheirTooltips)
         QString tip;
     };
     const Case cases[] = {
-        {Main().OpenButton, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("Open Lap File (Ctrl+O)")},
-        {Main().SaveExistingButton, QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Save Lap File (Ctrl+S)")},
-        {Main().ProcessReplayButton, QKeySequence(Qt::CTRL | Qt::Key_I), QStringLiteral("Import Replay (Ctrl+I)")},
+        {Button("OpenButton"), QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("Open Lap File (Ctrl+O)")},
+        {Button("SaveExistingButton"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Save Lap File (Ctrl+S)")},
+        {Button("ProcessReplayButton"), QKeySequence(Qt::CTRL | Qt::Key_I), QStringLiteral("Import Replay (Ctrl+I)")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.button->toolTip(), c.tip);
@@ -151,7 +150,7 @@ TEST_F(Desktop, StandardKeysPressTheButtonsAndShowInTheirTooltips)
         QTest::keySequence(&Main(), c.key);
         EXPECT_EQ(FileDialogs(), before + 1) << c.tip.toStdString();
     }
-    EXPECT_TRUE(Main().HelpButton->toolTip().startsWith(QStringLiteral("Help (")));
+    EXPECT_TRUE(Button("HelpButton")->toolTip().startsWith(QStringLiteral("Help (")));
 
     QTest::keyClick(&Main(), Qt::Key_Delete);
     EXPECT_TRUE(app->DeleteDialog().isVisible());
@@ -161,16 +160,16 @@ TEST_F(Desktop, StandardKeysPressTheButtonsAndShowInTheirTooltips)
     QTest::keyClick(&Main(), Qt::Key_F1);
     ASSERT_TRUE(app->Help().isVisible());
     ASSERT_TRUE(Activated(app->Help()));
-    QTest::keyClick(app->Help().HelpText, Qt::Key_Escape);
+    QTest::keyClick(Find<QPlainTextEdit>(app->Help(), "HelpMemo1"), Qt::Key_Escape);
     EXPECT_FALSE(app->Help().isVisible());
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-        QTest::mouseClick(Main().AboutButton, Qt::LeftButton);
+        QTest::mouseClick(Button("AboutButton"), Qt::LeftButton);
         ASSERT_TRUE(app->About().isVisible());
         ASSERT_TRUE(Activated(app->About()));
         QTest::keyClick(&app->About(), key);
         EXPECT_FALSE(app->About().isVisible()) << key;
     }
-    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     ASSERT_TRUE(Main().StatsWindow().isVisible());
     ASSERT_TRUE(Activated(Main().StatsWindow()));
     QTest::keyClick(&Main().StatsWindow(), Qt::Key_Escape);
@@ -192,7 +191,7 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
     WriteLapFileAtomically(second, *data);
     for (const std::string& path : {first, second, first}) {
         prompts.QueueFile(path);
-        QTest::mouseClick(Main().OpenButton, Qt::LeftButton);
+        QTest::mouseClick(Button("OpenButton"), Qt::LeftButton);
     }
     const QStringList expected{QString::fromStdString(first), QString::fromStdString(second)};
     EXPECT_EQ(Main().RecentLapFiles(), expected) << "newest first, each once";
@@ -202,10 +201,9 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
     app = std::make_unique<Application>(&prompts);
     app->ShowMainWindow();
     EXPECT_EQ(Main().RecentLapFiles(), expected);
-    auto* menu = Main().findChild<ChartMenu*>(QStringLiteral("ChartMenu"));
-    ASSERT_NE(menu, nullptr);
-    menu->FillRecentMenu();
-    const QList<QAction*> entries = menu->RecentMenu->actions();
+    auto* recent = Find<QMenu>(*Plot(), "RecentLapFilesMenu");
+    Plot()->FillRecentMenu();
+    const QList<QAction*> entries = recent->actions();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[1]->text().endsWith(QStringLiteral("second.LAP")));
     entries[1]->trigger();
@@ -214,15 +212,15 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
 
     // A file that is gone is said so and leaves the list.
     std::remove(first.c_str());
-    menu->FillRecentMenu();
-    menu->RecentMenu->actions()[1]->trigger();
+    Plot()->FillRecentMenu();
+    recent->actions()[1]->trigger();
     EXPECT_EQ(Main().RecentLapFiles(), QStringList{QString::fromStdString(second)});
     EXPECT_NE(prompts.History().back().text.find("first.LAP"), std::string::npos);
 }
 
 TEST_F(Desktop, TheStatisticsWindowOpensWhereItWasLeft)
 {
-    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     RunStatsWindow& stats = Main().StatsWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
     stats.setGeometry(QRect(40, 60, 500, 300));
@@ -231,7 +229,7 @@ TEST_F(Desktop, TheStatisticsWindowOpensWhereItWasLeft)
     app.reset();
     app = std::make_unique<Application>(&prompts);
     app->ShowMainWindow();
-    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     EXPECT_EQ(Main().StatsWindow().geometry(), left);
 }
 
@@ -257,8 +255,8 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
     }
 
     FillRecord(*Main().LapData());
-    QTest::mouseClick(Main().PlotButton, Qt::LeftButton);
-    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(Main().Plot);
+    QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(Plot());
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->text(QAccessible::Name), QStringLiteral("Chart"));
     const QString description = chart->text(QAccessible::Description);
@@ -268,7 +266,7 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
         << description.toStdString();
     EXPECT_TRUE(description.contains(QStringLiteral("average"))) << description.toStdString();
 
-    QTest::mouseClick(Main().TimeRadioButton, Qt::LeftButton);
+    QTest::mouseClick(Radio("TimeRadioButton"), Qt::LeftButton);
     EXPECT_TRUE(chart->text(QAccessible::Description).startsWith(QStringLiteral("Lap time chart")));
 }
 

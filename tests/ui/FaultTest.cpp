@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AppFixture.h"
 #include "ReplayWriter.h"
 #include "ScriptedPrompts.h"
 #include "TempDir.h"
@@ -184,7 +185,7 @@ protected:
         ASSERT_EQ(savedFile.size(), kLapDataSize);
         record = LapFileImage(Data());
         state = Main().State();
-        replayCaption = Main().ReplayTrackNameLabel->text();
+        replayCaption = Label("ReplayTrackNameLabel")->text();
     }
 
     // Clicks "Import Replay" and picks the replay; a run that comes in is given no setup.
@@ -192,7 +193,7 @@ protected:
     {
         prompts.QueueFile(InProgramDir(replay));
         prompts.QueueFile(std::nullopt);
-        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Button("ProcessReplayButton"), Qt::LeftButton);
         EXPECT_TRUE(prompts.Idle()) << "the setup dialog was not shown";
     }
     // Clicks "Import Replay" for a replay that must fail: no setup dialog may follow.
@@ -201,12 +202,12 @@ protected:
         prompts.QueueFile(path);
         if (afterDialog)
             prompts.AfterNextDialog(std::move(afterDialog));
-        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Button("ProcessReplayButton"), Qt::LeftButton);
     }
     void Save(const std::string& path)
     {
         prompts.QueueFile(path);
-        QTest::mouseClick(Main().SaveExistingButton, Qt::LeftButton);
+        QTest::mouseClick(Button("SaveExistingButton"), Qt::LeftButton);
     }
 
     // One more error report, which names what failed and why; the lap file, the record, the
@@ -224,7 +225,7 @@ protected:
         EXPECT_EQ(Main().State().TrackLength, state.TrackLength);
         EXPECT_EQ(Main().State().MaxSpeed, state.MaxSpeed);
         EXPECT_EQ(Main().State().MinLapTime, state.MinLapTime);
-        EXPECT_EQ(Main().ReplayTrackNameLabel->text(), replayCaption);
+        EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), replayCaption);
     }
 
     // The next import adds run 3 without an error, and the record can still be saved.
@@ -261,6 +262,8 @@ protected:
     }
     void WriteTrackTable(const std::string& text) const { Write("TrackDat.Dat", text); }
     MainWindow& Main() { return app->Main(); }
+    QPushButton* Button(const char* name) { return testing::Child<QPushButton>(Main(), name); }
+    QLabel* Label(const char* name) { return testing::Child<QLabel>(Main(), name); }
     TLapData& Data() { return *Main().LapData(); }
 
     testing::TempDir root;

@@ -69,9 +69,9 @@ TEST_F(FileDrop, ALapFileOpensAsOpenLapFileOpensIt)
     EXPECT_EQ(Questions(), 0u) << "nothing unsaved to ask about";
     EXPECT_EQ(Data().RunCount, 3);
     EXPECT_EQ(Main().State().LapFileName, File("s.LAP"));
-    EXPECT_EQ(Main().TrackNameLabel->text(), QStringLiteral("tst"));
-    EXPECT_EQ(Main().DriverLabel[1]->text(), QStringLiteral("Bob"));
-    EXPECT_EQ(Main().MPHLabelHi->text(), QStringLiteral("133.000")) << "the chart was redrawn";
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("tst"));
+    EXPECT_EQ(DriverLabel(1)->text(), QStringLiteral("Bob"));
+    EXPECT_EQ(Label("MPHLabelHi")->text(), QStringLiteral("133.000")) << "the chart was redrawn";
     EXPECT_EQ(LapFileImage(Data()), programDir.Dir().ReadBytes("s.LAP"));
 }
 
@@ -105,10 +105,10 @@ TEST_F(FileDrop, ReplaysAreImportedOneAfterAnotherEachWithItsSetup)
     ASSERT_EQ(Data().RunCount, 2);
     EXPECT_EQ(Data().Driver(1).View().substr(0, 3), "Dee");
     EXPECT_EQ(Data().Driver(2).View().substr(0, 3), "Eve");
-    EXPECT_EQ(Main().SetupLabel[0]->text(), QStringLiteral("LOOSE.STG"));
-    EXPECT_EQ(Main().SetupLabel[1]->text(), QStringLiteral("TIGHT.STG"));
+    EXPECT_EQ(SetupLabel(0)->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_EQ(SetupLabel(1)->text(), QStringLiteral("TIGHT.STG"));
     EXPECT_NEAR(Data().Speed(2, 2).ToDouble(), 162.0, 0.5);  // 3 units a sample
-    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("tst"));
+    EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QStringLiteral("tst"));
     // Each setup dialog opened in the track's folder, as the button's import opens it.
     std::vector<std::string> folders;
     for (const auto& shown : prompts.History())

@@ -77,7 +77,7 @@ protected:
         prompts.QueueFile(File(replay));
         if (setupAsked)
             prompts.QueueFile(std::nullopt);
-        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Button("ProcessReplayButton"), Qt::LeftButton);
     }
     std::size_t Count(Kind kind) const
     {
@@ -134,7 +134,7 @@ TEST_F(LearnTrackFromTheWindow, YesLearnsTheTrackAndTheImportGoesOnWithTheNewEnt
     EXPECT_EQ(Data().Laps(1), 3);
     EXPECT_NEAR(Data().Speed(2, 1).ToDouble(), 175.0, 0.1);
     EXPECT_NEAR(Data().Speed(3, 1).ToDouble(), 176.0, 0.1);
-    EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("newtrk"));
+    EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QStringLiteral("newtrk"));
     EXPECT_EQ(Count(Kind::FileDialog), 2u) << "the setup was asked for";
 
     // The next replay of the track is imported without a question.
@@ -183,7 +183,7 @@ TEST_F(LearnTrackFromTheWindow, NoOrCancelEndsTheImportAndKeepsTheTable)
         EXPECT_EQ(Table(), kTable);
         EXPECT_EQ(Data().RunCount, 0);
         EXPECT_EQ(Data().Status, kStatusEmpty);
-        EXPECT_EQ(Main().ReplayTrackNameLabel->text(), QStringLiteral("None"));
+        EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QStringLiteral("None"));
         EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
     }
     EXPECT_EQ(Count(Kind::FileDialog), 2u) << "no setup dialog";

@@ -42,8 +42,8 @@ TEST_F(MainWindowTest, WindowTitleSizeAndStartValues)
     const auto image = LapFileImage(*Main().LapData());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
     EXPECT_EQ(Main().State().PlotMode, 1);
-    EXPECT_TRUE(Main().MphRadioButton->isChecked());
-    EXPECT_FALSE(Main().TimeRadioButton->isChecked());
+    EXPECT_TRUE(Radio("MphRadioButton")->isChecked());
+    EXPECT_FALSE(Radio("TimeRadioButton")->isChecked());
     EXPECT_TRUE(prompts.Errors().empty());
 }
 
@@ -136,10 +136,10 @@ TEST_F(MainWindowTest, RunCaptionsWearTheRunColours)
     const QColor colours[] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0}, {255, 255, 255}, {0, 0, 128},
                               {128, 0, 128}, {255, 0, 255}, {255, 0, 0}, {255, 255, 0},   {0, 0, 255}};
     for (int n = 1; n <= 10; ++n) {
-        const QLabel* label = Main().RunLabel[n - 1];
+        const QLabel* label = RunLabel(n - 1);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), colours[n - 1]) << n;
     }
-    EXPECT_TRUE(Main().MPHLabelHi->font().bold());
+    EXPECT_TRUE(Label("MPHLabelHi")->font().bold());
     EXPECT_EQ(Main().palette().color(QPalette::Window), Main().palette().color(QPalette::Button));
 }
 
@@ -148,23 +148,23 @@ TEST_F(MainWindowTest, FocusStartsOnPlotLapsAndTabFollowsTheOrder)
     Start();
     app->ShowMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
-    EXPECT_EQ(QApplication::focusWidget(), Main().PlotButton);
-    std::vector<QWidget*> expected = {Main().ExitButton, Main().OpenButton, Main().SaveExistingButton,
-                                      Main().ProcessReplayButton, Main().MphRadioButton};
+    EXPECT_EQ(QApplication::focusWidget(), Button("PlotButton"));
+    std::vector<QWidget*> expected = {Button("ExitButton"), Button("OpenButton"), Button("SaveExistingButton"),
+                                      Button("ProcessReplayButton"), Radio("MphRadioButton")};
     // An exclusive radio group takes one Tab stop, at its checked button.
-    expected.push_back(Main().AboutButton);
-    expected.push_back(Main().HelpButton);
-    for (auto* box : Main().HideBox)
-        expected.push_back(box);
-    expected.push_back(Main().DeleteButton);
-    expected.push_back(Main().StatsButton);  // added after the original controls
-    expected.push_back(Main().PlotButton);
+    expected.push_back(Button("AboutButton"));
+    expected.push_back(Button("HelpButton"));
+    for (int i = 0; i < kMaxRuns; ++i)
+        expected.push_back(HideBox(i));
+    expected.push_back(Button("DeleteButton"));
+    expected.push_back(Button("StatsButton"));  // added after the original controls
+    expected.push_back(Button("PlotButton"));
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     // Without that exclusive stop, the chain itself runs Mph before Lap Times.
-    EXPECT_EQ(Main().MphRadioButton->nextInFocusChain(), Main().TimeRadioButton);
+    EXPECT_EQ(Radio("MphRadioButton")->nextInFocusChain(), Radio("TimeRadioButton"));
 }
 
 TEST_F(MainWindowTest, OtherWindowsAreCreatedHidden)
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, OtherWindowsAreCreatedHidden)
 TEST_F(MainWindowTest, ExitAcceleratorIsAltE)
 {
     Start();
-    EXPECT_EQ(Main().ExitButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+    EXPECT_EQ(Button("ExitButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
 }
 
 // Start-up with the directory file in its different shapes.

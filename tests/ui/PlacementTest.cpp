@@ -56,13 +56,13 @@ TEST_F(LaptopScreen, TheStatisticsWindowOpensClearOfTheMainWindowsButtons)
     Start();
     app->ShowMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
-    QTest::mouseClick(Main().StatsButton, Qt::LeftButton);
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     RunStatsWindow& stats = Main().StatsWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
     const QRect placed = stats.frameGeometry();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(placed))
         << placed.x() << ',' << placed.y() << ' ' << placed.width() << 'x' << placed.height();
-    const QRect buttons(Main().mapToGlobal(QPoint(0, 0)), QSize(Main().width(), Main().StatsButton->height()));
+    const QRect buttons(Main().mapToGlobal(QPoint(0, 0)), QSize(Main().width(), Button("StatsButton")->height()));
     EXPECT_FALSE(placed.intersects(buttons)) << "the buttons stay visible";
     const QRect mainFrame = Main().frameGeometry();
     const bool beside = placed.left() > mainFrame.right() || placed.right() < mainFrame.left();

@@ -38,8 +38,8 @@ QStringList Cells(const char* tabSeparated)
 TEST_F(RunStatsWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
 {
     EXPECT_FALSE(Stats().isVisible());
-    Click(Main().StatsButton);
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
+    Click(Button("StatsButton"));
     EXPECT_TRUE(Stats().isVisible());
     EXPECT_EQ(Stats().windowTitle(), QStringLiteral("Kestrion - Run Statistics"));
     int shown = 0;
@@ -54,7 +54,7 @@ TEST_F(RunStatsWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     EXPECT_FALSE(Stats().isVisible());
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 3);
     ExpectNoErrors();
 
@@ -66,7 +66,7 @@ TEST_F(RunStatsWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
 
 TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
 {
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292"));
@@ -84,7 +84,7 @@ TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
 
 TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
 {
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Import("dee.RPL", File("setups/tst/LOOSE.STG"));
     ASSERT_EQ(Rows(), 1) << "the import added a row";
     EXPECT_EQ(Row(0).mid(0, 6), Cells("Run 1\tDee\tLOOSE.STG\t2/2\t2\t33.333"));  // 108 mph
@@ -95,10 +95,10 @@ TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
     EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
 
     // Deleting run 2 through the deletion dialog makes run 1 the best and moves Cy up.
-    Click(Main().DeleteButton);
-    Click(app->DeleteDialog().RunButton[1]);
+    Click(Button("DeleteButton"));
+    Click(RunButton(1));
     prompts.QueueAnswer(Answer::Yes);
-    Click(app->DeleteDialog().OkButton);
+    Click(DialogButton("OkButton1"));
     ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0).last(), QStringLiteral("best"));
     EXPECT_EQ(Row(1)[1], QStringLiteral("Cy"));
@@ -113,21 +113,21 @@ TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
 TEST_F(RunStatsWindowTest, CatchesUpWithChangesMadeWhileHidden)
 {
     Open("s.LAP");
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 3);
     Stats().close();
     prompts.QueueAnswer(Answer::Yes);  // the deletion's confirmation
-    Click(Main().DeleteButton);
-    Click(app->DeleteDialog().RunButton[0]);
-    Click(app->DeleteDialog().OkButton);
-    Click(Main().StatsButton);
+    Click(Button("DeleteButton"));
+    Click(RunButton(0));
+    Click(DialogButton("OkButton1"));
+    Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
 }
 
 TEST_F(RunStatsWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
 {
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     QApplication::clipboard()->clear();
     Stats().StatsTable->setCurrentCell(2, 1);  // whatever cell is current
@@ -144,7 +144,7 @@ TEST_F(RunStatsWindowTest, NumbersUseTheLocalesDecimalSeparator)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Click(Main().StatsButton);
+    Click(Button("StatsButton"));
     Open("s.LAP");
     QLocale::setDefault(previous);
     ASSERT_EQ(Rows(), 3);

@@ -63,14 +63,14 @@ protected:
     void Open(const std::string& name)
     {
         prompts.QueueFile(File(name));
-        QTest::mouseClick(Main().OpenButton, Qt::LeftButton);
+        QTest::mouseClick(Button("OpenButton"), Qt::LeftButton);
     }
     // Imports a replay with the Import Replay button and answers its setup dialog.
     void Import(const std::string& replay, std::optional<std::string> setup)
     {
         prompts.QueueFile(File(replay));
         prompts.QueueFile(std::move(setup));
-        QTest::mouseClick(Main().ProcessReplayButton, Qt::LeftButton);
+        QTest::mouseClick(Button("ProcessReplayButton"), Qt::LeftButton);
     }
     void ExpectNoErrors()
     {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "AppFixture.h"
 #include "ui/AboutWindow.h"
@@ -27,28 +28,29 @@ TEST_F(HelpAndAbout, HelpShowsTheHelpTextReadOnlyAndWrapped)
         longText += "Line " + std::to_string(i) + "\r\n";
     Start("/s\r\n/r\r\n", longText.c_str());
     app->ShowMainWindow();
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     HelpWindow& help = app->Help();
     ASSERT_TRUE(help.isVisible());
+    auto* helpText = Find<QPlainTextEdit>(help, "HelpMemo1");
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
-    EXPECT_EQ(help.TitleLabel->text(), QStringLiteral("Kestrion Help"));
-    EXPECT_EQ(help.HelpText->geometry(), QRect(2, 45, 420, 287));
-    EXPECT_EQ(help.CloseButton->geometry(), QRect(179, 360, 75, 25));
-    const QStringList lines = help.HelpText->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(Find<QLabel>(help, "Label1")->text(), QStringLiteral("Kestrion Help"));
+    EXPECT_EQ(helpText->geometry(), QRect(2, 45, 420, 287));
+    EXPECT_EQ(Find<QPushButton>(help, "Button1")->geometry(), QRect(179, 360, 75, 25));
+    const QStringList lines = helpText->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line"),
                                             QStringLiteral("Third line"), QStringLiteral("Fourth")}));
     EXPECT_EQ(lines[4].size(), 300) << "a long line is kept whole and wraps on screen";
-    EXPECT_EQ(help.HelpText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(help.HelpText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_GT(help.HelpText->verticalScrollBar()->maximum(), 0) << "the long text scrolls";
+    EXPECT_EQ(helpText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(helpText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GT(helpText->verticalScrollBar()->maximum(), 0) << "the long text scrolls";
 
     // Typing changes nothing.
-    const QString before = help.HelpText->toPlainText();
-    help.HelpText->setFocus();
-    QTest::keyClicks(help.HelpText, QStringLiteral("typed"));
-    QTest::keyClick(help.HelpText, Qt::Key_Delete);
-    EXPECT_EQ(help.HelpText->toPlainText(), before);
-    EXPECT_TRUE(help.HelpText->textInteractionFlags() & Qt::TextSelectableByMouse);
+    const QString before = helpText->toPlainText();
+    helpText->setFocus();
+    QTest::keyClicks(helpText, QStringLiteral("typed"));
+    QTest::keyClick(helpText, Qt::Key_Delete);
+    EXPECT_EQ(helpText->toPlainText(), before);
+    EXPECT_TRUE(helpText->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 // The help text shipped beside the program is read without sideways wrapping: every line of it
@@ -60,8 +62,8 @@ TEST_F(HelpAndAbout, ShippedHelpTextFitsTheHelpWindow)
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Start("/s\r\n/r\r\n", text.c_str());
     app->ShowMainWindow();
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
-    QPlainTextEdit* memo = app->Help().HelpText;
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
+    auto* memo = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Help()));
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GT(lines.size(), 50);
@@ -76,8 +78,8 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     Start();
     app->ShowMainWindow();
     for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
-        QTest::mouseClick(Main().AboutButton, Qt::LeftButton);
+        QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
+        QTest::mouseClick(Button("AboutButton"), Qt::LeftButton);
     }
     EXPECT_EQ(QApplication::topLevelWidgets().count(&app->Help()), 1);
     int visibleHelp = 0;
@@ -88,13 +90,13 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     EXPECT_TRUE(Main().isVisible()) << "neither window is modal";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    QTest::mouseClick(app->About().AboutCloseButton, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(app->About(), "AboutCloseButton"), Qt::LeftButton);
     EXPECT_FALSE(app->About().isVisible());
     app->Help().close();  // the title bar's close box
     EXPECT_FALSE(app->Help().isVisible());
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
-    EXPECT_EQ(app->Help().HelpText->toPlainText(), QStringLiteral("Help text\n"));
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QStringLiteral("Help text\n"));
 }
 
 TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
@@ -102,12 +104,12 @@ TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
     Start();
     AboutWindow& about = app->About();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
-    EXPECT_EQ(about.NameLabel->text(), QStringLiteral("Kestrion"));
-    EXPECT_EQ(about.VersionLabel->text(), QStringLiteral("Version 1.1"));
-    EXPECT_EQ(about.AboutCloseButton->text(), QStringLiteral("&Close"));
-    EXPECT_EQ(about.AboutCloseButton->geometry(), QRect(174, 126, 52, 25));
-    EXPECT_EQ(about.AboutCloseButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
-    EXPECT_EQ(app->Help().CloseButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QLabel>(about, "AboutLabel1")->text(), QStringLiteral("Kestrion"));
+    EXPECT_EQ(Find<QLabel>(about, "AboutLabel2")->text(), QStringLiteral("Version 1.1"));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->text(), QStringLiteral("&Close"));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->geometry(), QRect(174, 126, 52, 25));
+    EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QPushButton>(app->Help(), "Button1")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
 }
 
 TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
@@ -116,8 +118,8 @@ TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
     const auto errors = prompts.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("README.TXT"), std::string::npos) << errors[0];
-    EXPECT_EQ(app->Help().HelpText->toPlainText(), QString());
-    QTest::mouseClick(Main().HelpButton, Qt::LeftButton);
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QString());
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
 }
 
@@ -138,9 +140,9 @@ protected:
         }
     }
     DeleteRunDialog& DeleteDialog() { return app->DeleteDialog(); }
-    void Pick(int run) { QTest::mouseClick(DeleteDialog().RunButton[run - 1], Qt::LeftButton); }
-    void Ok() { QTest::mouseClick(DeleteDialog().OkButton, Qt::LeftButton); }
-    void OpenDialog() { QTest::mouseClick(Main().DeleteButton, Qt::LeftButton); }
+    void Pick(int run) { QTest::mouseClick(RunButton(run - 1), Qt::LeftButton); }
+    void Ok() { QTest::mouseClick(DialogButton("OkButton1"), Qt::LeftButton); }
+    void OpenDialog() { QTest::mouseClick(Button("DeleteButton"), Qt::LeftButton); }
     std::size_t Questions() const
     {
         std::size_t n = 0;
@@ -155,27 +157,27 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     OpenDialog();
     ASSERT_TRUE(DeleteDialog().isVisible());
     for (int n = 1; n <= 10; ++n)
-        EXPECT_EQ(DeleteDialog().RunButton[n - 1]->isEnabled(), n <= 3) << n;
+        EXPECT_EQ(RunButton(n - 1)->isEnabled(), n <= 3) << n;
     EXPECT_EQ(DeleteDialog().windowTitle(), QStringLiteral("Kestrion - Delete Lap Data"));
-    EXPECT_EQ(DeleteDialog().RunButton[5]->geometry(), QRect(138, 80, 26, 25));
-    EXPECT_EQ(DeleteDialog().RunButton[4]->geometry(), QRect(98, 184, 26, 25));
+    EXPECT_EQ(RunButton(5)->geometry(), QRect(138, 80, 26, 25));
+    EXPECT_EQ(RunButton(4)->geometry(), QRect(98, 184, 26, 25));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&DeleteDialog()));
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().CancelButton) << "the focus starts on Cancel";
-    QTest::keyClick(DeleteDialog().CancelButton, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().RunButton[0]) << "the run buttons are reached by Tab";
-    QTest::keyClick(DeleteDialog().RunButton[0], Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton1")) << "the focus starts on Cancel";
+    QTest::keyClick(DialogButton("CancelButton1"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), RunButton(0)) << "the run buttons are reached by Tab";
+    QTest::keyClick(RunButton(0), Qt::Key_Space);
     EXPECT_EQ(Main().State().DeleteRunNo, 1) << "Space picks the run";
     // Like radio buttons: the arrow keys move the pick within the runs, Tab leaves them.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().RunButton[1]);
+    EXPECT_EQ(QApplication::focusWidget(), RunButton(1));
     EXPECT_EQ(Main().State().DeleteRunNo, 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DeleteDialog().OkButton);
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1"));
 
     Main().LapData()->RunCount = 0;
     OpenDialog();
     for (int n = 1; n <= 10; ++n)
-        EXPECT_FALSE(DeleteDialog().RunButton[n - 1]->isEnabled()) << n;
+        EXPECT_FALSE(RunButton(n - 1)->isEnabled()) << n;
 }
 
 // The picked run stays pressed until the pick is dropped, and the confirmation names it (names
@@ -188,7 +190,7 @@ TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
     const auto pressed = [this] {
         std::vector<int> runs;
         for (int n = 1; n <= 10; ++n)
-            if (DeleteDialog().RunButton[n - 1]->isChecked())
+            if (RunButton(n - 1)->isChecked())
                 runs.push_back(n);
         return runs;
     };
@@ -205,7 +207,7 @@ TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
 
     // Cancel keeps the pick, and the dialog shows it when opened again.
     Pick(2);
-    QTest::mouseClick(DeleteDialog().CancelButton, Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
     OpenDialog();
     EXPECT_EQ(pressed(), std::vector<int>{2});
     prompts.QueueAnswer(Answer::Yes);
@@ -251,7 +253,7 @@ TEST_F(DeletionDialog, CancelButtonKeepsThePickForTheNextTime)
 {
     OpenDialog();
     Pick(3);
-    QTest::mouseClick(DeleteDialog().CancelButton, Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
     EXPECT_FALSE(DeleteDialog().isVisible());
     OpenDialog();
     prompts.QueueAnswer(Answer::Yes);
@@ -285,7 +287,7 @@ TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
     const auto messages = prompts.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Run 3 is no longer held"), std::string::npos) << messages[0];
-    EXPECT_FALSE(DeleteDialog().RunButton[2]->isEnabled()) << "the buttons follow the record again";
+    EXPECT_FALSE(RunButton(2)->isEnabled()) << "the buttons follow the record again";
 }
 
 TEST_F(DeletionDialog, DeletingTheOnlyRunEmptiesTheRecord)
