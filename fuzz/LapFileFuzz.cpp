@@ -1,16 +1,20 @@
 // A lap file from elsewhere and everything that reads it: the checked load of the Open command,
 // the speed range, both charts on a checking canvas, the data that "kestrion-cli show" prints and
-// the deletion of a run. A record that fails the bounds check is drawn as well, since the charts
-// promise to stay within the record whatever its counts say.
+// the deletion of a run, the run statistics and the verdict. A record that fails the bounds check is drawn as well,
+// since the charts promise to stay within the record whatever its counts say.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "FuzzInputs.h"
 #include "FuzzSupport.h"
 #include "charts/ChartFrame.h"
+#include "charts/RunStats.h"
 #include "charts/TimeChart.h"
+#include "charts/Verdict.h"
 #include "import/RunInsertion.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapFile.h"
@@ -90,6 +94,33 @@ void CheckShownData(const TLapData& record, Real trackLength)
     }
 }
 
+bool Finite(const std::optional<double>& value)
+{
+    return !value || std::isfinite(*value);
+}
+
+// The statistics window and "compare" for every run, whatever its laps: figures exist or are
+// empty, and none is NaN or infinite.
+void CheckStatistics(const TLapData& record, Real trackLength)
+{
+    try {
+        const RecordStats stats = ComputeRunStats(record, trackLength);
+        for (const RunStats& run : stats.runs) {
+            Require(run.cleanLaps <= run.laps, "more clean laps than laps that count");
+            Require(run.figures.has_value() == (run.cleanLaps > 0), "figures without a clean lap, or none with one");
+        }
+        const RecordVerdict verdict = ComputeVerdict(record, trackLength, {});
+        for (const RunVerdict& v : verdict.runs) {
+            for (const auto& value : {v.mean, v.sd, v.diff, v.df, v.p, v.pHolm, v.pTost, v.hlShift})
+                Require(Finite(value), "a verdict figure that is not a number");
+            Require(!v.p || (*v.p >= 0 && *v.p <= 1 && *v.pHolm >= *v.p && *v.pHolm <= 1), "a p outside 0 to 1");
+            Require(!v.lapsNeeded || (*v.lapsNeeded >= 2 && *v.lapsNeeded <= 10000), "laps needed out of range");
+        }
+    } catch (const ArithmeticError&) {
+        // A lap time too large for a Real ends the statistics with an error report, as the chart.
+    }
+}
+
 void CheckDeletion(TLapData record, int run)
 {
     const int held = record.RunCount;
@@ -142,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A lap time too large for a Real; the charts then work with the values so far.
         }
         CheckShownData(*image, state.TrackLength);
+        CheckStatistics(*image, state.TrackLength);
         CheckDeletion(*image, static_cast<int>(controls >> 10 & 15u));
     } else {
         try {

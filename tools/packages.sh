@@ -34,7 +34,7 @@ ensure_comma_locale() {
 }
 
 # What building the program needs.
-KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-liberation)
+KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libboost-math-dev fonts-liberation)
 
 # What the fuzz step of CI needs: clang, libFuzzer with the sanitizer runtimes, and the symbolizer
 # that turns their reports into file names and lines.

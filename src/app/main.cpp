@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/FirstPaintExit.h"
+#include "lapdata/SignalCleanup.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
+#include "ui/StartupArguments.h"
 
 namespace {
 
@@ -20,36 +22,20 @@ bool DisplayAvailable()
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-constexpr const char* kUsage =
-    "Usage: kestrion [LAPFILE]\n"
-    "\n"
-    "Kestrion compares NASCAR Racing 3 car setups lap by lap. It works in the folder it is started\n"
-    "in, which holds Directry.TXT, TrackDat.Dat and README.TXT. A lap file given is opened at once.\n"
-    "\n"
-    "Options:\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n";
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    // The conventions of a command-line program hold before any window opens.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::fputs("kestrion 1.1\n", stdout);
-            return 0;
-        }
-        if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "kestrion: unknown option %s\n\n%s", arg.c_str(), kUsage);
-            return 64;
-        }
+    // The conventions of a command-line program hold before any window opens. File names stay the
+    // system's bytes: Qt's own copy of the arguments turns bytes invalid in the locale into U+FFFD.
+    const kestrion::StartupArguments startup =
+        kestrion::ReadStartupArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (startup.exitCode) {
+        std::fputs(startup.out.c_str(), stdout);
+        std::fputs(startup.err.c_str(), stderr);
+        return *startup.exitCode;
     }
+    kestrion::InstallSignalCleanup();
     if (!DisplayAvailable()) {
         std::fputs(
             "kestrion: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
@@ -67,10 +53,6 @@ int main(int argc, char* argv[])
     kestrion::ExitAfterFirstPaintIfAsked(windows.Main());
     windows.ShowMainWindow();
     // A lap file named on the command line (as the desktop opens files) is opened at once.
-    std::vector<std::string> files;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        files.push_back(arguments[i].toLocal8Bit().toStdString());
-    windows.OpenFromArguments(files);
+    windows.OpenFromArguments(startup.lapFiles);
     return QApplication::exec();
 }

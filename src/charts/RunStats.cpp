@@ -5,28 +5,16 @@
 #include <cmath>
 
 #include "charts/ChartFrame.h"
+#include "charts/Statistics.h"
 #include "lapdata/LapTime.h"
 
 namespace kestrion {
 
+using stats::Mean;
+using stats::Median;
+using stats::SampleDeviation;
+
 namespace {
-
-struct CountedLap {
-    int lap;
-    Real time;
-    Real speed;
-};
-
-std::vector<CountedLap> LapsThatCount(const TLapData& lapData, int run, Real trackLength)
-{
-    std::vector<CountedLap> laps;
-    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
-        const Real speed = lapData.Speed(lap, run);
-        if (speed.Value() > 0.0L)
-            laps.push_back({lap, LapTime(trackLength, speed), speed});
-    }
-    return laps;
-}
 
 // t <= 1.07 x best, decided exactly: both products of a 40-bit significand and a 7-bit integer
 // fit the 64-bit significand of the extended format, where 1.07 itself has no exact value.
@@ -35,57 +23,27 @@ bool IsClean(Real time, Real best)
     return time.Value() * 100.0L <= best.Value() * 107.0L;
 }
 
-Extended Mean(const std::vector<Extended>& values)
-{
-    Extended sum = 0;
-    for (const Extended v : values)
-        sum += v;
-    return sum / static_cast<Extended>(values.size());
-}
-
-Extended Median(std::vector<Extended> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    if (values.size() % 2 == 1)
-        return values[middle];
-    return (values[middle - 1] + values[middle]) / 2.0L;
-}
-
-Extended SampleDeviation(const std::vector<Extended>& values, Extended mean)
-{
-    if (values.size() < 2)
-        return 0;
-    Extended squares = 0;
-    for (const Extended v : values)
-        squares += (v - mean) * (v - mean);
-    return std::sqrt(squares / static_cast<Extended>(values.size() - 1));
-}
-
 RunStats StatsOfRun(const TLapData& lapData, int run, Real trackLength)
 {
     RunStats stats;
     stats.run = run;
-    const std::vector<CountedLap> laps = LapsThatCount(lapData, run, trackLength);
+    const std::vector<CountedLap> laps = CountedLaps(lapData, run, trackLength);
     stats.laps = static_cast<int>(laps.size());
-    if (laps.empty())
-        return stats;
 
-    // The first of equally short laps is the best one.
-    const CountedLap* best = &laps.front();
-    for (const CountedLap& lap : laps) {
-        if (lap.time.Value() < best->time.Value())
-            best = &lap;
-    }
+    const CountedLap* best = nullptr;
     std::vector<Extended> times;
     std::vector<Extended> speeds;
     for (const CountedLap& lap : laps) {
-        if (IsClean(lap.time, best->time)) {
-            times.push_back(lap.time.Value());
-            speeds.push_back(lap.speed.Value());
-        }
+        if (!lap.clean)
+            continue;
+        if (best == nullptr || lap.time.Value() < best->time.Value())
+            best = &lap;
+        times.push_back(lap.time.Value());
+        speeds.push_back(lap.speed.Value());
     }
     stats.cleanLaps = static_cast<int>(times.size());
+    if (times.empty())
+        return stats;
 
     LapFigures figures;
     figures.bestLap = best->lap;
@@ -100,6 +58,27 @@ RunStats StatsOfRun(const TLapData& lapData, int run, Real trackLength)
 }
 
 }  // namespace
+
+std::vector<CountedLap> CountedLaps(const TLapData& lapData, int run, Real trackLength)
+{
+    std::vector<CountedLap> laps;
+    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
+        const Real speed = lapData.Speed(lap, run);
+        if (speed.Value() > 0.0L)
+            laps.push_back({lap, LapTime(trackLength, speed), speed, false});
+    }
+    if (laps.empty())
+        return laps;
+    // The first of equally short laps is the best one.
+    Real best = laps.front().time;
+    for (const CountedLap& lap : laps) {
+        if (lap.time.Value() < best.Value())
+            best = lap.time;
+    }
+    for (CountedLap& lap : laps)
+        lap.clean = IsClean(lap.time, best);
+    return laps;
+}
 
 RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength)
 {

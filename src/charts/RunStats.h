@@ -11,9 +11,22 @@ namespace kestrion {
 
 // The laps of a run that count are laps 2 to LapCount with a speed above 0 (lap 1 runs up to the
 // first crossing of the line); a lap's time is the lap time of the lap-time chart.
-// A lap is clean when its time is at most 107% of the run's best.
+// A lap is clean when its time is at most 107% of the run's best. Every statistic of a run is
+// taken over its clean laps, as CountedLaps marks them.
 
-// The best lap and the clean laps' figures of a run that has at least one lap that counts.
+struct CountedLap {
+    int lap = 0;
+    Real time;   // seconds
+    Real speed;  // mph
+    bool clean = false;
+};
+
+// Returns the laps of `run` that count, in lap order, each marked clean or not. A run has no
+// clean lap only when its best time is not above 0 (a track table with a length below 0).
+// Throws ArithmeticError when a lap time overflows, as the lap-time chart does.
+std::vector<CountedLap> CountedLaps(const TLapData& lapData, int run, Real trackLength);
+
+// The best lap and the clean laps' figures of a run that has at least one clean lap.
 struct LapFigures {
     int bestLap = 0;
     Real bestTime;
@@ -29,7 +42,7 @@ struct RunStats {
     int run = 0;
     int laps = 0;  // laps that count
     int cleanLaps = 0;
-    std::optional<LapFigures> figures;  // nothing when no lap counts
+    std::optional<LapFigures> figures;  // nothing when no lap is clean
 };
 
 struct RecordStats {

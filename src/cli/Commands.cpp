@@ -1,6 +1,12 @@
 #include "cli/Commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,6 +15,7 @@
 #include "charts/LapCsv.h"
 #include "cli/Arguments.h"
 #include "cli/ChartCommand.h"
+#include "cli/CompareCommand.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
 #include "cli/LearnTrackCommand.h"
@@ -17,6 +24,7 @@
 #include "import/ReplayFile.h"
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
+#include "lapdata/Errors.h"
 #include "lapdata/LapData.h"
 #include "lapdata/LapFile.h"
 #include "lapdata/LapTime.h"
@@ -54,6 +62,8 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --dir DIR      the program directory (default: the current directory)\n"
+    "  --wait SECONDS how long import, delete and learn-track --append wait for another\n"
+    "                 Kestrion to finish with the same files (default: 10)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -108,7 +118,7 @@ int Info(const std::vector<std::string>& args, std::size_t first, std::ostream& 
 // The track constants and speed range of the record's track, or nothing when "TrackDat.Dat" is
 // missing or does not list the track: lap times are an extra of show, not a condition of it.
 // A table that exists but cannot be read, or whose entry is malformed, is an error.
-std::optional<ProgramState> SpeedRangeOf(const TLapData& data, const ProgramState& state)
+std::optional<ProgramState> SpeedRangeOf(const TLapData& data, const std::string& path, const ProgramState& state)
 {
     std::error_code ignored;
     if (!std::filesystem::exists(InProgramDir(state, kTrackTableFile), ignored))
@@ -119,7 +129,11 @@ std::optional<ProgramState> SpeedRangeOf(const TLapData& data, const ProgramStat
     } catch (const Refusal&) {
         return std::nullopt;
     }
-    FindSpeedRange(data, withTrack);
+    try {
+        FindSpeedRange(data, withTrack);
+    } catch (const ArithmeticError& e) {
+        throw ArithmeticError(e.what() + ("\nIn the lap file " + Quoted(path) + "."));
+    }
     return withTrack;
 }
 
@@ -185,8 +199,9 @@ int Show(const std::vector<std::string>& args, std::size_t first, const ProgramS
     if (parsed.Has("--json") && parsed.Has("--csv"))
         throw UsageError("options --json and --csv exclude each other");
     auto data = std::make_unique<TLapData>();
-    LoadCheckedLapFile(OnePositional(parsed, "lap file"), *data);
-    const std::optional<ProgramState> track = SpeedRangeOf(*data, state);
+    const std::string& path = OnePositional(parsed, "lap file");
+    LoadCheckedLapFile(path, *data);
+    const std::optional<ProgramState> track = SpeedRangeOf(*data, path, state);
     if (parsed.Has("--csv"))
         out << LapCsv(*data, track ? std::optional<Real>(track->TrackLength) : std::nullopt);
     else if (parsed.Has("--json"))
@@ -196,13 +211,36 @@ int Show(const std::vector<std::string>& args, std::size_t first, const ProgramS
     return kExitOk;
 }
 
+// The program directory given by --dir, or the current directory: it must be a folder that can be
+// opened, since the work files and the tables live there.
+std::string UsableProgramDir(const std::string* given)
+{
+    std::string dir;
+    if (given != nullptr) {
+        dir = *given;
+    } else {
+        std::error_code error;
+        dir = std::filesystem::current_path(error).string();
+        if (error)
+            throw IoError("The current directory cannot be used as the program directory: " + error.message() +
+                          ". Change to an existing folder, or give one with --dir.");
+    }
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0)
+        throw IoError(DescribeIoFailure("use the program directory", dir, errno));
+    if (!S_ISDIR(info.st_mode))
+        throw IoError(DescribeIoFailure("use the program directory", dir, ENOTDIR));
+    return dir;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     try {
         ProgramState state;
-        state.ProgramDir = std::filesystem::current_path().string();
+        std::optional<std::string> dir;
+        std::chrono::milliseconds lockWait = kDefaultLockWait;
         std::size_t i = 0;
         for (; i < args.size(); ++i) {
             if (args[i] == "--help" || args[i] == "-h") {
@@ -216,7 +254,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (args[i] == "--dir") {
                 if (i + 1 >= args.size())
                     throw UsageError("option --dir needs a value");
-                state.ProgramDir = args[++i];
+                if (args[i + 1].empty())
+                    throw UsageError("option --dir needs a folder, not an empty name");
+                dir = args[++i];
+                continue;
+            }
+            if (args[i] == "--wait") {
+                if (i + 1 >= args.size())
+                    throw UsageError("option --wait needs a value");
+                lockWait = std::chrono::seconds(ParseNumberOption(args[++i], "--wait", 0, 3600));
                 continue;
             }
             break;
@@ -230,31 +276,50 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 return kExitOk;
             }
         }
+        state.ProgramDir = UsableProgramDir(dir ? &*dir : nullptr);
         if (command == "info")
             return Info(args, i + 1, out);
         if (command == "show")
             return Show(args, i + 1, state, out);
         if (command == "import")
-            return ImportCommand(args, i + 1, state, out, err);
+            return ImportCommand(args, i + 1, state, lockWait, out, err);
         if (command == "chart")
             return ChartCommand(args, i + 1, state, out);
+        if (command == "compare")
+            return CompareCommand(args, i + 1, state, out);
         if (command == "stats")
             return StatsCommand(args, i + 1, state, out);
         if (command == "delete")
-            return DeleteCommand(args, i + 1, out);
+            return DeleteCommand(args, i + 1, lockWait, out);
         if (command == "learn-track")
-            return LearnTrackCommand(args, i + 1, state, out);
-        throw UsageError("unknown command \"" + command + "\"");
+            return LearnTrackCommand(args, i + 1, state, lockWait, out);
+        throw UsageError("unknown command " + Quoted(command));
     } catch (const UsageError& e) {
-        err << "kestrion-cli: " << e.what() << "\n\n" << kUsage;
+        err << "kestrion-cli: " << ForDisplay(e.what()) << "\n\n" << kUsage;
         return kExitUsage;
     } catch (const Refusal& e) {
-        err << "kestrion-cli: " << e.what() << '\n';
+        err << "kestrion-cli: " << ForDisplay(e.what()) << '\n';
         return kExitRefused;
     } catch (const std::exception& e) {
-        err << "kestrion-cli: " << e.what() << '\n';
+        err << "kestrion-cli: " << TextOfFailure(e) << '\n';
         return kExitError;
     }
+}
+
+int FinishOutput(int exitCode, std::FILE* out, std::ostream& err)
+{
+    // Output that never reached its file is a failure, even when everything else went well.
+    errno = 0;
+    const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(out) == 0;
+    const int closeError = errno;
+    if (flushed && closed)
+        return exitCode;
+    const int error = !flushed ? flushError : closeError;
+    err << "kestrion-cli: Cannot write the output to standard output" << (error != 0 ? ": " : "")
+        << (error != 0 ? std::strerror(error) : "") << ". What was printed is incomplete.\n";
+    return exitCode == kExitOk ? kExitError : exitCode;
 }
 
 }  // namespace kestrion::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdio>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,5 +17,12 @@ inline constexpr int kExitUsage = 64;
 // Runs kestrion-cli with its arguments (without the program name), writing results to out and
 // messages to err. Returns the exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// How long a command waits for another Kestrion to finish with the files it changes.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{10000};
+
+// Flushes and closes the standard output (out) after Run: when that fails, says so on err and
+// turns a successful exit code into kExitError. Returns the exit code.
+int FinishOutput(int exitCode, std::FILE* out, std::ostream& err);
 
 }  // namespace kestrion::cli

@@ -16,7 +16,9 @@
 #include "import/Refusal.h"
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
+#include "import/WorkFiles.h"
 #include "lapdata/Errors.h"
+#include "lapdata/FileLocks.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
 #include "lapdata/LapFile.h"
@@ -42,8 +44,8 @@ bool LapFileExists(const std::string& path)
 
 }  // namespace
 
-int ImportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out,
-                  std::ostream& err)
+int ImportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state,
+                  std::chrono::milliseconds lockWait, std::ostream& out, std::ostream& err)
 {
     const CommandArgs parsed = ParseCommandArgs(args, first, {}, {"--into", "--setup"});
     // The lap file is not optional: importing without saving would do nothing lasting.
@@ -53,6 +55,11 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
     std::optional<std::string> setup;
     if (const std::string* value = parsed.Value("--setup"))
         setup = Utf8ToWindows1252(FileNameOf(*value), 12);
+
+    // The lap file is read, added to and replaced, and the work files used, while no other Kestrion
+    // can do the same.
+    const FolderLocks locks({LapFileGuard(into), ProgramDirGuard(state)}, lockWait);
+    const WorkFileSession workFiles(state, parsed.positional, into);
 
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
@@ -64,34 +71,36 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
     for (const std::string& replay : parsed.positional) {
         if (!ImportOneReplay(state, *data, replay, prompts).runAdded) {
             // The reason (track mismatch, full record) has just been shown through the prompts.
-            err << "kestrion-cli: \"" << replay << "\" was not added, so \"" << into << "\" is unchanged.\n";
+            err << "kestrion-cli: " << Quoted(replay) << " was not added, so " << Quoted(into) << " is unchanged.\n";
             return kExitRefused;
         }
         const int run = data->RunCount;
         if (setup)
             data->Setup(run).Assign(*setup);
-        added << "Run " << run << ": " << int{data->Laps(run)} << " laps from " << replay << '\n';
+        added << "Run " << run << ": " << int{data->Laps(run)} << " laps from " << Escaped(replay) << '\n';
     }
     WriteLapFileAtomically(into, *data);
-    out << added.str() << "Saved " << into << " with " << data->RunCount
+    out << added.str() << "Saved " << Escaped(into) << " with " << data->RunCount
         << (data->RunCount == 1 ? " run\n" : " runs\n");
     return kExitOk;
 }
 
-int DeleteCommand(const std::vector<std::string>& args, std::size_t first, std::ostream& out)
+int DeleteCommand(const std::vector<std::string>& args, std::size_t first, std::chrono::milliseconds lockWait,
+                  std::ostream& out)
 {
     const CommandArgs parsed = ParseCommandArgs(args, first, {}, {"--run"});
     const std::string& path = OnePositional(parsed, "lap file");
     const int run = ParseNumberOption(RequiredValue(parsed, "--run"), "--run", 1, kMaxRuns);
 
+    const FolderLocks lock({LapFileGuard(path)}, lockWait);
     auto data = std::make_unique<TLapData>();
     LoadCheckedLapFile(path, *data);
     const int held = data->RunCount;
     if (!DeleteRun(*data, run))
-        throw Refusal("Run " + std::to_string(run) + " is not held in the lap file \"" + path + "\", which holds " +
+        throw Refusal("Run " + std::to_string(run) + " is not held in the lap file " + Quoted(path) + ", which holds " +
                       std::to_string(held) + (held == 1 ? " run" : " runs") + "; nothing was deleted.");
     WriteLapFileAtomically(path, *data);
-    out << "Deleted run " << run << " of " << path << "; " << data->RunCount
+    out << "Deleted run " << run << " of " << Escaped(path) << "; " << data->RunCount
         << (data->RunCount == 1 ? " run remains\n" : " runs remain\n");
     return kExitOk;
 }

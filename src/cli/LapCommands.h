@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -18,10 +19,13 @@ namespace kestrion::cli {
 
 // import [--into LAPFILE] [--setup NAME] REPLAY.RPL ...: every replay as the next run, then the
 // record saved to LAPFILE; LAPFILE is written only when every replay was added.
-int ImportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out,
-                  std::ostream& err);
+// The lap file's folder and the program directory are locked for the whole command, waiting at most
+// lockWait for another Kestrion to finish with them.
+int ImportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state,
+                  std::chrono::milliseconds lockWait, std::ostream& out, std::ostream& err);
 
 // delete LAPFILE --run N: run N taken out of the lap file, which is then saved.
-int DeleteCommand(const std::vector<std::string>& args, std::size_t first, std::ostream& out);
+int DeleteCommand(const std::vector<std::string>& args, std::size_t first, std::chrono::milliseconds lockWait,
+                  std::ostream& out);
 
 }  // namespace kestrion::cli

@@ -8,12 +8,14 @@
 #include "cli/Json.h"
 #include "import/TrackLearning.h"
 #include "import/TrackTable.h"
+#include "import/WorkFiles.h"
+#include "lapdata/FileLocks.h"
 #include "lapdata/ProgramState.h"
 
 namespace kestrion::cli {
 
 int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, const ProgramState& state,
-                      std::ostream& out)
+                      std::chrono::milliseconds lockWait, std::ostream& out)
 {
     const CommandArgs parsed = ParseCommandArgs(args, first, {"--append", "--json"}, {"--length"});
     const std::string& replay = OnePositional(parsed, "replay file");
@@ -36,8 +38,11 @@ int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, c
         entry = TrackEntryText({learned.trackName, learned.lapUnits, *feet, replay, TodayText()});
     // Added before anything is printed, so that a refusal prints nothing on stdout.
     const std::string tablePath = InProgramDir(state, kTrackTableFile);
-    if (append)
+    if (append) {
+        // The table is read, checked and replaced as one step that no other Kestrion interleaves.
+        const FolderLocks lock({ProgramDirGuard(state)}, lockWait);
         AppendTrackEntry(tablePath, learned.trackName, entry);
+    }
 
     if (parsed.Has("--json")) {
         out << "{\"track\": " << JsonString(learned.trackName) << ", \"lap_units\": " << learned.lapUnits

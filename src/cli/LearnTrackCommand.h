@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -17,6 +18,6 @@ namespace kestrion::cli {
 // Returns the exit code; throws UsageError, Refusal (no usable crossing, a name that cannot have an
 // entry, a track that the table already lists) and the core's errors.
 int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, const ProgramState& state,
-                      std::ostream& out);
+                      std::chrono::milliseconds lockWait, std::ostream& out);
 
 }  // namespace kestrion::cli

@@ -62,7 +62,7 @@ void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out
             << NameToUtf8(data.Setup(run.run).View()) << "\", " << run.cleanLaps << " of " << run.laps
             << (run.laps == 1 ? " lap" : " laps") << " clean\n";
         if (!run.figures) {
-            out << "  no lap counts\n";
+            out << (run.laps == 0 ? "  no lap counts\n" : "  no clean lap\n");
             continue;
         }
         const LapFigures& f = *run.figures;

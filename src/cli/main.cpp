@@ -1,8 +1,11 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "lapdata/SignalCleanup.h"
 
 int main(int argc, char* argv[])
 {
-    return kestrion::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    kestrion::InstallSignalCleanup();
+    const int code = kestrion::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return kestrion::cli::FinishOutput(code, stdout, std::cerr);
 }

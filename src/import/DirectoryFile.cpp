@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "import/TextItems.h"
 #include "lapdata/BinaryFile.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -32,6 +34,10 @@ DirectoryLines ParseDirectoryText(std::string_view text)
 DirectoryLines ReadDirectoryFile(const std::string& path)
 {
     BinaryFile file(path, BinaryFile::Mode::Read, "directory file");
+    if (const std::int64_t size = file.Size(); static_cast<std::uint64_t>(size) > kDirectoryFileLimit)
+        throw FormatError("The directory file " + Quoted(path) + " is " + std::to_string(size) +
+                          " bytes long, more than the " + SizeText(kDirectoryFileLimit) +
+                          " that a directory file can be; it was not read.");
     std::string text;
     std::vector<char> buffer(4096);
     std::size_t lineEnds = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,11 @@ struct DirectoryLines {
 // ends the text. Lines are taken whole, without trimming; a missing line is empty.
 DirectoryLines ParseDirectoryText(std::string_view text);
 
-// Reads "Directry.TXT" at path. Throws IoError when it cannot be opened or read.
+// Two folder paths need far less; a larger file is not a directory file.
+inline constexpr std::size_t kDirectoryFileLimit = 1u << 20;
+
+// Reads "Directry.TXT" at path. Throws IoError when it cannot be opened or read, FormatError naming
+// it and its size when it is larger than kDirectoryFileLimit.
 DirectoryLines ReadDirectoryFile(const std::string& path);
 
 // The initial folder that a file dialog gets for path: one trailing separator is dropped, unless

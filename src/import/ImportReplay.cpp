@@ -8,6 +8,7 @@
 #include "import/RunInsertion.h"
 #include "import/TextItems.h"
 #include "import/TrackTable.h"
+#include "import/WorkFiles.h"
 #include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
 
@@ -19,12 +20,12 @@ namespace {
 void RewritePpuTrace(const ProgramState& state)
 {
     const std::string path = InProgramDir(state, kPpuTraceFile);
-    const std::string text = ReadWholeFile(path, "trace file");
+    const std::string text = ReadWholeFile(path, "trace file", 1u << 20);
     TextLines lines(text);
     const auto item = NextItem(lines);
     const auto value = item ? ParseInteger(item->text) : std::nullopt;
     if (!value)
-        throw FormatError("The trace file \"" + path + "\" does not begin with an integer.");
+        throw FormatError("The trace file " + Quoted(path) + " does not begin with an integer.");
 
     char line[16];
     auto [end, ec] = std::to_chars(line, line + 12, *value);
@@ -68,8 +69,13 @@ ImportOutcome ImportOneReplay(ProgramState& state, TLapData& lapData, const std:
     state.ReplayFileName = path;
     state.ReplayTrackName = ShortString<8>{};
     state.RunAdded = false;
-    ImportReplay(state.ReplayFileName, state.ReplayTrackName, lapData, state.RunAdded, state.ReplayDriverName, state,
-                 prompts, recordChanging);
+    try {
+        ImportReplay(state.ReplayFileName, state.ReplayTrackName, lapData, state.RunAdded, state.ReplayDriverName,
+                     state, prompts, recordChanging);
+    } catch (const ArithmeticError& e) {
+        // The arithmetic's own text first, then which replay and track it was working on.
+        throw ArithmeticError(e.what() + ("\n" + DescribeImport(state)));
+    }
     const ImportOutcome outcome{state.RunAdded};
     state.RunAdded = false;
     return outcome;

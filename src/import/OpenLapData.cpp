@@ -4,6 +4,7 @@
 
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
+#include "lapdata/Errors.h"
 #include "lapdata/LapFile.h"
 
 namespace kestrion {
@@ -15,7 +16,11 @@ void OpenLapData(const std::string& path, TLapData& data, ProgramState& state)
     ProgramState opened = state;
     if (image->RunCount > 0 || image->TrackName.length > 0)
         LoadTrackData(image->TrackName, opened);
-    FindSpeedRange(*image, opened);
+    try {
+        FindSpeedRange(*image, opened);
+    } catch (const ArithmeticError& e) {
+        throw ArithmeticError(e.what() + ("\nThe lap file " + Quoted(path) + " was not opened."));
+    }
     data = *image;
     state.LapUnits = opened.LapUnits;
     state.TrackLength = opened.TrackLength;

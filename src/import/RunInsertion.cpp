@@ -54,7 +54,7 @@ bool ReadNextReal(BinaryFile& speeds, Real& value)
     if (got == 0)
         return false;
     if (got != value.bytes.size())
-        throw IoError("Cannot read the speed work file \"" + speeds.Path() + "\": it ends inside a 6-byte Real.");
+        throw IoError("Cannot read the speed work file " + Quoted(speeds.Path()) + ": it ends inside a 6-byte Real.");
     return true;
 }
 
@@ -122,7 +122,15 @@ void FindSpeedRange(const TLapData& lapData, ProgramState& state)
                 continue;
             if (s.Value() > state.MaxSpeed.Value())
                 state.MaxSpeed = s;
-            const Real t = LapTime(state.TrackLength, s);
+            Real t;
+            try {
+                t = LapTime(state.TrackLength, s);
+            } catch (const ArithmeticError& e) {
+                throw ArithmeticError(e.what() +
+                                      ("\nRun " + std::to_string(run) + ", lap " + std::to_string(lap) +
+                                       ": the lap time of the speed " + ShortestText(s.ToDouble()) + " mph over " +
+                                       ShortestText(state.TrackLength.ToDouble()) + " feet cannot be held."));
+            }
             if (t.Value() < state.MinLapTime.Value())
                 state.MinLapTime = t;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lapdata/BinaryFile.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -26,14 +27,56 @@ std::string_view WithoutPlus(std::string_view item)
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path, const std::string& description)
+namespace {
+
+FileHead ReadHead(BinaryFile& file, std::size_t limit)
+{
+    FileHead head;
+    std::vector<char> buffer(1 << 16);
+    // One byte more than the limit tells whether the file goes on.
+    while (head.bytes.size() <= limit) {
+        const std::size_t want = std::min(buffer.size(), limit + 1 - head.bytes.size());
+        const std::size_t n = file.ReadSome(buffer.data(), want);
+        if (n == 0)
+            break;
+        head.bytes.append(buffer.data(), n);
+    }
+    head.cut = head.bytes.size() > limit;
+    if (head.cut)
+        head.bytes.resize(limit);
+    return head;
+}
+
+}  // namespace
+
+std::string SizeText(std::uint64_t bytes)
+{
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0)
+        return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string ReadWholeFile(const std::string& path, const std::string& description, std::size_t limit)
 {
     BinaryFile file(path, BinaryFile::Mode::Read, description);
-    std::string text;
-    std::vector<char> buffer(1 << 16);
-    while (const std::size_t n = file.ReadSome(buffer.data(), buffer.size()))
-        text.append(buffer.data(), n);
-    return text;
+    const std::int64_t size = file.Size();
+    FileHead head;
+    if (static_cast<std::uint64_t>(size) <= limit)
+        head = ReadHead(file, limit);
+    if (static_cast<std::uint64_t>(size) > limit || head.cut)
+        throw FormatError("The " + description + " " + Quoted(path) + " is " +
+                          std::to_string(std::max<std::int64_t>(size, static_cast<std::int64_t>(limit) + 1)) +
+                          " bytes long, more than the " + SizeText(limit) + " that a " + description +
+                          " can be; it was not read.");
+    return std::move(head.bytes);
+}
+
+FileHead ReadFileHead(const std::string& path, const std::string& description, std::size_t limit)
+{
+    BinaryFile file(path, BinaryFile::Mode::Read, description);
+    return ReadHead(file, limit);
 }
 
 std::optional<std::string_view> TextLines::Next()

@@ -10,9 +10,20 @@
 
 namespace kestrion {
 
-// The whole content of a small text file. Throws IoError naming the file and the description when
-// it cannot be opened or read.
-std::string ReadWholeFile(const std::string& path, const std::string& description);
+// The whole content of a small text file of at most limit bytes. Throws IoError naming the file and
+// the description when it cannot be opened or read, and FormatError naming it and its size when it
+// is larger than the limit (nothing of it is kept then).
+std::string ReadWholeFile(const std::string& path, const std::string& description, std::size_t limit);
+
+// The first limit bytes of a file, and whether it holds more. Throws IoError as ReadWholeFile.
+struct FileHead {
+    std::string bytes;
+    bool cut = false;
+};
+FileHead ReadFileHead(const std::string& path, const std::string& description, std::size_t limit);
+
+// "4 MiB", "64 KiB" or "100 bytes", for the messages about sizes.
+std::string SizeText(std::uint64_t bytes);
 
 // Walks a text line by line. A line ends at CR LF, at a lone LF or at a lone CR; the last line
 // needs no end.

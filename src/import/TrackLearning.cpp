@@ -13,6 +13,7 @@
 #include "import/Refusal.h"
 #include "import/ReplayFile.h"
 #include "import/TextItems.h"
+#include "import/TrackTable.h"
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
 #include "lapdata/Windows1252.h"
@@ -21,15 +22,10 @@ namespace kestrion {
 
 namespace {
 
-std::string Quoted(std::string_view text)
-{
-    return '"' + std::string(text) + '"';
-}
-
 // Track names are Windows-1252; messages are UTF-8.
 std::string QuotedName(std::string_view bytes)
 {
-    return '"' + Windows1252ToUtf8(bytes) + '"';
+    return Quoted(Windows1252ToUtf8(bytes));
 }
 
 std::string_view TrimBlanks(std::string_view text)
@@ -85,7 +81,7 @@ std::string ReadExistingTable(const std::string& path)
             return {};
         throw IoError(DescribeIoFailure("read the track table", path, errno));
     }
-    return ReadWholeFile(path, "track table");
+    return ReadWholeFile(path, "track table", kTrackTableLimit);
 }
 
 }  // namespace

@@ -18,15 +18,10 @@ struct EntryPlace {
     std::size_t nameLine;
 };
 
-std::string Quoted(std::string_view text)
-{
-    return '"' + std::string(text) + '"';
-}
-
 // Track names and the table's own text are Windows-1252; messages are UTF-8.
 std::string QuotedName(std::string_view bytes)
 {
-    return '"' + Windows1252ToUtf8(bytes) + '"';
+    return Quoted(Windows1252ToUtf8(bytes));
 }
 
 // The first item after the name line (or after the previous number's line), or a FormatError
@@ -45,6 +40,14 @@ TextItem RequireItem(TextLines& lines, const EntryPlace& at, const char* what)
     throw FormatError("The track table " + Quoted(at.tablePath) + " has " + QuotedName(item.text) + " on line " +
                       std::to_string(item.line) + " where the " + what + " of the entry for " +
                       QuotedName(at.trackName) + " should stand.");
+}
+
+[[noreturn]] void NotPositive(const EntryPlace& at, const TextItem& item, const char* what, bool tooSmall = false)
+{
+    throw FormatError(
+        "The track table " + Quoted(at.tablePath) + " has the " + what + " " + QuotedName(item.text) + " on line " +
+        std::to_string(item.line) + " for " + QuotedName(at.trackName) + ": it must be greater than 0" +
+        (tooSmall ? " and is too small to be held as a 6-byte Real." : ".") + " Correct the entry in the table.");
 }
 
 // The length stored as a Real; a value too large for one is an error of the table, named as such.
@@ -66,11 +69,18 @@ TrackConstants ReadEntry(TextLines& lines, const EntryPlace& at)
     if (!units)
         Unreadable(at, unitsItem, "position units per lap (an integer)");
 
+    // Every lap speed is the track length times a step over the units: neither may be 0 or below.
+    if (*units <= 0)
+        NotPositive(at, unitsItem, "position units per lap");
+
     const TextItem lengthItem = RequireItem(lines, at, "track length in feet (a number)");
     const auto length = ParseNumber(lengthItem.text);
     if (!length)
         Unreadable(at, lengthItem, "track length in feet (a number)");
-    return {*units, StoredLength(*length, at, lengthItem)};
+    const Real stored = StoredLength(*length, at, lengthItem);
+    if (!(stored.Value() > 0.0L))
+        NotPositive(at, lengthItem, "track length in feet", *length > 0.0L);
+    return {*units, stored};
 }
 
 }  // namespace
@@ -92,7 +102,7 @@ TrackConstants FindTrackConstants(std::string_view tableText, std::string_view t
 void LoadTrackData(const ShortString<8>& trackName, ProgramState& state)
 {
     const std::string path = InProgramDir(state, kTrackTableFile);
-    const std::string text = ReadWholeFile(path, "track table");
+    const std::string text = ReadWholeFile(path, "track table", kTrackTableLimit);
     const TrackConstants constants = FindTrackConstants(text, trackName.View(), path);
     state.LapUnits = constants.lapUnits;
     state.TrackLength = constants.trackLength;

@@ -11,6 +11,8 @@
 namespace kestrion {
 
 inline constexpr const char* kTrackTableFile = "TrackDat.Dat";
+// Far more than a table of every track ever driven; a larger file is not a track table.
+inline constexpr std::size_t kTrackTableLimit = 4u << 20;
 
 // The two constants of one track.
 struct TrackConstants {

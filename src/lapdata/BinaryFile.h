@@ -14,6 +14,8 @@ public:
     enum class Mode { Read, Create };
 
     // Read opens an existing file; Create makes it anew, empty (an existing file is truncated).
+    // Either refuses at once a path that is not a regular file (a folder, FIFO, device or socket),
+    // and Create refuses a symbolic link too: nothing waits, and nothing is written elsewhere.
     BinaryFile(std::string path, Mode mode, std::string description);
     ~BinaryFile();
     BinaryFile(const BinaryFile&) = delete;
@@ -32,6 +34,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& action, int errorNumber) const;
+    [[noreturn]] void RefuseKind(const std::string& action, unsigned mode) const;
 
     std::string m_path;
     std::string m_description;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kestrion {
 
@@ -32,7 +33,31 @@ public:
     using Error::Error;
 };
 
+// Another Kestrion holds the lock of a file that this command would read and change. The window
+// offers to try again; the command line waits a while before it gives up with this.
+class BusyError : public Error {
+public:
+    using Error::Error;
+};
+
 // Builds the text of an input/output failure: what was done, the file, and the system's reason.
 std::string DescribeIoFailure(const std::string& action, const std::string& path, int errorNumber);
+
+// Bytes of a name for a message: printable ones as they stand (UTF-8 included), control bytes and
+// the backslash as escapes ("\0", "\n", "\x1B", "\\"), so a name can neither cut a message
+// nor drive a terminal.
+std::string Escaped(std::string_view bytes);
+
+// The escaped name in double quotes.
+std::string Quoted(std::string_view bytes);
+
+// A message for the user: control bytes escaped as Escaped does, except the line ends that
+// separate the lines of the message itself.
+std::string ForDisplay(std::string_view message);
+
+// The text that the user sees for an exception that ended a command. The core's errors keep their
+// own text; a lack of memory and the standard library's bare texts are said in words that name
+// what happened.
+std::string TextOfFailure(const std::exception& failure);
 
 }  // namespace kestrion

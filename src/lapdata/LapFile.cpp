@@ -22,7 +22,7 @@ void LoadCheckedLapFile(const std::string& path, TLapData& data)
     ReadLapFile(path, *image);
     const std::string fault = CheckLapDataBounds(*image);
     if (!fault.empty())
-        throw FormatError("The lap file \"" + path + "\" cannot be opened: " + fault + '.');
+        throw FormatError("The lap file " + Quoted(path) + " cannot be opened: " + fault + '.');
     data = *image;
 }
 

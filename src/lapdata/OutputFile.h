@@ -5,11 +5,35 @@
 
 namespace kestrion {
 
+// The file that path names once its symbolic links are followed, a dangling one included (the
+// file it would create); path itself when it is no link. Throws IoError when the links loop.
+std::string WhereFileLies(const std::string& path);
+
 // Writes bytes to path through a temporary file in the same folder that is flushed to disk and
-// renamed over path, so path holds either its previous content or all of the new bytes. An
-// existing file keeps its permissions, and a file reached through a symbolic link is replaced
-// where the link points, so the link stays. Throws IoError naming path and `what` (e.g. "the lap
-// file"); the temporary file is then removed.
+// renamed over path, then the folder is flushed too, so path holds either its previous content or
+// all of the new bytes, even after a power loss. A path reached through symbolic links is written
+// where they lead (created there when missing), so the links stay. A replaced file keeps its owner
+// and permissions. Refuses, with IoError naming path and `what` (e.g. "the lap file"), a target
+// that is not a regular file (a device, a FIFO, a folder) and a file that the user may not write;
+// the temporary file is removed on every failure and when a signal ends the program. Temporary
+// files are named ".kestrion-PID-N.saving"; ones that no running save holds are removed by the
+// next save into the folder.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& what = "the file");
+
+// What tells whether a file was replaced or changed: which file the name leads to, its size and
+// the time of its last change. Two stamps of one unchanged file are equal.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file that path names, its links followed; exists is false when there is none.
+FileStamp StampOfFile(const std::string& path);
+
+// Removes the temporary save files in folder that no running save holds and that were last
+// written over a second ago. Failures are ignored: they are leftovers, not the user's data.
+void RemoveStaleSaveFiles(const std::string& folder);
 
 }  // namespace kestrion

@@ -6,7 +6,7 @@
 
 namespace kestrion {
 
-enum class Answer { Ok, Yes, No, Cancel };
+enum class Answer { Ok, Yes, No, Cancel, Retry };
 enum class Icon { None, Question, Warning, Error };
 
 struct Question {

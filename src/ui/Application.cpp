@@ -40,7 +40,10 @@ void Application::OpenFromArguments(const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
         return;
-    const std::string path = std::filesystem::absolute(arguments.front()).string();
+    // A relative name is kept as given when the current directory is gone; opening it then says why.
+    std::error_code noDirectory;
+    const auto absolute = std::filesystem::absolute(arguments.front(), noDirectory);
+    const std::string path = noDirectory ? arguments.front() : absolute.string();
     m_mainWindow->RunCommand([&] { m_mainWindow->OpenLapFile(path); });
 }
 

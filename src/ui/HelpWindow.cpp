@@ -6,7 +6,8 @@
 #include <QStringDecoder>
 #include <filesystem>
 
-#include "lapdata/BinaryFile.h"
+#include "import/TextItems.h"
+#include "lapdata/Errors.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
 #include "lapdata/Windows1252.h"
@@ -77,23 +78,13 @@ void HelpWindow::FormCreate()
 {
     try {
         m_state.ProgramDir = std::filesystem::current_path().string();
-        BinaryFile file(InProgramDir(m_state, "README.TXT"), BinaryFile::Mode::Read, "help text");
-        std::string bytes;
-        std::string buffer(1 << 16, '\0');
-        while (bytes.size() < kHelpTextLimit) {
-            const std::size_t n = file.ReadSome(buffer.data(), buffer.size());
-            if (n == 0)
-                break;
-            bytes.append(buffer.data(), n);
-        }
-        const bool cut = bytes.size() > kHelpTextLimit;
-        bytes.resize(std::min(bytes.size(), kHelpTextLimit));
-        QString text = DecodeHelpText(bytes);
-        if (cut)
+        const FileHead head = ReadFileHead(InProgramDir(m_state, "README.TXT"), "help text", kHelpTextLimit);
+        QString text = DecodeHelpText(head.bytes);
+        if (head.cut)
             text += QStringLiteral("\n\n(The help text is longer than Kestrion shows; the rest is left out.)");
         m_helpText->setPlainText(text);
     } catch (const std::exception& e) {
-        m_prompts.ReportError(e.what());
+        m_prompts.ReportError(TextOfFailure(e));
     }
 }
 

@@ -99,7 +99,7 @@ LearnOutcome OfferToLearnTrack(QWidget* parent, Prompts& prompts, const ProgramS
     if (!CanHaveTrackEntry(name))
         return LearnOutcome::NotOffered;
     const std::string tablePath = InProgramDir(state, kTrackTableFile);
-    if (LineListingTrack(ReadWholeFile(tablePath, "track table"), name))
+    if (LineListingTrack(ReadWholeFile(tablePath, "track table", kTrackTableLimit), name))
         return LearnOutcome::NotOffered;
 
     const Question question{"Learn Track",

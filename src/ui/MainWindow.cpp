@@ -21,6 +21,7 @@
 #include "import/ImportReplay.h"
 #include "import/OpenLapData.h"
 #include "import/Refusal.h"
+#include "import/WorkFiles.h"
 #include "lapdata/Errors.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/LapFile.h"
@@ -326,6 +327,21 @@ void MainWindow::ProcessReplayButtonClick()
     ImportReplayFile(*picked);
 }
 
+std::unique_ptr<FolderLocks> MainWindow::LockOrAsk(const std::vector<GuardedFile>& files)
+{
+    // The window never waits for another program: it asks the user instead.
+    for (;;) {
+        try {
+            return std::make_unique<FolderLocks>(files, std::chrono::milliseconds(0));
+        } catch (const BusyError& e) {
+            const Question question{
+                "Kestrion", ForDisplay(e.what()), {Answer::Retry, Answer::Cancel}, Answer::Retry, Icon::Warning};
+            if (m_prompts.Ask(question) != Answer::Retry)
+                return nullptr;
+        }
+    }
+}
+
 void MainWindow::ImportReplayFile(const std::string& path)
 {
     if (!m_lapData)
@@ -337,20 +353,27 @@ void MainWindow::ImportReplayFile(const std::string& path)
 void MainWindow::ImportReplayFileRecorded(const std::string& path)
 {
     ImportOutcome outcome;
-    for (bool learned = false;;) {
-        try {
-            outcome = ImportOneReplay(m_state, *m_lapData, path, m_prompts, [this] { MarkRecordChanged(); });
-            break;
-        } catch (const Refusal&) {
-            // A track that the table does not list yet can be learned from the replay itself; the
-            // import then goes on with the new entry.
-            const LearnOutcome learning =
-                learned ? LearnOutcome::NotOffered : OfferToLearnTrack(this, m_prompts, m_state);
-            if (learning == LearnOutcome::NotOffered)
-                throw;
-            if (learning == LearnOutcome::Declined)
-                return;
-            learned = true;
+    {
+        // The work files and the track table are this import's alone until it is over.
+        const auto lock = LockOrAsk({ProgramDirGuard(m_state)});
+        if (!lock)
+            return;
+        const WorkFileSession workFiles(m_state, {path});
+        for (bool learned = false;;) {
+            try {
+                outcome = ImportOneReplay(m_state, *m_lapData, path, m_prompts, [this] { MarkRecordChanged(); });
+                break;
+            } catch (const Refusal&) {
+                // A track that the table does not list yet can be learned from the replay itself; the
+                // import then goes on with the new entry.
+                const LearnOutcome learning =
+                    learned ? LearnOutcome::NotOffered : OfferToLearnTrack(this, m_prompts, m_state);
+                if (learning == LearnOutcome::NotOffered)
+                    throw;
+                if (learning == LearnOutcome::Declined)
+                    return;
+                learned = true;
+            }
         }
     }
     if (!outcome.runAdded)
@@ -436,7 +459,11 @@ void MainWindow::OpenButtonClick()
 void MainWindow::OpenLapFile(const std::string& path)
 {
     m_state.LapFileName = path;
+    const std::string target = WhereFileLies(path);
+    const FileStamp stamp = StampOfFile(target);
     OpenLapData(path, *m_lapData, m_state);
+    m_lapFileTarget = target;
+    m_lapFileStamp = stamp;
     MarkRecordChanged();
     // A lap file read in starts a new history, clean at what it holds.
     m_undoStack.clear();
@@ -467,9 +494,28 @@ bool MainWindow::SaveExistingButtonClick()
     const auto picked = m_prompts.PickFile(dialog);
     if (!picked || picked->empty())
         return false;
+    RefuseWorkFile(*picked, "lap file", m_state);
+    const std::string target = WhereFileLies(*picked);
+    const FileStamp now = StampOfFile(target);
+    if (now.exists && target == m_lapFileTarget && now != m_lapFileStamp) {
+        const Question question{"Kestrion",
+                                "The lap file " + Quoted(*picked) +
+                                    " was changed by another program since Kestrion last opened or saved it.\n"
+                                    "Replace it with the lap data shown here?",
+                                {Answer::Yes, Answer::Cancel},
+                                Answer::Cancel,
+                                Icon::Warning};
+        if (m_prompts.Ask(question) != Answer::Yes)
+            return false;
+    }
+    const auto lock = LockOrAsk({LapFileGuard(*picked)});
+    if (!lock)
+        return false;
     WriteLapFileAtomically(*picked, *m_lapData);
     // Saved only once the whole file is in place; a failed save leaves the changes marked.
     m_lapData->Status = kStatusSaved;
+    m_lapFileTarget = target;
+    m_lapFileStamp = StampOfFile(target);
     MarkRecordChanged();
     m_undoStack.setClean();
     m_cleanStatus = kStatusSaved;
@@ -535,7 +581,11 @@ void MainWindow::FormCreate()
     m_lapData = std::make_unique<TLapData>();
     ClearLapData(*m_lapData);
     RunCommand([this] {
-        m_state.ProgramDir = std::filesystem::current_path().string();
+        std::error_code noDirectory;
+        m_state.ProgramDir = std::filesystem::current_path(noDirectory).string();
+        if (noDirectory)
+            throw IoError("The current directory cannot be used as the program directory: " + noDirectory.message() +
+                          ". Start Kestrion in an existing folder.");
         const DirectoryLines lines = ReadDirectoryFile(InProgramDir(m_state, kDirectoryFile));
         m_state.SetupDir = lines.setupDir;
         m_state.ReplayDir = lines.replayDir;
@@ -650,7 +700,7 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
-        m_prompts.ReportError(e.what());
+        m_prompts.ReportError(TextOfFailure(e));
     }
     --m_commandDepth;
     if (!m_changeRecorded && image() != before) {

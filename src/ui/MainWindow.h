@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "charts/ChartView.h"
+#include "lapdata/FileLocks.h"
 #include "lapdata/LapData.h"
+#include "lapdata/OutputFile.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
 #include "ui/PlotArea.h"
@@ -112,6 +114,9 @@ private:
     // No discards as the caller decides, Cancel stops.
     UnsavedAnswer AskUnsavedData(bool clearOnNo);
 
+    // Locks the folders of the files without waiting; while another Kestrion holds one, asks
+    // whether to try again. Null when the user cancelled.
+    std::unique_ptr<FolderLocks> LockOrAsk(const std::vector<GuardedFile>& files);
     // Event handlers of the main window.
     void DeleteButtonClick();
     void SetButtons();
@@ -159,6 +164,10 @@ private:
     std::unique_ptr<LegendView> m_legendView;
     std::unique_ptr<RunStatsWindow> m_statsWindow;
     std::string m_openDialogFileName;  // the name last picked in the Open dialog
+    // The lap file as it was when it was last opened or saved here (where its links lead), so that
+    // Save can tell when another program has changed it since.
+    std::string m_lapFileTarget;
+    FileStamp m_lapFileStamp;
     bool m_exiting = false;
     bool m_recordChanged = false;  // by the command running now
     int m_commandDepth = 0;        // commands run inside a command announce with it

@@ -15,6 +15,7 @@
 #include "charts/LapCsv.h"
 #include "charts/PointLookup.h"
 #include "charts/SvgCanvas.h"
+#include "lapdata/Errors.h"
 #include "lapdata/LapTime.h"
 #include "lapdata/OutputFile.h"
 #include "lapdata/Prompts.h"
@@ -100,7 +101,7 @@ void PlotArea::paintEvent(QPaintEvent*)
         m_host.DrawInto(m_image);
         m_lastPaintError.clear();
     } catch (const std::exception& e) {
-        const std::string text = e.what();
+        const std::string text = TextOfFailure(e);
         if (text != m_lastPaintError) {
             m_lastPaintError = text;
             QMetaObject::invokeMethod(

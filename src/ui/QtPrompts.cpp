@@ -21,6 +21,8 @@ QMessageBox::StandardButton ToStandard(Answer a)
             return QMessageBox::No;
         case Answer::Cancel:
             return QMessageBox::Cancel;
+        case Answer::Retry:
+            return QMessageBox::Retry;
     }
     return QMessageBox::NoButton;
 }

@@ -12,6 +12,7 @@
 
 #include "charts/ChartFrame.h"
 #include "charts/RunStats.h"
+#include "lapdata/Errors.h"
 #include "qtdraw/QtColour.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
@@ -184,7 +185,7 @@ void RunStatsWindow::Refresh()
         stats = ComputeRunStats(*lapData, m_mainWindow.State().TrackLength);
     } catch (const std::exception& e) {
         // Shown here rather than in a message box: this runs whenever the record changes.
-        ShowMessageInstead(FromLocal(e.what()));
+        ShowMessageInstead(FromLocal(TextOfFailure(e)));
         return;
     }
 

@@ -131,6 +131,23 @@ TEST_F(RunStatsOf, TheBestLapIsTheLapTimeOfTheLapTimeChart)
     EXPECT_EQ(stats.runs[0].figures->bestSpeed, data->Speed(3, 1));
 }
 
+TEST_F(RunStatsOf, ARunWithoutACleanLapHasNoFiguresAndNoCrash)
+{
+    // A track table with a negative length turns every lap time negative, and no lap lies within
+    // 107% of such a best; the median of no clean laps once crashed here.
+    state.TrackLength = Real::FromExtended(-8131.2L);
+    AddRun({0, 180, 181, 179});
+    AddRun({0, 175});
+    const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
+    EXPECT_FALSE(stats.bestRun);
+    ASSERT_EQ(stats.runs.size(), 2u);
+    for (const RunStats& run : stats.runs) {
+        EXPECT_GT(run.laps, 0);
+        EXPECT_EQ(run.cleanLaps, 0);
+        EXPECT_FALSE(run.figures);
+    }
+}
+
 TEST(FormatFixed, RoundsToTheDecimalsAndUsesTheSeparator)
 {
     const struct {

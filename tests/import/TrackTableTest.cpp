@@ -37,7 +37,7 @@ const char* const kTable =
     "\r\n"
     "+1.32e+4 remark\r\n"
     "michigan\r\n"
-    "-7\r\n"
+    "+7\r\n"
     "5280\r\n";
 
 struct LookupCase {
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TrackTableLookup,
                                            LookupCase{"ShortNameInsideAnEarlierLongerName", "bristol", 1111, 2222.5L},
                                            LookupCase{"CapitalsMatchOnlyCapitals", "DAYTONA", 5000, 12500.0L},
                                            LookupCase{"SmallLettersSkipTheCapitals", "daytona", 6000, 13200.0L},
-                                           LookupCase{"SignedNumbers", "michigan", -7, 5280.0L}),
+                                           LookupCase{"SignedNumbers", "michigan", 7, 5280.0L}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TrackTable, EachLookupReplacesBothValues)
@@ -131,6 +131,13 @@ TEST_F(TrackTable, MissingTracksAndBadEntriesChangeNothing)
         {"Infinity", "dover\r\n100\r\ninf\r\n", "dover", Kind::Format, {"line 3"}},
         {"BeyondExtended", "dover\r\n100\r\n1e5000\r\n", "dover", Kind::Format, {"line 3"}},
         {"TooLargeForAReal", "dover\r\n100\r\n1e39\r\n", "dover", Kind::Format, {"line 3", "overflow"}},
+        // Values that would make every lap 0 mph, or divide by zero.
+        {"UnitsZero", "dover\r\n0\r\n20\r\n", "dover", Kind::Format, {"\"0\"", "line 2", "greater than 0"}},
+        {"UnitsNegative", "dover\r\n-188546\r\n20\r\n", "dover", Kind::Format, {"\"-188546\"", "line 2"}},
+        {"UnitsBelowInt32", "dover\r\n-2147483649\r\n20\r\n", "dover", Kind::Format, {"line 2"}},
+        {"LengthZero", "dover\r\n100\r\n0.0\r\n", "dover", Kind::Format, {"\"0.0\"", "line 3", "greater than 0"}},
+        {"LengthNegative", "dover\r\n100\r\n-8131.2\r\n", "dover", Kind::Format, {"\"-8131.2\"", "line 3"}},
+        {"LengthStoresAsZero", "dover\r\n100\r\n1e-40\r\n", "dover", Kind::Format, {"\"1e-40\"", "too small"}},
     };
     for (const auto& c : cases) {
         dir.Write("TrackDat.Dat", c.table);

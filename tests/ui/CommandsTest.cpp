@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -512,6 +516,105 @@ TEST_F(Commands, LapFileNamedAtStartIsOpened)
     EXPECT_EQ(LapFileImage(*second.Main().LapData()), saved);
     EXPECT_EQ(second.Main().State().LapFileName, File("start.LAP"));
     EXPECT_EQ(testing::Child<QLabel>(second.Main(), "TrackNameLabel")->text(), QStringLiteral("tst"));
+}
+
+}  // namespace
+}  // namespace kestrion
+
+namespace kestrion {
+namespace {
+
+// Holds the lock of a folder as another Kestrion would while it imports or saves there.
+class OtherKestrion {
+public:
+    explicit OtherKestrion(const std::string& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY))
+    {
+        EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
+    }
+    ~OtherKestrion() { ::close(m_fd); }
+    OtherKestrion(const OtherKestrion&) = delete;
+    OtherKestrion& operator=(const OtherKestrion&) = delete;
+
+private:
+    int m_fd;
+};
+
+TEST_F(Commands, WhileAnotherKestrionUsesTheFilesTheWindowOffersRetryOrCancel)
+{
+    Import("a.RPL", std::nullopt);
+    {
+        const OtherKestrion other(programDir.Path());
+        // Save: Retry finds the folder still busy and asks again; Cancel keeps the changes marked.
+        prompts.QueueFile(File("runs.LAP"));
+        prompts.QueueAnswer(Answer::Retry);
+        prompts.QueueAnswer(Answer::Cancel);
+        Click(Button("SaveExistingButton"));
+        // Import: cancelled before anything is read or written.
+        prompts.QueueFile(File("b.RPL"));
+        prompts.QueueAnswer(Answer::Cancel);
+        Click(Button("ProcessReplayButton"));
+    }
+    ASSERT_TRUE(prompts.Idle());
+    ASSERT_EQ(Count(Kind::Question), 3u);
+    for (const auto& shown : prompts.History()) {
+        if (shown.kind != Kind::Question)
+            continue;
+        EXPECT_EQ(shown.question.buttons, (std::vector<Answer>{Answer::Retry, Answer::Cancel}));
+        EXPECT_NE(shown.question.text.find("Another Kestrion is using"), std::string::npos) << shown.question.text;
+    }
+    EXPECT_TRUE(prompts.Errors().empty());
+    EXPECT_FALSE(programDir.Dir().Exists("runs.LAP"));
+    EXPECT_FALSE(programDir.Dir().Exists("replytmp.dat"));
+    EXPECT_EQ(Data().RunCount, 1);
+    EXPECT_EQ(Data().Status, kStatusChanged);
+
+    // Once the other program has finished, both go through without a question.
+    Import("b.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Button("SaveExistingButton"));
+    EXPECT_EQ(Count(Kind::Question), 3u);
+    EXPECT_EQ(Data().RunCount, 2);
+    EXPECT_EQ(Data().Status, kStatusSaved);
+}
+
+TEST_F(Commands, SaveAsksBeforeReplacingALapFileChangedByAnotherProgram)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Button("SaveExistingButton"));
+    // Saved again by this window: nothing to ask.
+    Import("b.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Button("SaveExistingButton"));
+    ASSERT_EQ(Count(Kind::Question), 0u);
+
+    // Another program writes the file: Cancel keeps its version, Yes replaces it.
+    programDir.Dir().Write("runs.LAP", "written elsewhere");
+    Import("c.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    prompts.QueueAnswer(Answer::Cancel);
+    Click(Button("SaveExistingButton"));
+    ASSERT_EQ(Count(Kind::Question), 1u);
+    EXPECT_NE(prompts.History().back().question.text.find("changed by another program"), std::string::npos);
+    EXPECT_EQ(programDir.Dir().ReadText("runs.LAP"), "written elsewhere");
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    prompts.QueueFile(File("runs.LAP"));
+    prompts.QueueAnswer(Answer::Yes);
+    Click(Button("SaveExistingButton"));
+    EXPECT_EQ(programDir.Dir().ReadBytes("runs.LAP").size(), kLapDataSize);
+    EXPECT_EQ(Data().Status, kStatusSaved);
+    EXPECT_TRUE(prompts.Errors().empty());
+}
+
+TEST_F(Commands, SavingUnderAWorkFileNameIsRefused)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("speed.dat"));
+    Click(Button("SaveExistingButton"));
+    ASSERT_EQ(prompts.Errors().size(), 1u);
+    EXPECT_NE(prompts.Errors()[0].find("work file"), std::string::npos) << prompts.Errors()[0];
+    EXPECT_FALSE(programDir.Dir().Exists("speed.dat"));
+    EXPECT_EQ(Data().Status, kStatusChanged);
 }
 
 }  // namespace

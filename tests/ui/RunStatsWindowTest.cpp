@@ -82,6 +82,18 @@ TEST_F(RunStatsWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     EXPECT_FALSE(Stats().StatsTable->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
+TEST_F(RunStatsWindowTest, ATrackOfNegativeLengthIsRefusedAndShowsNoRows)
+{
+    // A negative track length would make every lap time negative and leave no lap clean; opening
+    // the lap file refuses the table's entry instead, and the window shows nothing of it.
+    programDir.Dir().Write("TrackDat.Dat", "tst test track\r\n1000\r\n-5280\r\n");
+    Click(Button("StatsButton"));
+    Open("s.LAP");
+    EXPECT_EQ(Rows(), 0);
+    ASSERT_EQ(prompts.Errors().size(), 1u);
+    EXPECT_NE(prompts.Errors()[0].find("\"-5280\" on line 3"), std::string::npos) << prompts.Errors()[0];
+}
+
 TEST_F(RunStatsWindowTest, FollowsImportOpenAndDeletion)
 {
     Click(Button("StatsButton"));

@@ -7,13 +7,18 @@
 #include <QTextDocument>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AppFixture.h"
+#include "ReplayWriter.h"
+#include "lapdata/LapData.h"
 #include "ui/AboutWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/HelpWindow.h"
+#include "ui/StartupArguments.h"
 
 namespace kestrion {
 namespace {
@@ -299,6 +304,71 @@ TEST_F(DeletionDialog, DeletingTheOnlyRunEmptiesTheRecord)
     Ok();
     const auto image = LapFileImage(*Main().LapData());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
+}
+
+}  // namespace
+}  // namespace kestrion
+
+namespace kestrion {
+namespace {
+
+// A help text longer than the window shows is cut with a notice; one of exactly that length is
+// shown whole. 4 MiB is also a multiple of the pieces that the file is read in.
+TEST_F(HelpAndAbout, ALongHelpTextIsCutWithANotice)
+{
+    constexpr std::size_t kShown = 4u << 20;
+    const QString notice = QStringLiteral("The help text is longer than Kestrion shows");
+    for (const std::size_t size : {kShown, kShown + 1}) {
+        SCOPED_TRACE(size);
+        programDir.Dir().Write("README.TXT", std::string(size, 'h'));
+        Start("/s\r\n/r\r\n", nullptr);
+        const QString text = Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText();
+        EXPECT_EQ(text.contains(notice), size > kShown);
+        const auto shown = static_cast<qsizetype>(kShown);
+        EXPECT_EQ(text.left(shown + 1),
+                  QString(shown, QLatin1Char('h')) + (size > kShown ? QStringLiteral("\n") : QString()));
+        app.reset();
+    }
+}
+
+TEST(StartupArguments, EmptyNamesAreUsageErrorsAndFileNamesKeepTheirBytes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<int> exitCode;
+        std::vector<std::string> lapFiles;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, {}},
+        {{"caf\xE9.LAP"}, std::nullopt, {"caf\xE9.LAP"}},
+        {{"/laps/\xC3\xA9t\xC3\xA9.LAP"}, std::nullopt, {"/laps/\xC3\xA9t\xC3\xA9.LAP"}},
+        {{""}, 64, {}},
+        {{"--frobnicate"}, 64, {}},
+        {{"x.LAP", "--version"}, 0, {}},
+        {{"--help"}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const StartupArguments read = ReadStartupArguments(c.args);
+        EXPECT_EQ(read.exitCode, c.exitCode) << read.err;
+        EXPECT_EQ(read.lapFiles, c.lapFiles);
+        EXPECT_EQ(read.exitCode == 64, read.err.find("Usage: kestrion") != std::string::npos) << read.err;
+    }
+}
+
+class StartUp : public testing::RunningProgram {};
+
+TEST_F(StartUp, ALapFileWhoseNameIsNotUtf8IsOpened)
+{
+    programDir.Dir().Write("TrackDat.Dat", "tst\r\n1000\r\n5280\r\n");
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign("tst");
+    testing::WriteBytes(programDir.Dir().File("caf\xE9.LAP"), LapFileImage(*data));
+    Start();
+    app->OpenFromArguments({"caf\xE9.LAP"});
+    EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
+    EXPECT_EQ(Main().LapData()->TrackName.Str(), "tst");
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+#include "charts/Verdict.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "charts/ChartFrame.h"
+
+namespace kestrion {
+
+namespace {
+
+constexpr double kLevel = 0.05;
+
+struct CleanSample {
+    std::vector<Extended> times;
+    std::vector<double> timesDouble;
+    Extended mean = 0;
+    Extended sd = 0;
+};
+
+CleanSample CleanTimes(const std::vector<CountedLap>& laps)
+{
+    CleanSample sample;
+    for (const CountedLap& lap : laps) {
+        if (lap.clean) {
+            sample.times.push_back(lap.time.Value());
+            sample.timesDouble.push_back(lap.time.ToDouble());
+        }
+    }
+    if (!sample.times.empty()) {
+        sample.mean = stats::Mean(sample.times);
+        sample.sd = stats::SampleDeviation(sample.times, sample.mean);
+    }
+    return sample;
+}
+
+std::optional<FallOff> FallOffOf(const std::vector<CountedLap>& laps)
+{
+    std::vector<std::pair<double, double>> points;
+    for (const CountedLap& lap : laps) {
+        if (lap.clean)
+            points.emplace_back(lap.lap, lap.time.ToDouble());
+    }
+    if (points.size() < 3)
+        return std::nullopt;
+    const stats::TheilSenFit fit = stats::TheilSen(points);
+    return FallOff{fit.slope, fit.ci95};
+}
+
+std::optional<int> ReferenceRun(const std::vector<CleanSample>& samples, const VerdictOptions& options)
+{
+    if (options.reference) {
+        const int run = *options.reference;
+        if (run < 1 || run > static_cast<int>(samples.size()))
+            throw std::out_of_range("There is no run " + std::to_string(run) + " to compare against.");
+        return run;
+    }
+    std::optional<int> best;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].times.size() >= 2 && (!best || samples[i].mean < samples[*best - 1].mean))
+            best = static_cast<int>(i) + 1;
+    }
+    return best;
+}
+
+void CheckOptions(const VerdictOptions& options)
+{
+    // Written so that NaN fails too.
+    if (!(options.margin > 0 && std::isfinite(options.margin)))
+        throw std::invalid_argument("The equivalence margin must be a number of seconds above 0.");
+    if (!(options.gap > 0 && std::isfinite(options.gap)))
+        throw std::invalid_argument("The gap to resolve must be a number of seconds above 0.");
+    if (options.window < 1)
+        throw std::invalid_argument("The best window needs at least 1 lap.");
+}
+
+}  // namespace
+
+const char* VerdictText(VerdictWord word)
+{
+    switch (word) {
+        case VerdictWord::Reference:
+            return "reference";
+        case VerdictWord::NotEnoughLaps:
+            return "not enough laps";
+        case VerdictWord::Faster:
+            return "faster";
+        case VerdictWord::Slower:
+            return "slower";
+        case VerdictWord::Equivalent:
+            return "equivalent";
+        case VerdictWord::Inconclusive:
+            return "inconclusive";
+    }
+    return "";
+}
+
+RecordLaps CollectLaps(const TLapData& lapData, Real trackLength)
+{
+    RecordLaps record;
+    for (int run = 1; run <= RunsToDraw(lapData); ++run)
+        record.runs.push_back(CountedLaps(lapData, run, trackLength));
+    return record;
+}
+
+std::optional<BestWindow> FindBestWindow(const std::vector<CountedLap>& laps, int window)
+{
+    std::optional<BestWindow> best;
+    Extended bestTotal = 0;
+    for (std::size_t first = 0; first + static_cast<std::size_t>(window) <= laps.size(); ++first) {
+        Extended total = 0;
+        Extended paces = 0;  // hours a mile, summed
+        bool stretch = true;
+        for (std::size_t k = first; k < first + static_cast<std::size_t>(window) && stretch; ++k) {
+            const CountedLap& lap = laps[k];
+            stretch = lap.clean && lap.lap == laps[first].lap + static_cast<int>(k - first);
+            total += lap.time.Value();
+            paces += 1.0L / lap.speed.Value();
+        }
+        if (!stretch || (best && total >= bestTotal))
+            continue;
+        bestTotal = total;
+        best = BestWindow{laps[first].lap, window, static_cast<double>(total), static_cast<double>(total / window),
+                          static_cast<double>(window / paces)};
+    }
+    return best;
+}
+
+RecordVerdict ComputeVerdict(const RecordLaps& laps, const VerdictOptions& options)
+{
+    CheckOptions(options);
+    std::vector<CleanSample> samples;
+    for (const auto& run : laps.runs)
+        samples.push_back(CleanTimes(run));
+
+    RecordVerdict record;
+    record.reference = ReferenceRun(samples, options);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const CleanSample& sample = samples[i];
+        RunVerdict v;
+        v.run = static_cast<int>(i) + 1;
+        v.cleanLaps = static_cast<int>(sample.times.size());
+        if (!sample.times.empty())
+            v.mean = static_cast<double>(sample.mean);
+        if (sample.times.size() >= 2)
+            v.sd = static_cast<double>(sample.sd);
+        v.fallOff = FallOffOf(laps.runs[i]);
+        v.bestWindow = FindBestWindow(laps.runs[i], options.window);
+        record.runs.push_back(v);
+    }
+    if (!record.reference)
+        return record;
+
+    const int reference = *record.reference;
+    const CleanSample& ref = samples[static_cast<std::size_t>(reference - 1)];
+    std::vector<double> rawP;
+    std::vector<RunVerdict*> tested;
+    for (RunVerdict& v : record.runs) {
+        if (v.run == reference) {
+            v.verdict = VerdictWord::Reference;
+            continue;
+        }
+        const CleanSample& sample = samples[static_cast<std::size_t>(v.run - 1)];
+        if (sample.times.size() < 2 || ref.times.size() < 2)
+            continue;
+        const stats::WelchTest test = stats::Welch(
+            {v.cleanLaps, *v.mean, *v.sd},
+            {static_cast<int>(ref.times.size()), static_cast<double>(ref.mean), static_cast<double>(ref.sd)});
+        v.diff = test.d;
+        v.ci95 = test.ci95;
+        v.df = test.df;
+        v.p = test.p;
+        v.pTost = stats::TostP(test, options.margin);
+        v.hlShift = stats::HodgesLehmann(sample.timesDouble, ref.timesDouble);
+        const double refSd = static_cast<double>(ref.sd);
+        const double pooled = std::sqrt((*v.sd * *v.sd + refSd * refSd) / 2);
+        v.lapsNeeded = stats::SampleSizeForPower(options.gap, pooled);
+        rawP.push_back(test.p);
+        tested.push_back(&v);
+    }
+    const std::vector<double> holm = stats::Holm(rawP);
+    for (std::size_t k = 0; k < tested.size(); ++k) {
+        RunVerdict& v = *tested[k];
+        v.pHolm = holm[k];
+        if (holm[k] < kLevel)
+            v.verdict = *v.diff < 0 ? VerdictWord::Faster : VerdictWord::Slower;
+        else if (*v.pTost < kLevel)
+            v.verdict = VerdictWord::Equivalent;
+        else
+            v.verdict = VerdictWord::Inconclusive;
+    }
+    return record;
+}
+
+RecordVerdict ComputeVerdict(const TLapData& lapData, Real trackLength, const VerdictOptions& options)
+{
+    return ComputeVerdict(CollectLaps(lapData, trackLength), options);
+}
+
+}  // namespace kestrion

@@ -1,0 +1,212 @@
+#include "cli/CompareCommand.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+
+#include "charts/LapCsv.h"
+#include "charts/RunStats.h"
+#include "charts/Verdict.h"
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "import/OpenLapData.h"
+#include "lapdata/LapData.h"
+#include "lapdata/ProgramState.h"
+#include "lapdata/Windows1252.h"
+
+namespace kestrion::cli {
+
+namespace {
+
+// Seconds given on the command line: a plain decimal number above 0 (no sign, no NaN, no infinity).
+double ParseSeconds(const std::string& text, const std::string& option)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || text.front() == '-' || ec != std::errc{} || stop != end || !(value > 0) ||
+        !std::isfinite(value))
+        throw UsageError("option " + option + " takes a number of seconds above 0, not \"" + text + "\"");
+    return value;
+}
+
+// A name field up to its first zero byte.
+template <std::size_t N>
+std::string NameField(const ShortString<N>& field)
+{
+    const std::string text = field.Str();
+    return text.substr(0, text.find('\0'));
+}
+
+// 17 significant digits, so that the number reads back exactly; null for a value that is missing.
+std::string Num(const std::optional<double>& value)
+{
+    if (!value || !std::isfinite(*value))
+        return "null";
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", *value);
+    return buffer;
+}
+
+std::string Int(const std::optional<int>& value)
+{
+    return value ? std::to_string(*value) : "null";
+}
+
+std::string Pair(const std::optional<stats::Interval>& interval)
+{
+    if (!interval)
+        return "null";
+    return "[" + Num(interval->lo) + ", " + Num(interval->hi) + "]";
+}
+
+void CompareJson(const TLapData& data, const RecordVerdict& verdict, const VerdictOptions& options, std::ostream& out)
+{
+    out << "{\"track\": " << JsonString(data.TrackName.Str()) << ", \"reference\": " << Int(verdict.reference)
+        << ", \"margin\": " << Num(options.margin) << ", \"gap\": " << Num(options.gap)
+        << ", \"window\": " << options.window << ", \"runs\": [";
+    for (std::size_t i = 0; i < verdict.runs.size(); ++i) {
+        const RunVerdict& v = verdict.runs[i];
+        out << (i ? ", " : "") << "{\"run\": " << v.run << ", \"driver\": " << JsonString(NameField(data.Driver(v.run)))
+            << ", \"setup\": " << JsonString(NameField(data.Setup(v.run))) << ", \"clean_laps\": " << v.cleanLaps
+            << ", \"mean\": " << Num(v.mean) << ", \"sd\": " << Num(v.sd) << ", \"diff\": " << Num(v.diff)
+            << ", \"ci95\": " << Pair(v.ci95) << ", \"df\": " << Num(v.df) << ", \"p\": " << Num(v.p)
+            << ", \"p_holm\": " << Num(v.pHolm) << ", \"p_tost\": " << Num(v.pTost)
+            << ", \"hl_shift\": " << Num(v.hlShift) << ", \"verdict\": \"" << VerdictText(v.verdict)
+            << "\", \"laps_needed\": " << Int(v.lapsNeeded) << ", \"falloff\": ";
+        if (v.fallOff)
+            out << "{\"slope\": " << Num(v.fallOff->slope) << ", \"ci95\": " << Pair(v.fallOff->ci95) << '}';
+        else
+            out << "null";
+        out << ", \"best_window\": ";
+        if (v.bestWindow) {
+            const BestWindow& w = *v.bestWindow;
+            out << "{\"first_lap\": " << w.firstLap << ", \"laps\": " << w.laps
+                << ", \"total_time\": " << Num(w.totalTime) << ", \"mean_time\": " << Num(w.meanTime)
+                << ", \"avg_speed_mph\": " << Num(w.avgSpeed) << '}';
+        } else {
+            out << "null";
+        }
+        out << '}';
+    }
+    out << "]}\n";
+}
+
+std::string Fixed(double value)
+{
+    return FormatFixed(value, 3, '.');
+}
+
+// A difference with its sign always shown: "+0.094", "-0.031", "0.000".
+std::string Signed(double value)
+{
+    const std::string text = Fixed(value);
+    return text.front() == '-' || text.find_first_not_of("0.") == std::string::npos ? text : "+" + text;
+}
+
+std::string PValue(double p)
+{
+    return p < 0.001 ? "< 0.001" : Fixed(p);
+}
+
+std::string SetupOrNone(const TLapData& data, int run)
+{
+    const std::string setup = NameField(data.Setup(run));
+    return setup.empty() ? "(no setup)" : Windows1252ToUtf8(setup);
+}
+
+void CompareText(const TLapData& data, const RecordVerdict& verdict, const VerdictOptions& options, std::ostream& out)
+{
+    out << "Track: " << NameToUtf8(data.TrackName.View()) << '\n';
+    if (verdict.reference) {
+        out << "Reference: run " << *verdict.reference << ' ' << SetupOrNone(data, *verdict.reference)
+            << (options.reference ? " (chosen)" : " (the lowest mean of clean laps)") << '\n';
+    } else {
+        out << "Reference: none (no run has 2 clean laps)\n";
+    }
+
+    // At a glance: one line a run, the setups in a column.
+    std::size_t width = 0;
+    for (const RunVerdict& v : verdict.runs)
+        width = std::max(width, SetupOrNone(data, v.run).size());
+    out << '\n';
+    for (const RunVerdict& v : verdict.runs) {
+        std::string setup = SetupOrNone(data, v.run);
+        setup.resize(width, ' ');
+        out << "Run " << v.run << (v.run < 10 ? "  " : " ") << setup << "  ";
+        if (v.diff) {
+            out << Signed(*v.diff) << " s/lap [" << Signed(v.ci95->lo) << ", " << Signed(v.ci95->hi) << "]  "
+                << VerdictText(v.verdict) << '\n';
+        } else {
+            out << VerdictText(v.verdict) << '\n';
+        }
+    }
+
+    for (const RunVerdict& v : verdict.runs) {
+        out << "\nRun " << v.run << ' ' << SetupOrNone(data, v.run) << ": " << v.cleanLaps
+            << (v.cleanLaps == 1 ? " clean lap" : " clean laps");
+        if (v.mean)
+            out << ", mean " << Fixed(*v.mean) << " s";
+        if (v.sd)
+            out << ", sd " << Fixed(*v.sd) << " s";
+        out << '\n';
+        if (v.p) {
+            out << "  p " << PValue(*v.p) << ", after Holm " << PValue(*v.pHolm) << "; the same within "
+                << Fixed(options.margin) << " s: p " << PValue(*v.pTost) << "; shift " << Signed(*v.hlShift) << " s\n";
+            if (v.lapsNeeded)
+                out << "  " << *v.lapsNeeded << " laps a run in all would show a gap of " << Fixed(options.gap)
+                    << " s (80% power)\n";
+            else
+                out << "  over 10000 laps a run would be needed to show a gap of " << Fixed(options.gap) << " s\n";
+        }
+        if (v.fallOff) {
+            out << "  fall-off " << Signed(v.fallOff->slope) << " s/lap [" << Signed(v.fallOff->ci95.lo) << ", "
+                << Signed(v.fallOff->ci95.hi) << "]\n";
+        }
+        if (v.bestWindow) {
+            const BestWindow& w = *v.bestWindow;
+            out << "  best " << w.laps << (w.laps == 1 ? " lap" : " laps") << " from lap " << w.firstLap << ": "
+                << Fixed(w.totalTime) << " s, mean " << Fixed(w.meanTime) << " s, " << Fixed(w.avgSpeed) << " mph\n";
+        }
+    }
+}
+
+}  // namespace
+
+int CompareCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out)
+{
+    const CommandArgs parsed =
+        ParseCommandArgs(args, first, {"--json"}, {"--reference", "--margin", "--gap", "--window"});
+    const std::string& path = OnePositional(parsed, "lap file");
+    VerdictOptions options;
+    if (const std::string* text = parsed.Value("--reference"))
+        options.reference = ParseNumberOption(*text, "--reference", 1, kMaxRuns);
+    if (const std::string* text = parsed.Value("--margin"))
+        options.margin = ParseSeconds(*text, "--margin");
+    if (const std::string* text = parsed.Value("--gap"))
+        options.gap = ParseSeconds(*text, "--gap");
+    if (const std::string* text = parsed.Value("--window"))
+        options.window = ParseNumberOption(*text, "--window", 1, 200);
+
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    OpenLapData(path, *data, state);
+    const RecordLaps laps = CollectLaps(*data, state.TrackLength);
+    if (options.reference && *options.reference > static_cast<int>(laps.runs.size())) {
+        throw UsageError(
+            "option --reference names run " + std::to_string(*options.reference) + ", but the lap file " +
+            (laps.runs.empty() ? std::string("has no run") : "has runs 1 to " + std::to_string(laps.runs.size())));
+    }
+    const RecordVerdict verdict = ComputeVerdict(laps, options);
+    if (parsed.Has("--json"))
+        CompareJson(*data, verdict, options, out);
+    else
+        CompareText(*data, verdict, options, out);
+    return kExitOk;
+}
+
+}  // namespace kestrion::cli

@@ -1,0 +1,325 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "ReplayWriter.h"
+#include "TempDir.h"
+#include "lapdata/LapData.h"
+
+namespace kestrion {
+namespace {
+
+namespace fs = std::filesystem;
+
+testing::ProcessResult Cli(const std::vector<std::string>& args)
+{
+    return testing::RunProcess(KESTRION_CLI, args);
+}
+
+// The command line run by the shell: for redirections, a changed directory, another user or a
+// time limit that turns a hang into a failure.
+testing::ProcessResult Shell(const std::string& script, const std::vector<std::string>& args = {})
+{
+    std::vector<std::string> all{"-c", script, KESTRION_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    return testing::RunProcess("/bin/sh", all);
+}
+
+// Positions of laps driven in steps of `step` units on a 1000-unit lap: each lap is 54 x step mph.
+std::vector<std::uint32_t> Laps(std::uint32_t step, int laps)
+{
+    std::vector<std::uint32_t> positions{0};
+    std::uint32_t p = 0;
+    for (int lap = 0; lap < laps; ++lap) {
+        do {
+            p += step;
+            positions.push_back(p % 1000);
+        } while (p < 1000);
+        p %= 1000;
+    }
+    positions.push_back(p + 1);
+    return positions;
+}
+
+std::unique_ptr<TLapData> ReadLap(const testing::TempDir& dir, const std::string& name)
+{
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    const auto bytes = dir.ReadBytes(name);
+    LoadLapFileImage(*data, bytes.data(), bytes.size());
+    return data;
+}
+
+// A program directory with the track table and two replays told apart by their lap speeds.
+class CliReliability : public ::testing::Test {
+protected:
+    CliReliability()
+    {
+        dir.Write("TrackDat.Dat", "testoval\r\n1000\r\n5280\r\n");
+        Replay("two.RPL", 2);
+        Replay("five.RPL", 5);
+    }
+    void Replay(const std::string& name, std::uint32_t step) const
+    {
+        testing::WriteReplay(
+            dir.File(name),
+            testing::ReplaySpec::Named("testoval", "Step " + std::to_string(step)).WithPositions(Laps(step, 3)));
+    }
+    // The step that each run's laps were driven in (0 when the laps disagree).
+    std::vector<int> RunSteps(const std::string& lapFile) const
+    {
+        const auto data = ReadLap(dir, lapFile);
+        std::vector<int> steps;
+        for (int run = 1; run <= data->RunCount; ++run) {
+            const Extended first = data->Speed(1, run).Value();
+            int step = static_cast<int>(first / 54);
+            for (int lap = 1; lap <= data->Laps(run); ++lap)
+                step = data->Speed(lap, run).Value() == first ? step : 0;
+            steps.push_back(data->Laps(run) == 3 ? step : -1);
+        }
+        std::sort(steps.begin(), steps.end());
+        return steps;
+    }
+    bool HasLeftOvers() const
+    {
+        for (const auto& e : fs::directory_iterator(dir.Path())) {
+            const std::string name = e.path().filename().string();
+            if (name[0] == '.' || name == "replytmp.dat" || name == "speed.dat")
+                return true;
+        }
+        return false;
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(CliReliability, ConcurrentImportsKeepEveryRunWithItsOwnLaps)
+{
+    const auto import = [&](const std::string& lap, const std::string& replay) {
+        return std::async(std::launch::async, [=, this] {
+            return Cli({"--dir", dir.Path(), "import", "--into", dir.File(lap), dir.File(replay)});
+        });
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(dir.File("same.LAP"));
+        fs::remove(dir.File("a.LAP"));
+        fs::remove(dir.File("b.LAP"));
+        // Two imports into one lap file.
+        auto first = import("same.LAP", "two.RPL");
+        auto second = import("same.LAP", "five.RPL");
+        const auto r1 = first.get();
+        const auto r2 = second.get();
+        ASSERT_EQ(r1.exitCode, 0) << r1.err;
+        ASSERT_EQ(r2.exitCode, 0) << r2.err;
+        EXPECT_EQ(RunSteps("same.LAP"), (std::vector<int>{2, 5}));
+        // Two imports into two lap files from one program directory.
+        auto a = import("a.LAP", "two.RPL");
+        auto b = import("b.LAP", "five.RPL");
+        ASSERT_EQ(a.get().exitCode, 0);
+        ASSERT_EQ(b.get().exitCode, 0);
+        EXPECT_EQ(RunSteps("a.LAP"), std::vector<int>{2});
+        EXPECT_EQ(RunSteps("b.LAP"), std::vector<int>{5});
+        EXPECT_FALSE(HasLeftOvers());
+    }
+}
+
+TEST_F(CliReliability, ConcurrentLearningKeepsEveryEntry)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        dir.Write("TrackDat.Dat", "");
+        std::vector<std::future<testing::ProcessResult>> runs;
+        for (const char* track : {"ovala", "ovalb"}) {
+            testing::WriteReplay(dir.File(std::string(track) + ".RPL"),
+                                 testing::ReplaySpec::Named(track, "D").WithPositions(Laps(7, 4)));
+            runs.push_back(std::async(std::launch::async, [=, this] {
+                return Cli({"--dir", dir.Path(), "learn-track", dir.File(std::string(track) + ".RPL"), "--length",
+                            "5280", "--append"});
+            }));
+        }
+        for (auto& r : runs)
+            EXPECT_EQ(r.get().exitCode, 0);
+        const std::string table = dir.ReadText("TrackDat.Dat");
+        EXPECT_NE(table.find("ovala"), std::string::npos) << table;
+        EXPECT_NE(table.find("ovalb"), std::string::npos) << table;
+    }
+}
+
+TEST_F(CliReliability, AFolderHeldByAnotherKestrionIsReportedAfterTheWait)
+{
+    const int held = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto r =
+        Cli({"--dir", dir.Path(), "--wait", "1", "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")});
+    ::close(held);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Another Kestrion is using"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("waited 1 second"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.Exists("a.LAP"));
+    EXPECT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")}).exitCode, 0);
+}
+
+TEST_F(CliReliability, SpecialFilesAreRefusedAtOnceWithTheirName)
+{
+    ASSERT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")}).exitCode, 0);
+    struct Case {
+        const char* name;
+        const char* fifo;  // made a FIFO in the program directory
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"Replay", "pipe.RPL", {"info", dir.File("pipe.RPL")}},
+        {"LapFile", "pipe.LAP", {"show", dir.File("pipe.LAP")}},
+        {"ImportIntoAPipe", "pipe.LAP", {"import", "--into", dir.File("pipe.LAP"), dir.File("two.RPL")}},
+        {"TrackTable", "TrackDat.Dat", {"import", "--into", dir.File("a.LAP"), dir.File("five.RPL")}},
+        {"PositionWorkFile", "replytmp.dat", {"import", "--into", dir.File("a.LAP"), dir.File("five.RPL")}},
+        {"SpeedWorkFile", "speed.dat", {"import", "--into", dir.File("a.LAP"), dir.File("five.RPL")}},
+    };
+    const auto lapBefore = dir.ReadBytes("a.LAP");
+    const std::string table = dir.ReadText("TrackDat.Dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.File(c.fifo));
+        ASSERT_EQ(::mkfifo(dir.File(c.fifo).c_str(), 0600), 0);
+        std::vector<std::string> args{"5", KESTRION_CLI, "--dir", dir.Path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = testing::RunProcess("/usr/bin/timeout", args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;  // 124 when it hung
+        EXPECT_NE(r.err.find(std::string(c.fifo) + "\": it is a named pipe"), std::string::npos) << r.err;
+        fs::remove(dir.File(c.fifo));
+        if (std::string(c.fifo) == "TrackDat.Dat")
+            dir.Write("TrackDat.Dat", table);
+    }
+    EXPECT_EQ(dir.ReadBytes("a.LAP"), lapBefore);
+}
+
+TEST_F(CliReliability, LostOutputIsAnError)
+{
+    ASSERT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")}).exitCode, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", dir.File("a.LAP"), "--csv"},
+        {"show", dir.File("a.LAP"), "--json"},
+        {"info", dir.File("two.RPL")},
+        {"stats", dir.File("a.LAP")},
+        {"--help"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> withDir{"--dir", dir.Path()};
+        withDir.insert(withDir.end(), args.begin(), args.end());
+        const auto r = Shell("exec \"$0\" \"$@\" > /dev/full", withDir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("Cannot write the output"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliReliability, EmptyOrUnusableProgramDirectoriesAreNamed)
+{
+    dir.Write("file", "");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--dir", "", "show", dir.File("x.LAP")}, 64, "empty"},
+        {{"--dir", dir.File("missing"), "show", dir.File("x.LAP")}, 1, "No such file or directory"},
+        {{"--dir", dir.File("file"), "show", dir.File("x.LAP")}, 1, "Not a directory"},
+        {{"--wait", "soon", "show", dir.File("x.LAP")}, 64, "--wait"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+
+    // A current directory that was deleted: --version still works, a command says why it cannot.
+    fs::create_directory(dir.File("gone"));
+    const auto version = Shell("cd \"$1\" && rmdir \"$1\" && exec \"$0\" --version", {dir.File("gone")});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "kestrion-cli 1.1\n");
+    fs::create_directory(dir.File("gone"));
+    const auto show = Shell("cd \"$1\" && rmdir \"$1\" && exec \"$0\" show \"$2\"", {dir.File("gone"), "x.LAP"});
+    EXPECT_EQ(show.exitCode, 1);
+    EXPECT_NE(show.err.find("current directory"), std::string::npos) << show.err;
+}
+
+TEST_F(CliReliability, AReadOnlyLapFileIsNotReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the command as another user with setpriv; as oneself, a file of mode "
+                        "0444 in one's own folder is refused the same way (see the lap data tests)";
+    ASSERT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("ro.LAP"), dir.File("two.RPL")}).exitCode, 0);
+    fs::permissions(dir.Path(), fs::perms(0777));
+    ASSERT_EQ(::chown(dir.File("ro.LAP").c_str(), 65534, 65534), 0);
+    fs::permissions(dir.File("ro.LAP"), fs::perms(0444));
+    const auto before = dir.ReadBytes("ro.LAP");
+    const auto r = Shell("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"",
+                         {"--dir", dir.Path(), "delete", dir.File("ro.LAP"), "--run", "1"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.ReadBytes("ro.LAP"), before);
+    EXPECT_EQ(fs::status(dir.File("ro.LAP")).permissions(), fs::perms(0444));
+}
+
+TEST_F(CliReliability, AFailedImportLeavesNoWorkFiles)
+{
+    auto damaged = testing::ReplaySpec::Named("testoval", "D").WithPositions(Laps(2, 3));
+    damaged.base = 0;
+    testing::WriteReplay(dir.File("damaged.RPL"), damaged);
+    const auto r = Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("damaged.RPL")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(HasLeftOvers());
+}
+
+TEST_F(CliReliability, ASaveFlushesTheFolderAfterTheRename)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0 || Shell("exec strace -o /dev/null true").exitCode != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here, so the order of the system calls cannot be seen";
+    ASSERT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")}).exitCode, 0);
+    const auto r =
+        Shell("exec strace -y -e trace=rename,renameat,renameat2,fsync -o \"$1\" \"$0\" delete \"$2\" --run 1",
+              {dir.File("trace"), dir.File("a.LAP")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string trace = dir.ReadText("trace");
+    const auto rename = trace.find("rename");
+    ASSERT_NE(rename, std::string::npos) << trace;
+    EXPECT_NE(trace.find("fsync(", rename), std::string::npos) << trace;
+    EXPECT_NE(trace.find("<" + fs::canonical(dir.Path()).string() + ">)", rename), std::string::npos) << trace;
+}
+
+TEST_F(CliReliability, MessagesEscapeControlBytesAndNameTheLapAndFile)
+{
+    // A lap speed so small that its lap time overflows a Real.
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign("testoval");
+    data->RunCount = 1;
+    data->Laps(1) = 3;
+    data->Speed(1, 1) = Real::FromExtended(100.0L);
+    data->Speed(2, 1) = Real::FromExtended(100.0L);
+    data->Speed(3, 1) = Real::FromExtended(1e-37L);
+    const std::string name = "esc\x1B[2Jand\nnewline.LAP";
+    testing::WriteBytes(dir.File(name), LapFileImage(*data));
+    const auto r = Cli({"--dir", dir.Path(), "show", dir.File(name)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("esc\\x1B[2Jand\\nnewline.LAP"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Floating point overflow"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nRun 1, lap 3"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace kestrion
