@@ -33,8 +33,10 @@ ensure_comma_locale() {
         echo "Note: the locale de_DE.UTF-8 could not be made; the tests that need it will skip."
 }
 
-# What building the program needs.
-KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libboost-math-dev fonts-liberation)
+# What building the program needs. Qt Charts' CMake package needs the OpenGL module's, which
+# Debian's qt6-charts-dev does not pull in.
+KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
+                         libboost-math-dev fonts-liberation)
 
 # What the fuzz step of CI needs: clang, libFuzzer with the sanitizer runtimes, and the symbolizer
 # that turns their reports into file names and lines.

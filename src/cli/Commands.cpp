@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "charts/LapCsv.h"
+#include "cli/AnalysisCommands.h"
 #include "cli/Arguments.h"
 #include "cli/ChartCommand.h"
 #include "cli/CompareCommand.h"
@@ -53,6 +54,14 @@ constexpr const char* kUsage =
     "      LAPFILE changes only when every replay was added\n"
     "  chart LAPFILE --mode speed|time [--hide N,N...] --out FILE.png|FILE.svg [--json]\n"
     "      the chart of the lap file as the window draws it; --json prints the captions\n"
+    "  plot LAPFILE --view speed|time|delta|rolling|distribution [--units mph|kmh]\n"
+    "       [--reference N] [--window W] [--hide N,N...] --out FILE.png|FILE.svg|FILE.pdf\n"
+    "       [--size WxH] [--json]\n"
+    "      the analysis chart as the analysis window draws it, with axes, titles and\n"
+    "      legend (default size 1000x600); --json prints the series or boxes drawn\n"
+    "  report LAPFILE --out FILE.pdf [--reference N] [--window W] [--units mph|kmh]\n"
+    "      the analysis report: statistics table and lap-speed, lap-time and\n"
+    "      distribution charts\n"
     "  delete LAPFILE --run N\n"
     "      run N taken out of the lap file, which is then saved\n"
     "  learn-track REPLAY.RPL [--length FEET|Nmi] [--append] [--json]\n"
@@ -289,6 +298,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return CompareCommand(args, i + 1, state, out);
         if (command == "stats")
             return StatsCommand(args, i + 1, state, out);
+        if (command == "plot")
+            return PlotCommand(args, i + 1, state, out);
+        if (command == "report")
+            return ReportCommand(args, i + 1, state, out);
         if (command == "delete")
             return DeleteCommand(args, i + 1, lockWait, out);
         if (command == "learn-track")

@@ -29,13 +29,13 @@
 #include "qtdraw/ChartImage.h"
 #include "qtdraw/QtColour.h"
 #include "ui/AboutWindow.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/FileDrop.h"
 #include "ui/HelpWindow.h"
 #include "ui/LearnTrackDialog.h"
 #include "ui/QtText.h"
 #include "ui/RecordUndo.h"
-#include "ui/RunStatsWindow.h"
 #include "ui/Settings.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowPlacement.h"
@@ -43,9 +43,6 @@
 namespace kestrion {
 
 namespace {
-
-// The settings group of the statistics window.
-const QString kStatsWindowGroup = QStringLiteral("StatsWindow");
 
 struct Place {
     int left, top, width, height;
@@ -158,7 +155,7 @@ MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     CreateShortcuts();
     SetAccessibleNames();
     m_plotButton->setFocus();
-    m_statsWindow = std::make_unique<RunStatsWindow>(*this);
+    m_analysisWindow = std::make_unique<AnalysisWindow>(*this, m_prompts);
     connect(m_statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
     new FileDrop(*this, m_prompts);
     FormCreate();
@@ -310,6 +307,7 @@ void MainWindow::CheckBoxClick(int)
 {
     // Whether run N is hidden is read from its box during the redraw.
     PlotButtonClick();
+    emit HiddenRunsChanged();
 }
 
 void MainWindow::ProcessReplayButtonClick()
@@ -546,13 +544,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
-    if (m_statsWindowPlaced) {
-        QSettings settings;
-        SaveWindowGeometry(settings, kStatsWindowGroup, *m_statsWindow);
-    }
     // The program ends with the main window, whichever other windows are open.
     for (QWidget* other : {static_cast<QWidget*>(m_deleteDialog), static_cast<QWidget*>(m_aboutWindow),
-                           static_cast<QWidget*>(m_helpWindow), static_cast<QWidget*>(m_statsWindow.get())}) {
+                           static_cast<QWidget*>(m_helpWindow), static_cast<QWidget*>(m_analysisWindow.get())}) {
         if (other != nullptr)
             other->hide();
     }
@@ -650,17 +644,14 @@ void MainWindow::AboutButtonClick()
     ShowAndRaise(m_aboutWindow);
 }
 
+int MainWindow::ButtonsBottom() const
+{
+    return m_exitButton->geometry().bottom() + 1;
+}
+
 void MainWindow::StatsButtonClick()
 {
-    if (!m_statsWindowPlaced) {
-        // Where the user left it last time, else beside this window, clear of its buttons.
-        m_statsWindowPlaced = true;
-        m_statsWindow->FitOnce();
-        const QSettings settings;
-        if (!RestoreWindowGeometry(settings, kStatsWindowGroup, *m_statsWindow))
-            PlaceCompanionWindow(*m_statsWindow, *this, m_exitButton->geometry().bottom() + 1);
-    }
-    ShowAndRaise(m_statsWindow.get());
+    ShowAndRaise(m_analysisWindow.get());
 }
 
 std::string MainWindow::DescribeRun(int run) const

@@ -24,7 +24,7 @@ class QRadioButton;
 
 namespace kestrion {
 
-class RunStatsWindow;
+class AnalysisWindow;
 struct RecordSnapshot;
 class DeleteRunDialog;
 class AboutWindow;
@@ -91,7 +91,9 @@ public:
     // Opens a recent lap file as Open does after its dialog; a file that is gone leaves the list.
     void OpenRecentLapFile(const QString& path) override;
 
-    RunStatsWindow& StatsWindow() { return *m_statsWindow; }
+    AnalysisWindow& Analysis() { return *m_analysisWindow; }
+    // Client y just below the row of buttons, which a companion window must leave visible.
+    int ButtonsBottom() const;
     // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
     std::array<bool, kMaxRuns> HiddenRuns() const;
 
@@ -102,6 +104,8 @@ signals:
     // Emitted after a command that changed the lap data record (import, open, deletion, ...) or
     // released it, so that views of the record can follow.
     void RecordChanged();
+    // Emitted when a "Hide" box was ticked or cleared.
+    void HiddenRunsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -162,7 +166,7 @@ private:
     ProgramState m_state;
     DialogFolders m_folders;
     std::unique_ptr<LegendView> m_legendView;
-    std::unique_ptr<RunStatsWindow> m_statsWindow;
+    std::unique_ptr<AnalysisWindow> m_analysisWindow;
     std::string m_openDialogFileName;  // the name last picked in the Open dialog
     // The lap file as it was when it was last opened or saved here (where its links lead), so that
     // Save can tell when another program has changed it since.
@@ -174,7 +178,6 @@ private:
     QUndoStack m_undoStack;
     std::int32_t m_cleanStatus = kStatusEmpty;  // Status of the record as last saved or opened
     bool m_changeRecorded = false;              // the command in progress kept the history right
-    bool m_statsWindowPlaced = false;
 
     // Controls; their object names are the window's design names (tests find them by these).
     QPushButton* m_exitButton = nullptr;

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace kestrion {
 
-// Where a companion window (the statistics and analysis window) opens next to the main window, all
+// Where a companion window (the analysis window) opens next to the main window, all
 // rectangles in screen pixels with the window frames included.
 struct CompanionPlacement {
     QRect mainFrame;    // the main window as it stands

@@ -2,12 +2,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -15,10 +19,11 @@
 #include "AppFixture.h"
 #include "lapdata/LapFile.h"
 #include "ui/AboutWindow.h"
+#include "ui/AnalysisChartView.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/HelpWindow.h"
 #include "ui/PlotArea.h"
-#include "ui/RunStatsWindow.h"
 
 namespace kestrion {
 namespace {
@@ -105,7 +110,7 @@ TEST_F(DarkTheme, ClassicWindowsKeepTheirLightFaceAndTheOthersFollowTheTheme)
     }
     EXPECT_EQ(Main().ChartImage().pixelColor(300, 1), face) << "the chart stands on the same face";
     EXPECT_EQ(app->Help().palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
-    EXPECT_EQ(Main().StatsWindow().palette().color(QPalette::WindowText), QColor(0xdd, 0xdd, 0xdd));
+    EXPECT_EQ(Main().Analysis().palette().color(QPalette::WindowText), QColor(0xdd, 0xdd, 0xdd));
 }
 
 class Desktop : public testing::RunningProgram {
@@ -156,7 +161,7 @@ TEST_F(Desktop, StandardKeysPressTheButtonsAndShowInTheirTooltips)
     EXPECT_TRUE(app->DeleteDialog().isVisible());
     app->DeleteDialog().hide();
 
-    // Esc closes the Help, About and statistics windows, Enter closes About.
+    // Esc closes the Help, About and analysis windows, Enter closes About.
     QTest::keyClick(&Main(), Qt::Key_F1);
     ASSERT_TRUE(app->Help().isVisible());
     ASSERT_TRUE(Activated(app->Help()));
@@ -170,10 +175,10 @@ TEST_F(Desktop, StandardKeysPressTheButtonsAndShowInTheirTooltips)
         EXPECT_FALSE(app->About().isVisible()) << key;
     }
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
-    ASSERT_TRUE(Main().StatsWindow().isVisible());
-    ASSERT_TRUE(Activated(Main().StatsWindow()));
-    QTest::keyClick(&Main().StatsWindow(), Qt::Key_Escape);
-    EXPECT_FALSE(Main().StatsWindow().isVisible());
+    ASSERT_TRUE(Main().Analysis().isVisible());
+    ASSERT_TRUE(Activated(Main().Analysis()));
+    QTest::keyClick(Main().Analysis().StatsTable, Qt::Key_Escape);
+    EXPECT_FALSE(Main().Analysis().isVisible());
 
     ASSERT_TRUE(Activated(Main()));
     QTest::keySequence(&Main(), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -218,25 +223,45 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
     EXPECT_NE(prompts.History().back().text.find("first.LAP"), std::string::npos);
 }
 
-TEST_F(Desktop, TheStatisticsWindowOpensWhereItWasLeft)
+TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
 {
+    FillRecord(*Main().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
-    RunStatsWindow& stats = Main().StatsWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
-    stats.setGeometry(QRect(40, 60, 500, 300));
-    const QRect left = stats.geometry();
+    AnalysisWindow& analysis = Main().Analysis();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&analysis));
+    analysis.setGeometry(QRect(40, 60, 900, 700));
+    const QRect left = analysis.geometry();
+    analysis.Splitter->setSizes({200, 400});
+    const QList<int> sizes = analysis.Splitter->sizes();
+    analysis.ViewChoice->setCurrentIndex(analysis.ViewChoice->findData(static_cast<int>(AnalysisView::Distribution)));
+    analysis.UnitsChoice->setCurrentIndex(analysis.UnitsChoice->findData(static_cast<int>(SpeedUnits::Kmh)));
+    analysis.ReferenceChoice->setCurrentIndex(analysis.ReferenceChoice->findData(2));
+    analysis.WindowChoice->setValue(3);
     Main().close();
     app.reset();
+
+    // The new program holds no run yet: the reference waits for the record that has run 2.
     app = std::make_unique<Application>(&prompts);
     app->ShowMainWindow();
+    AnalysisWindow& again = Main().Analysis();
+    EXPECT_EQ(again.View(), AnalysisView::Distribution);
+    EXPECT_EQ(static_cast<SpeedUnits>(again.UnitsChoice->currentData().toInt()), SpeedUnits::Kmh);
+    EXPECT_EQ(again.Settings().window, 3);
+    FillRecord(*Main().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
-    EXPECT_EQ(Main().StatsWindow().geometry(), left);
+    EXPECT_EQ(again.geometry(), left);
+    EXPECT_EQ(again.Splitter->sizes(), sizes);
+    EXPECT_EQ(again.Settings().reference, std::optional<int>(2));
+
+    // A choice of the analysis only; the classic window is where its design puts it.
+    EXPECT_FALSE(QSettings().childGroups().contains(QStringLiteral("MainWindow")));
 }
 
 TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
 {
     for (QWidget* window : {static_cast<QWidget*>(&Main()), static_cast<QWidget*>(&app->DeleteDialog()),
-                            static_cast<QWidget*>(&app->Help()), static_cast<QWidget*>(&app->About())}) {
+                            static_cast<QWidget*>(&app->Help()), static_cast<QWidget*>(&app->About()),
+                            static_cast<QWidget*>(&Main().Analysis())}) {
         QStringList names;
         for (QWidget* control : window->findChildren<QWidget*>()) {
             if (qobject_cast<QAbstractButton*>(control) == nullptr && control->focusPolicy() == Qt::NoFocus &&
@@ -245,7 +270,9 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
             ASSERT_NE(accessible, nullptr) << control->objectName().toStdString();
             const QString name = accessible->text(QAccessible::Name);
-            EXPECT_FALSE(name.isEmpty()) << control->objectName().toStdString();
+            EXPECT_FALSE(name.isEmpty()) << control->metaObject()->className() << ' '
+                                         << control->objectName().toStdString() << " in "
+                                         << control->parent()->metaObject()->className();
             if (qobject_cast<QAbstractButton*>(control) != nullptr)
                 names << name;
         }
@@ -268,6 +295,31 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
 
     QTest::mouseClick(Radio("TimeRadioButton"), Qt::LeftButton);
     EXPECT_TRUE(chart->text(QAccessible::Description).startsWith(QStringLiteral("Lap time chart")));
+
+    // The analysis chart states the view chosen there, and follows the Hide boxes.
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
+    AnalysisWindow& analysis = Main().Analysis();
+    QAccessibleInterface* analysisChart = QAccessible::queryAccessibleInterface(analysis.ChartView);
+    ASSERT_NE(analysisChart, nullptr);
+    EXPECT_EQ(analysisChart->text(QAccessible::Name), QStringLiteral("Analysis chart"));
+    struct ViewCase {
+        AnalysisView view;
+        const char* start;
+    };
+    for (const ViewCase& c : {ViewCase{AnalysisView::Distribution, "Distribution chart of the track kestrel, 2 runs."},
+                              ViewCase{AnalysisView::Speed, "Lap speed chart of the track kestrel, 2 runs."}}) {
+        analysis.ViewChoice->setCurrentIndex(analysis.ViewChoice->findData(static_cast<int>(c.view)));
+        const QString text = analysisChart->text(QAccessible::Description);
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.start))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Run 1, Ann, LOOSE.STG: best lap 4 in"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("average"))) << text.toStdString();
+    }
+    QTest::mouseClick(HideBox(1), Qt::LeftButton);
+    EXPECT_TRUE(
+        analysisChart->text(QAccessible::Description).contains(QStringLiteral("Run 2, Bob, TIGHT.STG: hidden.")));
+    ClearLapData(*Main().LapData());
+    analysis.Refresh();
+    EXPECT_EQ(analysisChart->text(QAccessible::Description), QStringLiteral("No runs"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "AppFixture.h"
-#include "ui/RunStatsWindow.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/WindowPlacement.h"
 
 namespace kestrion {
@@ -50,14 +50,14 @@ TEST(CompanionPlacement, BesideTheMainWindowWhereThereIsRoomElseBelowItsButtons)
 class LaptopScreen : public testing::RunningProgram {};
 
 // This test runs with Qt's offscreen screen set to 1366 x 768.
-TEST_F(LaptopScreen, TheStatisticsWindowOpensClearOfTheMainWindowsButtons)
+TEST_F(LaptopScreen, TheAnalysisWindowOpensClearOfTheMainWindowsButtons)
 {
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1366, 768));
     Start();
     app->ShowMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
-    RunStatsWindow& stats = Main().StatsWindow();
+    AnalysisWindow& stats = Main().Analysis();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
     const QRect placed = stats.frameGeometry();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(placed))

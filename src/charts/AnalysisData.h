@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "charts/AnalysisModel.h"
+#include "charts/AnalysisSeries.h"
+#include "charts/Canvas.h"
+#include "charts/RunStats.h"
+#include "charts/Verdict.h"
+#include "lapdata/LapData.h"
+#include "lapdata/Real.h"
+
+namespace kestrion {
+
+// What the user chooses for the comparison: the reference run (nothing: the automatic choice), the
+// number of laps of the best window and the rolling average, the equivalence margin and the gap
+// that the laps needed should resolve.
+struct AnalysisSettings {
+    std::optional<int> reference;
+    int window = 5;
+    double margin = 0.10;
+    double gap = 0.10;
+};
+
+// Everything the analysis view shows of one record, computed once: the laps of every run, the run
+// statistics, the verdict and what the verdict gives the charts.
+struct AnalysisData {
+    std::vector<RunLaps> laps;
+    RecordStats stats;
+    RecordVerdict verdict;
+    VerdictMarks marks;
+    AnalysisSettings settings;
+};
+
+// Computes the analysis of the record on a track of trackLength feet. Throws ArithmeticError when a
+// lap time overflows, std::out_of_range when settings.reference names no run held.
+AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings);
+
+// The statistics table of the analysis window and the report: a header and one row of texts per
+// run (UTF-8), numbers with three decimals and the given separator, "-" for a figure that does
+// not exist.
+struct AnalysisTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> runs;                           // the run of each row
+    std::vector<bool> emphasised;                    // the best run's row
+    std::size_t statisticsColumns = 0;               // the run statistics; the verdict's columns follow
+    int verdictColumn = -1;                          // the column of the verdict in words, if any
+    std::vector<std::optional<Rgb>> verdictColours;  // per row: the verdict's colour
+};
+AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator);
+
+// The lines under the table that say how to read it.
+std::vector<std::string> AnalysisNotes(const AnalysisData& analysis);
+
+// What the printed report holds: the heading, the table, the notes and the lap-speed, lap-time
+// and distribution charts.
+struct AnalysisReport {
+    std::string track;
+    std::string lapFile;
+    std::string date;
+    AnalysisTable table;
+    std::vector<std::string> notes;
+    std::vector<AnalysisModel> charts;
+};
+AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& analysis, const std::string& lapFile,
+                                   const std::string& date, SpeedUnits units);
+
+}  // namespace kestrion

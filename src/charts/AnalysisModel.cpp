@@ -1,0 +1,376 @@
+#include "charts/AnalysisModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "charts/ChartFrame.h"
+#include "charts/LapCsv.h"
+#include "charts/RunStats.h"
+#include "lapdata/Windows1252.h"
+
+namespace kestrion {
+
+namespace {
+
+struct ViewNames {
+    AnalysisView view;
+    const char* key;
+    const char* name;
+};
+
+constexpr ViewNames kViewNames[] = {
+    {AnalysisView::Speed, "speed", "Lap speed"},
+    {AnalysisView::Time, "time", "Lap time"},
+    {AnalysisView::Delta, "delta", "Delta"},
+    {AnalysisView::Rolling, "rolling", "Rolling average"},
+    {AnalysisView::Distribution, "distribution", "Distribution"},
+};
+
+std::size_t Slot(int run)
+{
+    return static_cast<std::size_t>(run - 1);
+}
+
+std::string NameUpToZero(const std::string& bytes)
+{
+    return NameToUtf8(bytes);
+}
+
+// Grows the range [low, high] to take in value.
+struct Extent {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void Add(double v)
+    {
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    bool Empty() const { return low > high; }
+};
+
+ModelSeries SeriesOf(const TLapData& lapData, const RunLaps& run, const AnalysisOptions& options,
+                     const VerdictMarks& verdict)
+{
+    ModelSeries series;
+    series.run = run.run;
+    series.label = RunLabel(lapData, run.run);
+    series.colour = RunColor(run.run).value_or(kFrameColor);
+    series.visible = !options.legendHidden[Slot(run.run)];
+    switch (options.view) {
+        case AnalysisView::Speed:
+            for (const SeriesLap& lap : run.laps)
+                series.points.push_back(
+                    {double(lap.lap), static_cast<double>(SpeedInUnits(lap.speed, options.units)), lap.clean});
+            break;
+        case AnalysisView::Time:
+            for (const SeriesLap& lap : run.laps)
+                series.points.push_back({double(lap.lap), static_cast<double>(lap.time), lap.clean});
+            break;
+        case AnalysisView::Delta:
+            if (verdict.referenceMean) {
+                for (const SeriesLap& lap : run.laps)
+                    series.points.push_back(
+                        {double(lap.lap), static_cast<double>(lap.time - *verdict.referenceMean), lap.clean});
+            }
+            if (const auto& interval = verdict.interval[Slot(run.run)])
+                series.band = std::pair{static_cast<double>(interval->first), static_cast<double>(interval->second)};
+            break;
+        case AnalysisView::Rolling:
+            for (const RollingMean& mean : RollingMeans(run.laps, verdict.window))
+                series.points.push_back({double(mean.lap), static_cast<double>(mean.mean), true});
+            if (const auto& first = verdict.bestWindowFirstLap[Slot(run.run)])
+                series.bestWindow = std::pair{*first, *first + verdict.window - 1};
+            break;
+        case AnalysisView::Distribution:
+            break;
+    }
+    return series;
+}
+
+std::string UnitOf(const AnalysisOptions& options)
+{
+    if (options.view != AnalysisView::Speed)
+        return "s";
+    return options.units == SpeedUnits::Kmh ? "km/h" : "mph";
+}
+
+std::string YTitle(const AnalysisOptions& options, const VerdictMarks& verdict)
+{
+    switch (options.view) {
+        case AnalysisView::Speed:
+            return "Lap speed (" + UnitOf(options) + ")";
+        case AnalysisView::Time:
+            return "Lap time (s)";
+        case AnalysisView::Delta:
+            return verdict.reference
+                       ? "Lap time minus Run " + std::to_string(*verdict.reference) + "'s clean average (s)"
+                       : "Lap time minus the reference's clean average (s)";
+        case AnalysisView::Rolling:
+            return "Mean lap time over " + std::to_string(verdict.window) + " clean laps (s)";
+        case AnalysisView::Distribution:
+            return "Clean lap time (s)";
+    }
+    return {};
+}
+
+std::string Title(const TLapData& lapData, const AnalysisOptions& options, const VerdictMarks& verdict)
+{
+    std::string title = AnalysisViewName(options.view);
+    if (options.view == AnalysisView::Delta)
+        title += verdict.reference ? " to Run " + std::to_string(*verdict.reference) : " (no reference run)";
+    if (options.view == AnalysisView::Rolling)
+        title += " of " + std::to_string(verdict.window) + " laps";
+    const std::string track = NameUpToZero(lapData.TrackName.Str());
+    return track.empty() ? title : title + " - " + track;
+}
+
+std::string Fixed(double value, char separator)
+{
+    return FormatFixed(static_cast<Extended>(value), 3, separator);
+}
+
+}  // namespace
+
+const char* AnalysisViewKey(AnalysisView view)
+{
+    for (const ViewNames& names : kViewNames) {
+        if (names.view == view)
+            return names.key;
+    }
+    return "";
+}
+
+const char* AnalysisViewName(AnalysisView view)
+{
+    for (const ViewNames& names : kViewNames) {
+        if (names.view == view)
+            return names.name;
+    }
+    return "";
+}
+
+std::optional<AnalysisView> AnalysisViewFromKey(const std::string& key)
+{
+    for (const ViewNames& names : kViewNames) {
+        if (key == names.key)
+            return names.view;
+    }
+    return std::nullopt;
+}
+
+std::string RunLabel(const TLapData& lapData, int run)
+{
+    std::string label = "Run " + std::to_string(run);
+    for (const std::string& name : {NameUpToZero(lapData.Driver(run).Str()), NameUpToZero(lapData.Setup(run).Str())}) {
+        if (!name.empty())
+            label += " " + name;
+    }
+    return label;
+}
+
+AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunLaps>& laps,
+                                 const AnalysisOptions& options, const VerdictMarks& verdict)
+{
+    AnalysisModel model;
+    model.view = options.view;
+    model.units = options.units;
+    model.title = Title(lapData, options, verdict);
+    model.xTitle = options.view == AnalysisView::Distribution ? "Run" : "Lap";
+    model.yTitle = YTitle(options, verdict);
+    model.unit = UnitOf(options);
+    model.reference = verdict.reference;
+    model.window = verdict.window;
+    model.zeroLine = options.view == AnalysisView::Delta;
+    for (const RunLaps& run : laps) {
+        if (run.run < 1 || run.run > kMaxRuns || options.hidden[Slot(run.run)])
+            continue;
+        if (options.view != AnalysisView::Distribution) {
+            model.series.push_back(SeriesOf(lapData, run, options, verdict));
+            continue;
+        }
+        const auto box = BoxOf(CleanTimes(run.laps));
+        if (!box)
+            continue;
+        ModelBox modelBox;
+        modelBox.run = run.run;
+        modelBox.label = RunLabel(lapData, run.run);
+        modelBox.colour = RunColor(run.run).value_or(kFrameColor);
+        modelBox.visible = !options.legendHidden[Slot(run.run)];
+        modelBox.q1 = static_cast<double>(box->q1);
+        modelBox.median = static_cast<double>(box->median);
+        modelBox.q3 = static_cast<double>(box->q3);
+        modelBox.whiskerLow = static_cast<double>(box->whiskerLow);
+        modelBox.whiskerHigh = static_cast<double>(box->whiskerHigh);
+        for (const Extended v : box->outliers)
+            modelBox.outliers.push_back(static_cast<double>(v));
+        model.boxes.push_back(std::move(modelBox));
+    }
+    // The intervals stand as bars side by side right of the last lap, where they hide no lap.
+    double lastLap = 0;
+    for (const ModelSeries& s : model.series) {
+        if (!s.points.empty())
+            lastLap = std::max(lastLap, s.points.back().lap);
+    }
+    double bar = lastLap + 0.7;
+    for (ModelSeries& s : model.series) {
+        if (s.band) {
+            s.bandX = bar;
+            bar += 0.35;
+        }
+    }
+    FitRanges(model);
+    return model;
+}
+
+void FitRanges(AnalysisModel& model)
+{
+    Extent x;
+    Extent y;
+    if (model.view == AnalysisView::Distribution) {
+        for (std::size_t i = 0; i < model.boxes.size(); ++i) {
+            const ModelBox& box = model.boxes[i];
+            if (!box.visible)
+                continue;
+            x.Add(double(i));
+            y.Add(std::min(box.whiskerLow, box.q1));
+            y.Add(std::max(box.whiskerHigh, box.q3));
+            for (const double v : box.outliers)
+                y.Add(v);
+        }
+    } else {
+        for (const ModelSeries& series : model.series) {
+            if (!series.visible)
+                continue;
+            for (const ModelPoint& p : series.points) {
+                x.Add(p.lap);
+                y.Add(p.value);
+            }
+            if (series.band) {
+                x.Add(series.bandX);
+                y.Add(series.band->first);
+                y.Add(series.band->second);
+            }
+            if (series.bestWindow) {
+                x.Add(series.bestWindow->first);
+                x.Add(series.bestWindow->second);
+            }
+        }
+        if (model.zeroLine && !y.Empty())
+            y.Add(0.0);
+    }
+    if (x.Empty()) {
+        model.x = model.view == AnalysisView::Distribution ? AxisRange{-0.5, 0.5} : AxisRange{0.5, 1.5};
+        model.y = model.zeroLine ? AxisRange{-1, 1} : AxisRange{0, 1};
+        return;
+    }
+    model.x = {x.low - 0.5, x.high + 0.5};
+    const double span = y.high - y.low;
+    const double margin = span > 0 ? 0.05 * span : std::max(0.01 * std::abs(y.high), 0.1);
+    model.y = {y.low - margin, y.high + margin};
+}
+
+int LapTickStep(double span, int maxTicks)
+{
+    if (!(span > 0) || maxTicks < 1)
+        return 1;
+    for (int power = 1; power <= 1000000; power *= 10) {
+        for (const int factor : {1, 2, 5}) {
+            const int step = factor * power;
+            if (span / step <= maxTicks)
+                return step;
+        }
+    }
+    return 1000000;
+}
+
+double NiceStep(double span, int maxTicks)
+{
+    if (!(span > 0) || !std::isfinite(span) || maxTicks < 1)
+        return 1;
+    double power = std::pow(10.0, std::floor(std::log10(span / maxTicks)));
+    while (true) {
+        for (const double factor : {1.0, 2.0, 5.0}) {
+            if (span / (factor * power) <= maxTicks * (1 + 1e-9))
+                return factor * power;
+        }
+        power *= 10;
+    }
+}
+
+int StepDecimals(double step)
+{
+    if (!(step > 0) || step >= 1)
+        return 0;
+    return static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+}
+
+std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char decimalSeparator)
+{
+    std::vector<std::string> lines;
+    if (!std::isfinite(x))
+        return lines;
+    const std::string unit = " " + model.unit;
+    if (model.view == AnalysisView::Distribution) {
+        const double index = std::round(x);
+        if (index < 0 || index >= double(model.boxes.size()))
+            return lines;
+        const ModelBox& box = model.boxes[static_cast<std::size_t>(index)];
+        if (!box.visible)
+            return lines;
+        lines.push_back(box.label);
+        lines.push_back("median " + Fixed(box.median, decimalSeparator) + unit);
+        lines.push_back("quartiles " + Fixed(box.q1, decimalSeparator) + " to " + Fixed(box.q3, decimalSeparator) +
+                        unit);
+        lines.push_back("whiskers " + Fixed(box.whiskerLow, decimalSeparator) + " to " +
+                        Fixed(box.whiskerHigh, decimalSeparator) + unit);
+        if (!box.outliers.empty())
+            lines.push_back(std::to_string(box.outliers.size()) +
+                            (box.outliers.size() == 1 ? " outlier" : " outliers"));
+        return lines;
+    }
+    const double lap = std::round(x);
+    for (const ModelSeries& series : model.series) {
+        if (!series.visible)
+            continue;
+        const auto point =
+            std::find_if(series.points.begin(), series.points.end(), [&](const ModelPoint& p) { return p.lap == lap; });
+        if (point == series.points.end())
+            continue;
+        std::string value = Fixed(point->value, decimalSeparator);
+        if (model.view == AnalysisView::Delta && point->value > 0)
+            value = "+" + value;
+        lines.push_back("Run " + std::to_string(series.run) + ": " + value + unit +
+                        (point->clean ? "" : " (not clean)"));
+    }
+    if (!lines.empty())
+        lines.insert(lines.begin(), "Lap " + std::to_string(static_cast<long long>(lap)));
+    return lines;
+}
+
+double RelativeLuminance(Rgb colour)
+{
+    const auto channel = [](std::uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.r) + 0.7152 * channel(colour.g) + 0.0722 * channel(colour.b);
+}
+
+double ContrastRatio(Rgb a, Rgb b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+std::optional<Rgb> OutlineFor(Rgb colour, Rgb background)
+{
+    if (ContrastRatio(colour, background) >= 3.0)
+        return std::nullopt;
+    constexpr Rgb kBlack{0, 0, 0};
+    constexpr Rgb kWhite{255, 255, 255};
+    return ContrastRatio(colour, kBlack) >= ContrastRatio(colour, kWhite) ? kBlack : kWhite;
+}
+
+}  // namespace kestrion

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charts/AnalysisSeries.h"
+#include "charts/Canvas.h"
+#include "lapdata/LapData.h"
+
+namespace kestrion {
+
+// The views of the analysis chart, in the order the window offers them.
+enum class AnalysisView { Speed, Time, Delta, Rolling, Distribution };
+
+inline constexpr std::array<AnalysisView, 5> kAnalysisViews{
+    AnalysisView::Speed, AnalysisView::Time, AnalysisView::Delta, AnalysisView::Rolling, AnalysisView::Distribution};
+
+// "speed", "time", "delta", "rolling", "distribution": the names of the command line.
+const char* AnalysisViewKey(AnalysisView view);
+// "Lap speed", "Lap time", "Delta", "Rolling average", "Distribution".
+const char* AnalysisViewName(AnalysisView view);
+std::optional<AnalysisView> AnalysisViewFromKey(const std::string& key);
+
+// What the verdict tells the chart: the reference run and its clean mean (the zero of the delta),
+// each run's 95% interval of its difference to the reference, the window W of the rolling average
+// and each run's best window of W laps (its first lap).
+struct VerdictMarks {
+    std::optional<int> reference;
+    std::optional<Extended> referenceMean;
+    int window = 5;
+    std::array<std::optional<std::pair<Extended, Extended>>, kMaxRuns> interval{};
+    std::array<std::optional<int>, kMaxRuns> bestWindowFirstLap{};
+};
+
+struct AnalysisOptions {
+    AnalysisView view = AnalysisView::Speed;
+    SpeedUnits units = SpeedUnits::Mph;
+    std::array<bool, kMaxRuns> hidden{};        // left out of the chart (the main window's Hide boxes)
+    std::array<bool, kMaxRuns> legendHidden{};  // kept in the legend, not drawn
+};
+
+struct ModelPoint {
+    double lap = 0;
+    double value = 0;
+    bool clean = true;
+};
+
+struct AxisRange {
+    double min = 0;
+    double max = 1;
+};
+
+// One run's line of a lap view.
+struct ModelSeries {
+    int run = 0;
+    std::string label;  // UTF-8
+    Rgb colour;
+    bool visible = true;
+    std::vector<ModelPoint> points;
+    std::optional<std::pair<double, double>> band;  // delta: the interval of the run's difference
+    double bandX = 0;                               // delta: where its bar stands, right of the laps
+    std::optional<std::pair<int, int>> bestWindow;  // rolling: first and last lap of the best window
+};
+
+// One run's box of the distribution, placed at x = its index in `boxes`.
+struct ModelBox {
+    int run = 0;
+    std::string label;
+    Rgb colour;
+    bool visible = true;
+    double q1 = 0;
+    double median = 0;
+    double q3 = 0;
+    double whiskerLow = 0;
+    double whiskerHigh = 0;
+    std::vector<double> outliers;
+};
+
+// Everything the analysis chart shows, independent of how it is drawn: the window, the image
+// exports, the report and kestrion-cli plot all draw this.
+struct AnalysisModel {
+    AnalysisView view = AnalysisView::Speed;
+    SpeedUnits units = SpeedUnits::Mph;
+    std::string title;
+    std::string xTitle;
+    std::string yTitle;
+    std::string unit;  // "s", "mph" or "km/h", for readouts
+    std::optional<int> reference;
+    int window = 5;
+    std::vector<ModelSeries> series;  // lap views
+    std::vector<ModelBox> boxes;      // distribution
+    bool zeroLine = false;
+    AxisRange x;
+    AxisRange y;
+};
+
+// Builds the chart of options.view from the record's laps (CountedLapsOfRecord) and the verdict.
+// Runs hidden by options.hidden are left out; legendHidden ones are kept but not visible. The
+// ranges are fitted to what is visible (FitRanges).
+AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunLaps>& laps,
+                                 const AnalysisOptions& options, const VerdictMarks& verdict);
+
+// Sets x and y to the extent of the visible data with a margin of 5% of the span on each side of
+// y (a little more when all values are equal); x covers whole laps half a lap beyond the first and
+// last (the intervals' bars and the best windows included), or the boxes half a box beyond.
+void FitRanges(AnalysisModel& model);
+
+// The distance of the lap numbers on the axis: 1, 2 or 5 times a power of ten, so that about
+// `maxTicks` or fewer whole laps are labelled across `span` laps.
+int LapTickStep(double span, int maxTicks);
+
+// A distance between labelled values: 1, 2 or 5 times a power of ten, the smallest that puts at
+// most `maxTicks` steps across `span`; and the decimals its labels need.
+double NiceStep(double span, int maxTicks);
+int StepDecimals(double step);
+
+// "Lap 12" and one line per visible run with its value at the lap nearest x ("Run 2: 30.125 s",
+// "(not clean)" after a lap that is not clean); in the distribution the box nearest x with its
+// median, quartiles and whiskers. Empty when nothing lies there.
+std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char decimalSeparator);
+
+// WCAG's relative luminance of an sRGB colour (0 black .. 1 white) and the contrast ratio of two
+// colours (1 .. 21).
+double RelativeLuminance(Rgb colour);
+double ContrastRatio(Rgb a, Rgb b);
+
+// The outline for a run colour that has less than 3:1 contrast against the background: black or
+// white, whichever stands out more from the run colour; nothing when the colour stands out alone.
+std::optional<Rgb> OutlineFor(Rgb colour, Rgb background);
+
+// The run's label as the legend shows it: "Run 2 Bob TIGHT.STG", names in UTF-8.
+std::string RunLabel(const TLapData& lapData, int run);
+
+}  // namespace kestrion

@@ -1,0 +1,569 @@
+#include "qtdraw/AnalysisChart.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QGraphicsItem>
+#include <QGuiApplication>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "qtdraw/MarkerImages.h"
+
+namespace kestrion {
+
+namespace {
+
+constexpr qreal kMarkerSize = 11;
+constexpr qreal kBoxHalfWidth = 0.25;  // in runs: a box takes half the distance between runs
+constexpr const char* kRunProperty = "run";
+
+// Marker images are drawn for every lap at every redraw: at the screen's own pixel ratio they are
+// copied without scaling, which keeps a redraw of ten runs of 200 laps fast.
+qreal MarkerPixelRatio()
+{
+    return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QColor ToQColor(Rgb rgb)
+{
+    return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+Rgb ToRgb(const QColor& colour)
+{
+    return Rgb{static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+               static_cast<std::uint8_t>(colour.blue())};
+}
+
+std::optional<QColor> OutlineOf(Rgb colour, const ChartLook& look)
+{
+    const auto outline = OutlineFor(colour, ToRgb(look.background));
+    if (!outline)
+        return std::nullopt;
+    return ToQColor(*outline);
+}
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int RunOf(const QObject* object)
+{
+    return object->property(kRunProperty).toInt();
+}
+
+}  // namespace
+
+ChartLook ChartLookFor(const QPalette& palette)
+{
+    ChartLook look;
+    // Judged from the window colour: a dark window means a dark scheme.
+    look.dark = palette.color(QPalette::Window).lightness() < 128;
+    look.background = palette.color(QPalette::Base);
+    look.text = palette.color(QPalette::WindowText);
+    if (look.dark && look.background.lightness() >= 128)
+        look.background = palette.color(QPalette::Window);
+    if (!look.dark && look.background.lightness() < 128)
+        look.background = Qt::white;
+    look.grid = look.dark ? look.background.lighter(180) : look.background.darker(118);
+    if (look.dark && look.background.lightness() < 20)
+        look.grid = QColor(70, 70, 70);
+    return look;
+}
+
+// The boxes of the distribution, painted over the plot area in the axes' current ranges.
+class AnalysisChart::BoxItem : public QGraphicsItem {
+public:
+    explicit BoxItem(AnalysisChart& chart) : QGraphicsItem(&chart), m_chart(chart) { setZValue(5); }
+
+    QRectF boundingRect() const override { return m_chart.plotArea(); }
+    void Geometry() { prepareGeometryChange(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const AnalysisModel& model = m_chart.Model();
+        if (model.view != AnalysisView::Distribution)
+            return;
+        painter->save();
+        painter->setClipRect(m_chart.plotArea());
+        painter->setRenderHint(QPainter::Antialiasing);
+        for (std::size_t i = 0; i < model.boxes.size(); ++i) {
+            const ModelBox& box = model.boxes[i];
+            if (!box.visible)
+                continue;
+            const qreal x = static_cast<qreal>(i);
+            const auto at = [&](qreal vx, qreal vy) { return m_chart.PositionOf({vx, vy}); };
+            const QColor colour = ToQColor(box.colour);
+            const std::optional<QColor> outline = OutlineOf(box.colour, m_chart.Look());
+            const QColor edge = outline.value_or(colour.darker(130));
+            const QPointF q1Left = at(x - kBoxHalfWidth, box.q1);
+            const QPointF q3Right = at(x + kBoxHalfWidth, box.q3);
+            // Whiskers from the box's edge to the last lap inside the fences, where they are.
+            painter->setPen(QPen(edge, 1.5));
+            for (const auto& [from, to] : {std::pair{box.q1, box.whiskerLow}, std::pair{box.q3, box.whiskerHigh}}) {
+                painter->drawLine(at(x, from), at(x, to));
+                painter->drawLine(at(x - kBoxHalfWidth / 2, to), at(x + kBoxHalfWidth / 2, to));
+            }
+            QColor fill = colour;
+            fill.setAlpha(150);
+            painter->setBrush(fill);
+            painter->setPen(QPen(edge, 1.5));
+            painter->drawRect(QRectF(q1Left, q3Right).normalized());
+            // The median in the text colour, which stands out from every run colour's fill.
+            painter->setPen(QPen(m_chart.Look().text, 2.5));
+            painter->drawLine(at(x - kBoxHalfWidth, box.median), at(x + kBoxHalfWidth, box.median));
+        }
+        painter->restore();
+    }
+
+private:
+    AnalysisChart& m_chart;
+};
+
+AnalysisChart::AnalysisChart(QGraphicsItem* parent) : QChart(parent)
+{
+    setAnimationOptions(QChart::NoAnimation);
+    setLocalizeNumbers(true);
+    legend()->setAlignment(Qt::AlignBottom);
+    legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    setBackgroundRoundness(0);
+    m_boxItem = new BoxItem(*this);
+    connect(this, &QChart::plotAreaChanged, this, [this] {
+        m_boxItem->Geometry();
+        UpdateTicks();
+    });
+}
+
+AnalysisChart::~AnalysisChart() = default;
+
+void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
+{
+    m_model = std::move(model);
+    m_look = look;
+    for (QAbstractSeries* helper : m_helpers) {
+        removeSeries(helper);
+        delete helper;
+    }
+    m_helpers.clear();
+    // The runs' lines are kept from one model to the next when the same runs are drawn the same
+    // way, as on a change of view: creating series is what a redraw costs most.
+    std::string lines;
+    if (m_model.view != AnalysisView::Distribution) {
+        for (const ModelSeries& s : m_model.series)
+            lines += std::to_string(s.run) + (OutlineOf(s.colour, look) ? "o " : " ");
+    }
+    if (lines != m_linesKey) {
+        for (RunLine& run : m_lines) {
+            for (QLineSeries* series : {run.outline, run.line}) {
+                if (series != nullptr) {
+                    removeSeries(series);
+                    delete series;
+                }
+            }
+            run = RunLine{};
+        }
+        m_linesKey = lines;
+    }
+    // The axes stay while the kind of x axis does (laps or runs): an axis taken out of a chart and
+    // put back leaves a stale copy of itself drawn behind, so a new kind gets fresh axes. Axes with
+    // no series at all are not shown: there is nothing to scale, and they too would be left behind.
+    const bool content = !m_model.series.empty() || !m_model.boxes.empty();
+    const bool runs = m_model.view == AnalysisView::Distribution;
+    if (!content || (m_xAxis != nullptr && (m_runAxis != nullptr) != runs)) {
+        for (QAbstractAxis* axis : axes()) {
+            removeAxis(axis);
+            delete axis;
+        }
+        m_xAxis = nullptr;
+        m_yAxis = nullptr;
+        m_runAxis = nullptr;
+    }
+    if (content && m_xAxis == nullptr) {
+        if (runs) {
+            m_runAxis = new QCategoryAxis(this);
+            m_runAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            m_xAxis = m_runAxis;
+        } else {
+            m_xAxis = new QValueAxis(this);
+        }
+        m_yAxis = new QValueAxis(this);
+        addAxis(m_xAxis, Qt::AlignBottom);
+        addAxis(m_yAxis, Qt::AlignLeft);
+    }
+    if (m_runAxis != nullptr) {
+        for (const QString& label : m_runAxis->categoriesLabels())
+            m_runAxis->remove(label);
+    }
+
+    setTitle(FromUtf8(m_model.title));
+    setBackgroundBrush(m_look.background);
+    setPlotAreaBackgroundVisible(false);
+    setTitleBrush(m_look.text);
+    legend()->setLabelColor(m_look.text);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    setTitleFont(titleFont);
+    for (QValueAxis* axis : {m_xAxis, m_yAxis}) {
+        if (axis == nullptr)
+            continue;
+        axis->setLabelsColor(m_look.text);
+        axis->setTitleBrush(m_look.text);
+        axis->setGridLineColor(m_look.grid);
+        axis->setLinePenColor(m_look.text);
+        axis->setMinorGridLineVisible(false);
+    }
+    if (m_xAxis != nullptr) {
+        m_xAxis->setTitleText(FromUtf8(m_model.xTitle));
+        m_yAxis->setTitleText(FromUtf8(m_model.yTitle));
+    }
+
+    if (m_model.view == AnalysisView::Distribution)
+        BuildBoxes();
+    else
+        BuildLapSeries();
+    ConnectLegend();
+    ResetZoom();
+    m_boxItem->update();
+}
+
+void AnalysisChart::AddHelper(QAbstractSeries* series, int run, bool inLegend)
+{
+    AddSeries(series, run, inLegend);
+    m_helpers.push_back(series);
+}
+
+void AnalysisChart::AddSeries(QAbstractSeries* series, int run, bool inLegend)
+{
+    series->setProperty(kRunProperty, run);
+    addSeries(series);
+    for (QAbstractAxis* axis : axes())
+        series->attachAxis(axis);
+    if (!inLegend) {
+        for (QLegendMarker* marker : legend()->markers(series))
+            marker->setVisible(false);
+    }
+}
+
+void AnalysisChart::BuildLapSeries()
+{
+    if (m_model.zeroLine) {
+        auto* zero = new QLineSeries(this);
+        // Far beyond any lap, so that it stays in sight when the chart is panned.
+        zero->append(-1000, 0);
+        zero->append(1000, 0);
+        AddHelper(zero, 0, false);
+        QColor colour = m_look.text;
+        colour.setAlpha(170);
+        zero->setPen(QPen(colour, 1.2, Qt::DashLine));
+    }
+    for (const ModelSeries& s : m_model.series) {
+        const QColor colour = ToQColor(s.colour);
+        const std::optional<QColor> outline = OutlineOf(s.colour, m_look);
+        if (s.band && !s.points.empty()) {
+            // The run's 95% interval of its difference to the reference: a faint band across its
+            // laps and a bar with the difference itself right of them.
+            auto* upper = new QLineSeries(this);
+            auto* lower = new QLineSeries(this);
+            const double first = s.points.front().lap - 0.5;
+            const double last = s.points.back().lap + 0.5;
+            upper->append({QPointF(first, s.band->second), QPointF(last, s.band->second)});
+            lower->append({QPointF(first, s.band->first), QPointF(last, s.band->first)});
+            auto* band = new QAreaSeries(upper, lower);
+            upper->setParent(band);
+            lower->setParent(band);
+            AddHelper(band, s.run, false);
+            QColor fill = colour;
+            fill.setAlpha(outline ? 45 : 28);
+            band->setBrush(fill);
+            band->setPen(Qt::NoPen);
+            band->setVisible(s.visible);
+
+            if (outline) {
+                auto* barOutline = new QLineSeries(this);
+                barOutline->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
+                AddHelper(barOutline, s.run, false);
+                barOutline->setPen(QPen(*outline, 7, Qt::SolidLine, Qt::FlatCap));
+                barOutline->setVisible(s.visible);
+            }
+            auto* bar = new QLineSeries(this);
+            bar->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
+            AddHelper(bar, s.run, false);
+            bar->setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
+            bar->setVisible(s.visible);
+            auto* difference = new QScatterSeries(this);
+            difference->append(s.bandX, (s.band->first + s.band->second) / 2);
+            AddHelper(difference, s.run, false);
+            difference->setMarkerSize(kMarkerSize);
+            difference->setLightMarker(MarkerImage(MarkerShapeOfRun(s.run), kMarkerSize, colour, outline, true,
+                                                   m_look.background, MarkerPixelRatio()));
+            difference->setVisible(s.visible);
+        }
+        if (s.bestWindow) {
+            const auto end = std::find_if(s.points.begin(), s.points.end(),
+                                          [&](const ModelPoint& p) { return p.lap == s.bestWindow->second; });
+            if (end != s.points.end()) {
+                // The laps of the best window as a broad stroke at their mean time.
+                auto* best = new QLineSeries(this);
+                best->append(s.bestWindow->first - 0.3, end->value);
+                best->append(s.bestWindow->second + 0.3, end->value);
+                AddHelper(best, s.run, false);
+                QColor stroke = outline.value_or(colour);
+                stroke.setAlpha(110);
+                best->setPen(QPen(stroke, 9, Qt::SolidLine, Qt::FlatCap));
+                best->setVisible(s.visible);
+            }
+        }
+        QList<QPointF> points;
+        QList<int> unclean;
+        points.reserve(static_cast<qsizetype>(s.points.size()));
+        for (const ModelPoint& p : s.points) {
+            if (!p.clean)
+                unclean << static_cast<int>(points.size());
+            points << QPointF(p.lap, p.value);
+        }
+        RunLine& run = m_lines[static_cast<std::size_t>(s.run - 1)];
+        if (outline) {
+            if (run.outline == nullptr) {
+                run.outline = new QLineSeries(this);
+                AddSeries(run.outline, s.run, false);
+            }
+            run.outline->replace(points);
+            run.outline->setPen(QPen(*outline, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            run.outline->setVisible(s.visible);
+        }
+        if (run.line == nullptr) {
+            run.line = new QLineSeries(this);
+            run.line->setName(FromUtf8(s.label));
+            AddSeries(run.line, s.run, true);
+        }
+        QLineSeries* line = run.line;
+        line->setName(FromUtf8(s.label));
+        line->deselectAllPoints();
+        line->replace(points);
+        line->setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const int shape = MarkerShapeOfRun(s.run);
+        line->setMarkerSize(kMarkerSize);
+        line->setLightMarker(
+            MarkerImage(shape, kMarkerSize, colour, outline, false, m_look.background, MarkerPixelRatio()));
+        // Qt Charts draws selected points with their own marker: the laps that are not clean are
+        // the selected ones, drawn hollow.
+        line->setSelectedLightMarker(
+            MarkerImage(shape, kMarkerSize, colour, outline, true, m_look.background, MarkerPixelRatio()));
+        line->selectPoints(unclean);
+        line->setVisible(s.visible);
+    }
+}
+
+void AnalysisChart::BuildBoxes()
+{
+    m_runAxis->setStartValue(-0.5);
+    for (std::size_t i = 0; i < m_model.boxes.size(); ++i) {
+        const ModelBox& box = m_model.boxes[i];
+        m_runAxis->append(QStringLiteral("Run %1").arg(box.run), static_cast<qreal>(i));
+        // The outliers carry the run's legend entry and marker; the box is painted by BoxItem.
+        auto* outliers = new QScatterSeries(this);
+        outliers->setName(FromUtf8(box.label));
+        for (const double v : box.outliers)
+            outliers->append(static_cast<qreal>(i), v);
+        AddHelper(outliers, box.run, true);
+        const QColor colour = ToQColor(box.colour);
+        outliers->setMarkerSize(kMarkerSize);
+        outliers->setLightMarker(MarkerImage(MarkerShapeOfRun(box.run), kMarkerSize, colour,
+                                             OutlineOf(box.colour, m_look), false, m_look.background,
+                                             MarkerPixelRatio()));
+        outliers->setVisible(box.visible);
+    }
+}
+
+void AnalysisChart::ConnectLegend()
+{
+    for (QLegendMarker* marker : legend()->markers()) {
+        // Only the named series have an entry; the helpers (outlines, bands, zero line) have none.
+        if (marker->series()->name().isEmpty() || marker->property("connected").toBool())
+            continue;
+        marker->setProperty("connected", true);
+        const int run = RunOf(marker->series());
+        connect(marker, &QLegendMarker::clicked, this, [this, run] {
+            SetRunShown(run, !RunShown(run));
+            emit RunShownChanged(run, RunShown(run));
+        });
+    }
+    ShowLegendState();
+}
+
+void AnalysisChart::ShowLegendState()
+{
+    for (QLegendMarker* marker : legend()->markers()) {
+        const QAbstractSeries* series = marker->series();
+        const bool inLegend = !series->name().isEmpty();
+        if (!inLegend) {
+            marker->setVisible(false);
+            continue;
+        }
+        // A hidden series takes its legend entry with it; the entry stays, faded, to show it again.
+        marker->setVisible(true);
+        QColor label = m_look.text;
+        if (!series->isVisible())
+            label.setAlpha(90);
+        marker->setLabelBrush(label);
+    }
+}
+
+bool AnalysisChart::RunShown(int run) const
+{
+    for (const ModelSeries& s : m_model.series) {
+        if (s.run == run)
+            return s.visible;
+    }
+    for (const ModelBox& b : m_model.boxes) {
+        if (b.run == run)
+            return b.visible;
+    }
+    return false;
+}
+
+void AnalysisChart::SetRunShown(int run, bool shown)
+{
+    for (ModelSeries& s : m_model.series) {
+        if (s.run == run)
+            s.visible = shown;
+    }
+    for (ModelBox& b : m_model.boxes) {
+        if (b.run == run)
+            b.visible = shown;
+    }
+    for (QAbstractSeries* series : this->series()) {
+        if (RunOf(series) == run)
+            series->setVisible(shown);
+    }
+    ShowLegendState();
+    FitRanges(m_model);
+    if (!m_zoomed)
+        ApplyRanges(m_model.x, m_model.y);
+    m_boxItem->update();
+}
+
+AxisRange AnalysisChart::XRange() const
+{
+    if (m_xAxis == nullptr)
+        return {};
+    return {m_xAxis->min(), m_xAxis->max()};
+}
+
+AxisRange AnalysisChart::YRange() const
+{
+    if (m_yAxis == nullptr)
+        return {};
+    return {m_yAxis->min(), m_yAxis->max()};
+}
+
+void AnalysisChart::SetRanges(AxisRange x, AxisRange y)
+{
+    m_zoomed = true;
+    ApplyRanges(x, y);
+}
+
+void AnalysisChart::ResetZoom()
+{
+    m_zoomed = false;
+    ApplyRanges(m_model.x, m_model.y);
+}
+
+void AnalysisChart::ApplyRanges(AxisRange x, AxisRange y)
+{
+    if (m_xAxis == nullptr)
+        return;
+    m_xAxis->setRange(x.min, x.max);
+    m_yAxis->setRange(y.min, y.max);
+    UpdateTicks();
+    m_boxItem->update();
+    emit RangesChanged();
+}
+
+void AnalysisChart::UpdateTicks()
+{
+    if (m_xAxis == nullptr)
+        return;
+    const AxisRange x = XRange();
+    const AxisRange y = YRange();
+    if (m_model.view != AnalysisView::Distribution) {
+        // Whole laps only, as many as fit.
+        const int maxTicks = std::clamp(static_cast<int>(plotArea().width() / 45), 2, 20);
+        m_xAxis->setTickType(QValueAxis::TicksDynamic);
+        m_xAxis->setTickAnchor(0);
+        m_xAxis->setTickInterval(LapTickStep(x.max - x.min, maxTicks));
+        m_xAxis->setLabelFormat(QStringLiteral("%.0f"));
+    }
+    const int maxTicks = std::clamp(static_cast<int>(plotArea().height() / 40), 2, 12);
+    const double step = NiceStep(y.max - y.min, maxTicks);
+    m_yAxis->setTickType(QValueAxis::TicksDynamic);
+    m_yAxis->setTickAnchor(0);
+    m_yAxis->setTickInterval(step);
+    m_yAxis->setLabelFormat(QStringLiteral("%.%1f").arg(StepDecimals(step)));
+}
+
+QPointF AnalysisChart::ValueAt(QPointF position) const
+{
+    const QRectF area = plotArea();
+    const AxisRange x = XRange();
+    const AxisRange y = YRange();
+    if (area.width() <= 0 || area.height() <= 0)
+        return {x.min, y.min};
+    return {x.min + (position.x() - area.left()) / area.width() * (x.max - x.min),
+            y.max - (position.y() - area.top()) / area.height() * (y.max - y.min)};
+}
+
+QPointF AnalysisChart::PositionOf(QPointF value) const
+{
+    const QRectF area = plotArea();
+    const AxisRange x = XRange();
+    const AxisRange y = YRange();
+    const qreal spanX = x.max - x.min;
+    const qreal spanY = y.max - y.min;
+    return {area.left() + (spanX > 0 ? (value.x() - x.min) / spanX * area.width() : 0),
+            area.top() + (spanY > 0 ? (y.max - value.y()) / spanY * area.height() : 0)};
+}
+
+void AnalysisChart::ZoomAbout(qreal factor, QPointF centre)
+{
+    if (!(factor > 0))
+        return;
+    const QPointF value = ValueAt(centre);
+    const AxisRange x = XRange();
+    const AxisRange y = YRange();
+    SetRanges({value.x() - (value.x() - x.min) / factor, value.x() + (x.max - value.x()) / factor},
+              {value.y() - (value.y() - y.min) / factor, value.y() + (y.max - value.y()) / factor});
+}
+
+void AnalysisChart::ScrollBy(qreal dx, qreal dy)
+{
+    const QRectF area = plotArea();
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
+    const AxisRange x = XRange();
+    const AxisRange y = YRange();
+    // The content follows the pointer: dragging right shows earlier laps, dragging down higher values.
+    const qreal shiftX = dx / area.width() * (x.max - x.min);
+    const qreal shiftY = dy / area.height() * (y.max - y.min);
+    SetRanges({x.min - shiftX, x.max - shiftX}, {y.min + shiftY, y.max + shiftY});
+}
+
+void AnalysisChart::ZoomToRect(const QRectF& rect)
+{
+    const QRectF r = rect.normalized();
+    if (r.width() < 3 || r.height() < 3)
+        return;
+    const QPointF topLeft = ValueAt(r.topLeft());
+    const QPointF bottomRight = ValueAt(r.bottomRight());
+    SetRanges({topLeft.x(), bottomRight.x()}, {bottomRight.y(), topLeft.y()});
+}
+
+}  // namespace kestrion

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QChart>
+#include <QColor>
+#include <QPalette>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "charts/AnalysisModel.h"
+
+class QValueAxis;
+class QCategoryAxis;
+class QAbstractSeries;
+class QLineSeries;
+
+namespace kestrion {
+
+// The colours of the analysis chart, taken from a palette: light or dark as its window colour is.
+struct ChartLook {
+    bool dark = false;
+    QColor background = Qt::white;
+    QColor text = Qt::black;
+    QColor grid{220, 220, 220};
+};
+ChartLook ChartLookFor(const QPalette& palette);
+
+// The analysis chart on Qt Charts: draws an AnalysisModel with its axes, titles and legend, the
+// run colours with contrast outlines and each run slot's marker shape, laps that are not clean
+// hollow. The same chart is shown in the window, rendered into images, SVG, PDF and the report.
+// Clicking a legend entry hides or shows that run in this chart.
+class AnalysisChart : public QChart {
+    Q_OBJECT
+public:
+    explicit AnalysisChart(QGraphicsItem* parent = nullptr);
+    ~AnalysisChart() override;
+
+    // Replaces what is drawn; the axes take the model's fitted ranges.
+    void SetModel(AnalysisModel model, const ChartLook& look);
+    const AnalysisModel& Model() const { return m_model; }
+    const ChartLook& Look() const { return m_look; }
+
+    // Shows or hides a run (legend click); the axes refit to what stays visible unless zoomed.
+    void SetRunShown(int run, bool shown);
+    bool RunShown(int run) const;
+
+    // The axes' ranges; setting them marks the chart as zoomed until ResetZoom.
+    AxisRange XRange() const;
+    AxisRange YRange() const;
+    void SetRanges(AxisRange x, AxisRange y);
+    // Back to the fitted ranges.
+    void ResetZoom();
+    bool IsZoomed() const { return m_zoomed; }
+    // Zooms by `factor` (> 1 zooms in) about a point of the chart (item coordinates), moves the
+    // content by pixels as a drag does, or zooms to a rectangle; each keeps the chart zoomed.
+    void ZoomAbout(qreal factor, QPointF centre);
+    void ScrollBy(qreal dx, qreal dy);
+    void ZoomToRect(const QRectF& rect);
+
+    // The value at a position of the chart (item coordinates) and back.
+    QPointF ValueAt(QPointF position) const;
+    QPointF PositionOf(QPointF value) const;
+
+signals:
+    // A run was hidden or shown by its legend entry.
+    void RunShownChanged(int run, bool shown);
+    void RangesChanged();
+
+private:
+    class BoxItem;
+
+    void BuildLapSeries();
+    void BuildBoxes();
+    void AddSeries(QAbstractSeries* series, int run, bool inLegend);
+    // Adds a series that the next model replaces.
+    void AddHelper(QAbstractSeries* series, int run, bool inLegend);
+    void ConnectLegend();
+    void ApplyRanges(AxisRange x, AxisRange y);
+    void UpdateTicks();
+    void ShowLegendState();
+
+    // A run's line of the lap views and the outline under it, when its colour needs one.
+    struct RunLine {
+        QLineSeries* outline = nullptr;
+        QLineSeries* line = nullptr;
+    };
+    std::array<RunLine, kMaxRuns> m_lines{};
+    std::string m_linesKey;                   // which runs the lines are for, and which are outlined
+    std::vector<QAbstractSeries*> m_helpers;  // every other series
+
+    AnalysisModel m_model;
+    ChartLook m_look;
+    QValueAxis* m_xAxis = nullptr;
+    QValueAxis* m_yAxis = nullptr;
+    QCategoryAxis* m_runAxis = nullptr;
+    BoxItem* m_boxItem = nullptr;
+    bool m_zoomed = false;
+    bool m_applying = false;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,250 @@
+#include "ui/AnalysisChartView.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "qtdraw/AnalysisChart.h"
+
+namespace kestrion {
+
+namespace {
+constexpr qreal kKeyZoom = 1.25;
+constexpr qreal kWheelZoomPerStep = 1.2;
+constexpr qreal kReadoutPadding = 5;
+}  // namespace
+
+AnalysisChartView::AnalysisChartView(QWidget* parent)
+    : QChartView(parent),
+      m_chart(new AnalysisChart),
+      m_rubberBand(new QRubberBand(QRubberBand::Rectangle, this)),
+      m_menu(new QMenu(this))
+{
+    setObjectName(QStringLiteral("AnalysisChartView"));
+    setChart(m_chart);
+    setRenderHint(QPainter::Antialiasing);
+    // Zooming is ours: Qt's own rubber band would zoom out on a right click.
+    setRubberBand(QChartView::NoRubberBand);
+    setDragMode(QGraphicsView::NoDrag);
+    // The pointer is followed without a button held, for the crosshair.
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_rubberBand->hide();
+
+    m_crosshair = new QGraphicsLineItem(m_chart);
+    m_crosshair->setZValue(20);
+    m_readoutBox = new QGraphicsRectItem(m_chart);
+    m_readoutBox->setZValue(21);
+    m_readoutText = new QGraphicsSimpleTextItem(m_readoutBox);
+    HideReadout();
+    connect(m_chart, &AnalysisChart::RangesChanged, this, &AnalysisChartView::HideReadout);
+}
+
+AnalysisChartView::~AnalysisChartView() = default;
+
+QPointF AnalysisChartView::ChartPoint(QPoint position) const
+{
+    return m_chart->mapFromScene(mapToScene(position));
+}
+
+QString AnalysisChartView::ReadoutText() const
+{
+    return m_readoutBox->isVisible() ? m_readoutText->text() : QString();
+}
+
+void AnalysisChartView::HideReadout()
+{
+    m_crosshair->hide();
+    m_readoutBox->hide();
+}
+
+void AnalysisChartView::ShowReadoutAt(QPoint position)
+{
+    const QPointF point = ChartPoint(position);
+    const QRectF area = m_chart->plotArea();
+    if (!area.contains(point)) {
+        HideReadout();
+        return;
+    }
+    const AnalysisModel& model = m_chart->Model();
+    const QPointF value = m_chart->ValueAt(point);
+    const char separator = QLocale().decimalPoint().at(0).toLatin1();
+    const std::vector<std::string> lines = ReadoutAt(model, value.x(), separator == 0 ? '.' : separator);
+    if (lines.empty()) {
+        HideReadout();
+        return;
+    }
+    QStringList text;
+    for (const std::string& line : lines)
+        text << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    const ChartLook& look = m_chart->Look();
+
+    // The crosshair stands at the lap (or box) the readout speaks of.
+    const qreal x = m_chart->PositionOf({std::round(value.x()), value.y()}).x();
+    QColor lineColour = look.text;
+    lineColour.setAlpha(140);
+    m_crosshair->setPen(QPen(lineColour, 1, Qt::DashLine));
+    m_crosshair->setLine(QLineF(x, area.top(), x, area.bottom()));
+    m_crosshair->show();
+
+    m_readoutText->setText(text.join(QLatin1Char('\n')));
+    m_readoutText->setBrush(look.text);
+    const QRectF textRect = m_readoutText->boundingRect();
+    QRectF box(0, 0, textRect.width() + 2 * kReadoutPadding, textRect.height() + 2 * kReadoutPadding);
+    // Beside the pointer, on whichever side keeps it inside the plot area.
+    QPointF topLeft = point + QPointF(14, 14);
+    if (topLeft.x() + box.width() > area.right())
+        topLeft.setX(point.x() - 14 - box.width());
+    if (topLeft.y() + box.height() > area.bottom())
+        topLeft.setY(std::max(area.top(), area.bottom() - box.height()));
+    m_readoutBox->setRect(box);
+    m_readoutBox->setPos(topLeft);
+    QColor fill = look.background;
+    fill.setAlpha(235);
+    m_readoutBox->setBrush(fill);
+    m_readoutBox->setPen(QPen(look.grid.darker(look.dark ? 60 : 130), 1));
+    m_readoutText->setPos(kReadoutPadding, kReadoutPadding);
+    m_readoutBox->show();
+}
+
+void AnalysisChartView::mousePressEvent(QMouseEvent* event)
+{
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+    if (pan) {
+        m_drag = Drag::Pan;
+        m_lastPosition = event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_chart->plotArea().contains(ChartPoint(event->position().toPoint()))) {
+        m_drag = Drag::Zoom;
+        m_dragStart = event->position().toPoint();
+        m_rubberBand->setGeometry(QRect(m_dragStart, QSize()));
+        m_rubberBand->show();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        event->accept();  // the context menu follows; no zooming out
+        return;
+    }
+    // Everything else, such as clicks on the legend, goes to the chart.
+    QChartView::mousePressEvent(event);
+}
+
+void AnalysisChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    switch (m_drag) {
+        case Drag::Pan:
+            m_chart->ScrollBy(position.x() - m_lastPosition.x(), position.y() - m_lastPosition.y());
+            m_lastPosition = position;
+            event->accept();
+            return;
+        case Drag::Zoom:
+            m_rubberBand->setGeometry(QRect(m_dragStart, position).normalized());
+            event->accept();
+            return;
+        case Drag::None:
+            ShowReadoutAt(position);
+            break;
+    }
+    QChartView::mouseMoveEvent(event);
+}
+
+void AnalysisChartView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_drag == Drag::Pan) {
+        m_drag = Drag::None;
+        unsetCursor();
+        event->accept();
+        return;
+    }
+    if (m_drag == Drag::Zoom && event->button() == Qt::LeftButton) {
+        m_drag = Drag::None;
+        m_rubberBand->hide();
+        const QPoint end = event->position().toPoint();
+        m_chart->ZoomToRect(QRectF(ChartPoint(m_dragStart), ChartPoint(end)));
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QChartView::mouseReleaseEvent(event);
+}
+
+void AnalysisChartView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_drag = Drag::None;
+        m_rubberBand->hide();
+        m_chart->ResetZoom();
+        event->accept();
+        return;
+    }
+    QChartView::mouseDoubleClickEvent(event);
+}
+
+void AnalysisChartView::wheelEvent(QWheelEvent* event)
+{
+    const qreal steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+    m_chart->ZoomAbout(std::pow(kWheelZoomPerStep, steps), ChartPoint(event->position().toPoint()));
+    event->accept();
+}
+
+void AnalysisChartView::keyPressEvent(QKeyEvent* event)
+{
+    const QPointF centre = m_chart->plotArea().center();
+    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+        m_chart->ResetZoom();
+    } else if (event->matches(QKeySequence::ZoomIn) || event->key() == Qt::Key_Plus) {
+        m_chart->ZoomAbout(kKeyZoom, centre);
+    } else if (event->matches(QKeySequence::ZoomOut) || event->key() == Qt::Key_Minus) {
+        m_chart->ZoomAbout(1 / kKeyZoom, centre);
+    } else {
+        QChartView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void AnalysisChartView::leaveEvent(QEvent* event)
+{
+    HideReadout();
+    QChartView::leaveEvent(event);
+}
+
+void AnalysisChartView::contextMenuEvent(QContextMenuEvent* event)
+{
+    HideReadout();
+    m_menu->clear();
+    m_menu->addActions(actions());
+    // popup, not exec: the menu must not run an event loop inside the view's event.
+    if (!m_menu->isEmpty())
+        m_menu->popup(event->globalPos());
+    event->accept();
+}
+
+void AnalysisChartView::resizeEvent(QResizeEvent* event)
+{
+    HideReadout();
+    QChartView::resizeEvent(event);
+}
+
+}  // namespace kestrion

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QChartView>
+#include <QPoint>
+
+class QGraphicsLineItem;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
+class QMenu;
+class QRubberBand;
+
+namespace kestrion {
+
+class AnalysisChart;
+
+// Shows the analysis chart and lets the user look closer: the wheel and a rubber band drawn with
+// the left button zoom, the middle button (or Shift with the left one) pans, Home or a
+// double-click goes back to the fitted view, the standard zoom keys zoom about the centre. The
+// right button only opens the context menu, made of the view's actions. A crosshair at the lap under the pointer lists
+// every visible run's value there.
+class AnalysisChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit AnalysisChartView(QWidget* parent = nullptr);
+    ~AnalysisChartView() override;
+
+    AnalysisChart& Chart() { return *m_chart; }
+
+    // The readout's lines as shown, joined by "\n"; empty while none is shown.
+    QString ReadoutText() const;
+    // Shows the crosshair and readout for a point of the view, as a pointer there does.
+    void ShowReadoutAt(QPoint position);
+    void HideReadout();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QPointF ChartPoint(QPoint position) const;
+
+    enum class Drag { None, Zoom, Pan };
+
+    AnalysisChart* m_chart;
+    QRubberBand* m_rubberBand;
+    QMenu* m_menu;
+    QGraphicsLineItem* m_crosshair;
+    QGraphicsRectItem* m_readoutBox;
+    QGraphicsSimpleTextItem* m_readoutText;
+    Drag m_drag = Drag::None;
+    QPoint m_dragStart;
+    QPoint m_lastPosition;
+};
+
+}  // namespace kestrion

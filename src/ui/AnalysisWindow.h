@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "charts/AnalysisData.h"
+#include "lapdata/LapData.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QTableWidget;
+
+namespace kestrion {
+
+class AnalysisChartView;
+class Prompts;
+class MainWindow;
+
+// The analysis window: above, the analysis chart of the main window's record in the view chosen
+// (lap speed, lap time, delta, rolling average, distribution); below, in a splitter, one read-only
+// row of statistics and verdict per run, or "No runs" while the record holds none. Not modal, one
+// instance, resizable; it follows every change of the record and of the Hide boxes while it is
+// shown. The Hide boxes leave a run out of the chart only; the table ignores them. Ctrl+C copies
+// the whole table as tab-separated text; Esc closes the window. Its place, size, splitter and
+// choices are remembered between runs of the program.
+class AnalysisWindow : public QWidget {
+    Q_OBJECT
+public:
+    AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
+    ~AnalysisWindow() override;
+
+    // Recomputes everything from the main window's record and track.
+    void Refresh();
+    // The header line and one line per run, cells separated by tabs, lines ended by "\n".
+    QString TableText() const;
+    // Puts TableText() on the clipboard.
+    void CopyTable() const;
+    // Asks for a file and writes the chart as shown (PNG, SVG or PDF, by the file's extension) at
+    // the size chosen; the report (PDF) with the table and the lap-speed, lap-time and
+    // distribution charts. Both run through the main window's error boundary.
+    void SaveChartAs();
+    void SaveReport();
+
+    // The view, units, reference and window chosen.
+    AnalysisView View() const;
+    AnalysisSettings Settings() const;
+    // The chart's content as last built.
+    const AnalysisModel& Model() const;
+
+    QComboBox* ViewChoice;
+    QComboBox* UnitsChoice;
+    QComboBox* ReferenceChoice;
+    QSpinBox* WindowChoice;
+    QComboBox* ExportSizeChoice;
+    QPushButton* SaveChartButton;
+    QPushButton* SaveReportButton;
+    AnalysisChartView* ChartView;
+    QSplitter* Splitter;
+    QLabel* SummaryLabel;
+    QLabel* ExplanationLabel;
+    QLabel* NoRunsLabel;
+    QTableWidget* StatsTable;
+
+    // Writes the geometry, the splitter and the choices to the settings (done when it hides).
+    void SaveSettings() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ShowMessageInstead(const QString& text);
+    void FillTable(const TLapData& lapData);
+    void FillReferenceChoice(int runs);
+    // Rebuilds the chart from the analysis last computed and the choices; the record is unchanged.
+    void RefreshChart();
+    void RunCommand(const std::function<void()>& command);
+    void RestoreSettings();
+    // Tells screen readers what the chart shows: the track, the view and each run's figures.
+    void DescribeChartForScreenReaders(const TLapData& lapData);
+
+    MainWindow& m_main;
+    Prompts& m_prompts;
+    std::optional<AnalysisData> m_analysis;
+    std::array<bool, kMaxRuns> m_legendHidden{};
+    // A reference run remembered from the last session, chosen once the record has runs.
+    std::optional<int> m_restoredReference;
+    bool m_sized = false;
+    bool m_filling = false;
+};
+
+}  // namespace kestrion

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ChartFixture.h"
+#include "charts/AnalysisModel.h"
+#include "charts/AnalysisSeries.h"
+#include "charts/RunStats.h"
+
+namespace kestrion {
+namespace {
+
+// On a track of 5280 feet a lap of t seconds is driven at 3600 / t mph.
+class AnalysisOf : public testing::ChartFixture {
+protected:
+    AnalysisOf() { state.TrackLength = Real::FromExtended(5280.0L); }
+
+    // Appends a run with these lap times in seconds, lap 1 first; 0 is a lap without a speed.
+    int AddTimes(const std::vector<Extended>& seconds, const std::string& driver = "", const std::string& setup = "")
+    {
+        std::vector<Extended> speeds;
+        for (const Extended t : seconds)
+            speeds.push_back(t == 0 ? 0.0L : 3600.0L / t);
+        return AddRun(speeds, driver, setup);
+    }
+    std::vector<RunLaps> Laps() const { return CountedLapsOfRecord(*data, state.TrackLength); }
+    AnalysisModel Model(AnalysisView shown, const VerdictMarks& verdict = {}, AnalysisOptions options = {})
+    {
+        options.view = shown;
+        return BuildAnalysisModel(*data, Laps(), options, verdict);
+    }
+};
+
+// Laps of a run written as (lap, time, clean).
+struct LapCase {
+    int lap;
+    Extended time;
+    bool clean;
+};
+std::vector<SeriesLap> Laps(std::initializer_list<LapCase> laps)
+{
+    std::vector<SeriesLap> out;
+    for (const LapCase& l : laps)
+        out.push_back({l.lap, l.time, 3600 / l.time, l.clean});
+    return out;
+}
+
+TEST_F(AnalysisOf, LapsThatCountStartAtLapTwoAndNeedASpeedCleanWithinTheRunStatisticsRule)
+{
+    AddTimes({36, 30, 32, 45, 0, 30});
+    AddTimes({30});
+    AddTimes({0, 30, 32.09, 32.11});  // 107% of 30 s is 32.1 s
+    const std::vector<RunLaps> runs = Laps();
+    ASSERT_EQ(runs.size(), 3u);
+    struct Expected {
+        int lap;
+        double time;
+        bool clean;
+    };
+    const std::vector<std::vector<Expected>> expected = {
+        {{2, 30, true}, {3, 32, true}, {4, 45, false}, {6, 30, true}},
+        {},
+        {{2, 30, true}, {3, 32.09, true}, {4, 32.11, false}},
+    };
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        SCOPED_TRACE("run " + std::to_string(r + 1));
+        EXPECT_EQ(runs[r].run, static_cast<int>(r) + 1);
+        ASSERT_EQ(runs[r].laps.size(), expected[r].size());
+        for (std::size_t i = 0; i < expected[r].size(); ++i) {
+            EXPECT_EQ(runs[r].laps[i].lap, expected[r][i].lap);
+            EXPECT_NEAR(static_cast<double>(runs[r].laps[i].time), expected[r][i].time, 1e-9);
+            EXPECT_EQ(runs[r].laps[i].clean, expected[r][i].clean) << "lap " << expected[r][i].lap;
+        }
+    }
+    // The clean laps are exactly those the statistics count.
+    const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        EXPECT_EQ(static_cast<int>(CleanTimes(runs[r].laps).size()), stats.runs[r].cleanLaps);
+}
+
+TEST(SpeedUnits, KilometresPerHourAreMilesPerHourTimesTheExactFactor)
+{
+    const struct {
+        Extended mph;
+        SpeedUnits units;
+        Extended expected;
+    } cases[] = {
+        {100, SpeedUnits::Kmh, 160.9344L},
+        {0, SpeedUnits::Kmh, 0},
+        {187.5L, SpeedUnits::Kmh, 301.752L},
+        {187.5L, SpeedUnits::Mph, 187.5L},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(static_cast<double>(SpeedInUnits(c.mph, c.units)), static_cast<double>(c.expected), 1e-12);
+}
+
+TEST(RollingMeans, EveryLapThatEndsWConsecutiveCleanLaps)
+{
+    const struct {
+        const char* name;
+        std::vector<SeriesLap> laps;
+        int window;
+        std::vector<std::pair<int, double>> expected;
+    } cases[] = {
+        {"all clean", Laps({{2, 30, true}, {3, 31, true}, {4, 32, true}, {5, 33, true}}), 3, {{4, 31}, {5, 32}}},
+        {"an unclean lap breaks the stretch",
+         Laps({{2, 30, true}, {3, 31, true}, {4, 45, false}, {5, 33, true}, {6, 35, true}}),
+         2,
+         {{3, 30.5}, {6, 34}}},
+        {"a lap that does not count (a gap in the lap numbers) breaks it too",
+         Laps({{2, 30, true}, {3, 31, true}, {5, 33, true}, {6, 35, true}}),
+         3,
+         {}},
+        {"a window of one is every clean lap",
+         Laps({{2, 30, true}, {3, 40, false}, {4, 31, true}}),
+         1,
+         {{2, 30}, {4, 31}}},
+        {"no stretch long enough", Laps({{2, 30, true}, {3, 31, true}}), 5, {}},
+        {"no laps", {}, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RollingMean> means = RollingMeans(c.laps, c.window);
+        ASSERT_EQ(means.size(), c.expected.size());
+        for (std::size_t i = 0; i < means.size(); ++i) {
+            EXPECT_EQ(means[i].lap, c.expected[i].first);
+            EXPECT_NEAR(static_cast<double>(means[i].mean), c.expected[i].second, 1e-12);
+        }
+    }
+}
+
+TEST(BoxOf, QuartilesOfTypeSevenWhiskersAndOutliers)
+{
+    // Quartiles as R's quantile(x, type = 7) gives them.
+    const struct {
+        const char* name;
+        std::vector<Extended> values;
+        double q1, median, q3, whiskerLow, whiskerHigh;
+        std::vector<double> outliers;
+    } cases[] = {
+        {"four values interpolate", {4, 1, 3, 2}, 1.75, 2.5, 3.25, 1, 4, {}},
+        {"five values fall on order statistics", {5, 3, 1, 4, 2}, 2, 3, 4, 1, 5, {}},
+        {"one value", {7}, 7, 7, 7, 7, 7, {}},
+        {"two values", {3, 1}, 1.5, 2, 2.5, 1, 3, {}},
+        {"a far value is an outlier; the whisker stops at the last value inside the fence",
+         {1, 2, 3, 4, 100},
+         2,
+         3,
+         4,
+         1,
+         4,
+         {100}},
+        {"the whisker can lie inside the box", {1, 2, 3, 100}, 1.75, 2.5, 27.25, 1, 3, {100}},
+        {"outliers on both sides, in ascending order",
+         {-50, 10, 11, 12, 13, 14, 80, 60},
+         10.75,
+         12.5,
+         25.5,
+         10,
+         14,
+         {-50, 60, 80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box = BoxOf(c.values);
+        ASSERT_TRUE(box);
+        EXPECT_NEAR(static_cast<double>(box->q1), c.q1, 1e-12);
+        EXPECT_NEAR(static_cast<double>(box->median), c.median, 1e-12);
+        EXPECT_NEAR(static_cast<double>(box->q3), c.q3, 1e-12);
+        EXPECT_EQ(static_cast<double>(box->whiskerLow), c.whiskerLow);
+        EXPECT_EQ(static_cast<double>(box->whiskerHigh), c.whiskerHigh);
+        std::vector<double> outliers;
+        for (const Extended v : box->outliers)
+            outliers.push_back(static_cast<double>(v));
+        EXPECT_EQ(outliers, c.outliers);
+    }
+    EXPECT_FALSE(BoxOf({}));
+}
+
+TEST_F(AnalysisOf, EachViewShowsItsSeries)
+{
+    AddTimes({36, 30, 32, 45, 0, 30}, "Ann", "LOOSE.STG");
+    AddTimes({40, 30, 29, 30, 31}, "Bob");
+    VerdictMarks verdict;
+    verdict.reference = 2;
+    verdict.referenceMean = 29.5L;
+    verdict.window = 2;
+    verdict.interval[0] = std::pair{-0.5L, 2.5L};
+    verdict.bestWindowFirstLap[1] = 2;
+
+    using Points = std::vector<std::tuple<double, double, bool>>;
+    const auto points = [](const ModelSeries& s) {
+        Points p;
+        for (const ModelPoint& point : s.points)
+            p.emplace_back(point.lap, point.value, point.clean);
+        return p;
+    };
+    const auto near = [](const Points& got, const Points& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(std::get<0>(got[i]), std::get<0>(want[i]));
+            EXPECT_NEAR(std::get<1>(got[i]), std::get<1>(want[i]), 1e-9) << "lap " << std::get<0>(want[i]);
+            EXPECT_EQ(std::get<2>(got[i]), std::get<2>(want[i])) << "lap " << std::get<0>(want[i]);
+        }
+    };
+
+    AnalysisOptions kmh;
+    kmh.units = SpeedUnits::Kmh;
+    const AnalysisModel speed = Model(AnalysisView::Speed, verdict, kmh);
+    EXPECT_EQ(speed.yTitle, "Lap speed (km/h)");
+    EXPECT_EQ(speed.xTitle, "Lap");
+    ASSERT_EQ(speed.series.size(), 2u);
+    EXPECT_EQ(speed.series[0].label, "Run 1 Ann LOOSE.STG");
+    EXPECT_EQ(speed.series[1].label, "Run 2 Bob");
+    EXPECT_EQ(speed.series[1].colour, (Rgb{128, 0, 0}));
+    near(points(speed.series[0]), Points{{2, 120 * 1.609344, true},
+                                         {3, 112.5 * 1.609344, true},
+                                         {4, 80 * 1.609344, false},
+                                         {6, 120 * 1.609344, true}});
+
+    const AnalysisModel time = Model(AnalysisView::Time, verdict);
+    EXPECT_EQ(time.yTitle, "Lap time (s)");
+    near(points(time.series[0]), Points{{2, 30, true}, {3, 32, true}, {4, 45, false}, {6, 30, true}});
+
+    const AnalysisModel delta = Model(AnalysisView::Delta, verdict);
+    EXPECT_TRUE(delta.zeroLine);
+    EXPECT_EQ(delta.reference, 2);
+    near(points(delta.series[0]), Points{{2, 0.5, true}, {3, 2.5, true}, {4, 15.5, false}, {6, 0.5, true}});
+    near(points(delta.series[1]), Points{{2, 0.5, true}, {3, -0.5, true}, {4, 0.5, true}, {5, 1.5, true}});
+    EXPECT_EQ(delta.series[0].band, (std::pair{-0.5, 2.5}));
+    EXPECT_FALSE(delta.series[1].band) << "the reference has no interval of its own";
+
+    const AnalysisModel rolling = Model(AnalysisView::Rolling, verdict);
+    near(points(rolling.series[0]), Points{{3, 31, true}});
+    near(points(rolling.series[1]), Points{{3, 29.5, true}, {4, 29.5, true}, {5, 30.5, true}});
+    EXPECT_EQ(rolling.series[1].bestWindow, (std::pair{2, 3}));
+    EXPECT_FALSE(rolling.series[0].bestWindow);
+
+    const AnalysisModel distribution = Model(AnalysisView::Distribution, verdict);
+    EXPECT_TRUE(distribution.series.empty());
+    ASSERT_EQ(distribution.boxes.size(), 2u);
+    EXPECT_EQ(distribution.xTitle, "Run");
+    // Run 1 over its clean laps 30, 32, 30: the 45-second lap is no part of it.
+    EXPECT_DOUBLE_EQ(distribution.boxes[0].median, 30);
+    EXPECT_DOUBLE_EQ(distribution.boxes[0].q3, 31);
+    EXPECT_DOUBLE_EQ(distribution.boxes[0].whiskerHigh, 32);
+    EXPECT_DOUBLE_EQ(distribution.boxes[1].median, 30);
+}
+
+TEST_F(AnalysisOf, HiddenRunsAreLeftOutAndLegendHiddenOnesDoNotStretchTheAxes)
+{
+    AddTimes({0, 30, 31});
+    AddTimes({0, 60, 61});
+    AddTimes({0, 40});
+    AnalysisOptions options;
+    options.hidden[2] = true;
+    options.legendHidden[1] = true;
+    const AnalysisModel model = Model(AnalysisView::Time, {}, options);
+    ASSERT_EQ(model.series.size(), 2u) << "run 3's Hide box leaves it out";
+    EXPECT_TRUE(model.series[0].visible);
+    EXPECT_FALSE(model.series[1].visible) << "run 2 stays in the legend";
+    EXPECT_NEAR(model.y.min, 30 - 0.05, 1e-9);
+    EXPECT_NEAR(model.y.max, 31 + 0.05, 1e-9);
+    EXPECT_DOUBLE_EQ(model.x.min, 1.5);
+    EXPECT_DOUBLE_EQ(model.x.max, 3.5);
+}
+
+TEST_F(AnalysisOf, AxesFitTheVisibleDataWithAMargin)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<Extended>> runs;
+        AnalysisView view;
+        AxisRange x, y;
+    } cases[] = {
+        {"a spin lap stretches the axis instead of leaving it",
+         {{0, 30, 50, 30}},
+         AnalysisView::Time,
+         {1.5, 4.5},
+         {29, 51}},
+        {"equal values get a margin all the same", {{0, 40, 40}}, AnalysisView::Time, {1.5, 3.5}, {39.6, 40.4}},
+        {"boxes take half a box on either side",
+         {{0, 30, 32}, {0, 40, 42}},
+         AnalysisView::Distribution,
+         {-0.5, 1.5},
+         {29.4, 42.6}},
+        {"nothing to show", {{30}}, AnalysisView::Speed, {0.5, 1.5}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLapData(*data);
+        data->Status = kStatusChanged;
+        for (const auto& run : c.runs)
+            AddTimes(run);
+        const AnalysisModel model = Model(c.view);
+        EXPECT_NEAR(model.x.min, c.x.min, 1e-9);
+        EXPECT_NEAR(model.x.max, c.x.max, 1e-9);
+        EXPECT_NEAR(model.y.min, c.y.min, 1e-9);
+        EXPECT_NEAR(model.y.max, c.y.max, 1e-9);
+    }
+}
+
+TEST_F(AnalysisOf, TheDeltaAxisTakesInZeroAndTheIntervals)
+{
+    AddTimes({0, 31, 32});
+    AddTimes({0, 30, 30});
+    VerdictMarks verdict;
+    verdict.reference = 2;
+    verdict.referenceMean = 30;
+    verdict.interval[0] = std::pair{-2.0L, 5.0L};
+    const AnalysisModel model = Model(AnalysisView::Delta, verdict);
+    EXPECT_NEAR(model.y.min, -2 - 0.35, 1e-9);
+    EXPECT_NEAR(model.y.max, 5 + 0.35, 1e-9);
+
+    // Without a reference there is nothing to subtract from.
+    const AnalysisModel none = Model(AnalysisView::Delta);
+    EXPECT_TRUE(none.series.at(0).points.empty());
+    EXPECT_EQ(none.title, "Delta (no reference run) - Daytona");
+}
+
+TEST(LapTickStep, OneTwoOrFiveTimesAPowerOfTen)
+{
+    const struct {
+        double span;
+        int maxTicks;
+        int step;
+    } cases[] = {{5, 12, 1}, {12, 12, 1}, {13, 12, 2}, {50, 12, 5}, {199, 12, 20}, {0, 12, 1}, {2000, 10, 200}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LapTickStep(c.span, c.maxTicks), c.step) << c.span;
+}
+
+TEST(NiceStep, LabelledValuesAtRoundDistances)
+{
+    const struct {
+        double span;
+        int maxTicks;
+        double step;
+        int decimals;
+    } cases[] = {{10, 10, 1, 0},     {10.5, 10, 2, 0},  {0.9, 8, 0.2, 1},
+                 {0.07, 8, 0.01, 2}, {2600, 8, 500, 0}, {0, 8, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.span);
+        EXPECT_DOUBLE_EQ(NiceStep(c.span, c.maxTicks), c.step);
+        EXPECT_EQ(StepDecimals(NiceStep(c.span, c.maxTicks)), c.decimals);
+    }
+}
+
+TEST_F(AnalysisOf, TheReadoutListsEveryVisibleRunAtTheLapUnderThePointer)
+{
+    AddTimes({0, 30, 45, 30});
+    AddTimes({0, 29.5});
+    AddTimes({0, 28, 28});
+    AnalysisOptions options;
+    options.legendHidden[2] = true;
+    const AnalysisModel model = Model(AnalysisView::Time, {}, options);
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(ReadoutAt(model, 2.3, '.'), (Lines{"Lap 2", "Run 1: 30.000 s", "Run 2: 29.500 s"}));
+    EXPECT_EQ(ReadoutAt(model, 2.6, ','), (Lines{"Lap 3", "Run 1: 45,000 s (not clean)"}));
+    EXPECT_EQ(ReadoutAt(model, 9, '.'), Lines{});
+
+    const AnalysisModel boxes = Model(AnalysisView::Distribution);
+    EXPECT_EQ(ReadoutAt(boxes, 0.8, '.'),
+              (Lines{"Run 2", "median 29.500 s", "quartiles 29.500 to 29.500 s", "whiskers 29.500 to 29.500 s"}));
+}
+
+TEST(Contrast, RunColoursThatFadeIntoTheBackgroundGetAnOutline)
+{
+    EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21, 1e-9);
+    EXPECT_NEAR(ContrastRatio({255, 255, 0}, {255, 255, 255}), 1.07, 0.01);
+    const Rgb white{255, 255, 255};
+    const Rgb dark{35, 38, 41};
+    const struct {
+        Rgb colour;
+        Rgb background;
+        std::optional<Rgb> outline;
+    } cases[] = {
+        {{255, 255, 255}, white, Rgb{0, 0, 0}},
+        {{255, 255, 0}, white, Rgb{0, 0, 0}},
+        {{255, 0, 0}, white, std::nullopt},
+        {{0, 0, 128}, white, std::nullopt},
+        {{0, 0, 128}, dark, white},
+        {{0, 0, 0}, dark, white},
+        {{255, 255, 0}, dark, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b)
+                                          << " on " << int(c.background.r));
+        EXPECT_EQ(OutlineFor(c.colour, c.background), c.outline);
+    }
+}
+
+}  // namespace
+}  // namespace kestrion

@@ -1,0 +1,465 @@
+#include <QAbstractSeries>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QValueAxis>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "StatsFixture.h"
+#include "charts/Statistics.h"
+#include "qtdraw/AnalysisChart.h"
+#include "ui/AnalysisChartView.h"
+#include "ui/AnalysisWindow.h"
+#include "ui/DeleteRunDialog.h"
+
+namespace kestrion {
+namespace {
+
+class AnalysisWindowTest : public testing::StatsProgram {
+protected:
+    AnalysisWindow& Stats() { return Main().Analysis(); }
+    QStringList Row(int row)
+    {
+        QStringList cells;
+        for (int column = 0; column < Stats().StatsTable->columnCount(); ++column)
+            cells << Stats().StatsTable->item(row, column)->text();
+        return cells;
+    }
+    int Rows() { return Stats().StatsTable->isVisible() ? Stats().StatsTable->rowCount() : 0; }
+    bool ShowsNoRuns()
+    {
+        return Stats().NoRunsLabel->isVisible() && Stats().NoRunsLabel->text() == QStringLiteral("No runs");
+    }
+};
+
+QStringList Cells(const char* tabSeparated)
+{
+    return QString::fromUtf8(tabSeparated).split(QLatin1Char('\t'));
+}
+
+// Ann against Bob on s.LAP: clean laps 30, 32, 30 and 28.125, 30, 30 seconds, a gap of 0.1 s to
+// resolve. The sample size routine has tests of its own against R's power.t.test.
+QString LapsNeededOfAnn()
+{
+    const double pooled = std::sqrt((4.0 / 3 + 1.171875) / 2);
+    return QString::number(stats::SampleSizeForPower(0.10, pooled).value_or(-1));
+}
+
+TEST_F(AnalysisWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
+{
+    EXPECT_FALSE(Stats().isVisible());
+    Click(Button("StatsButton"));
+    Click(Button("StatsButton"));
+    EXPECT_TRUE(Stats().isVisible());
+    EXPECT_EQ(Stats().windowTitle(), QStringLiteral("Kestrion - Analysis"));
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shown += (w->isVisible() && w->windowTitle() == Stats().windowTitle()) ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ShowsNoRuns()) << "a new program holds no run";
+
+    // The main window stays usable; closing the analysis window only hides it.
+    Open("s.LAP");
+    EXPECT_EQ(Rows(), 3);
+    Stats().close();
+    EXPECT_FALSE(Stats().isVisible());
+    Click(Button("StatsButton"));
+    EXPECT_EQ(Rows(), 3);
+    ExpectNoErrors();
+
+    // The program ends with the main window, so the analysis window goes with it.
+    Main().close();
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_FALSE(Stats().isVisible());
+}
+
+TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
+{
+    Click(Button("StatsButton"));
+    Open("s.LAP");
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
+                            "+1.292 [-1.250, +3.833]\tinconclusive") +
+                          QStringList{LapsNeededOfAnn()} + Cells("+0.000 [-0.667, +2.000]\t-"));
+    EXPECT_EQ(Row(1), Cells("Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
+                            "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-"));
+    EXPECT_EQ(Row(2), Cells("Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-"));
+    // The verdict in its word and its colour; the reference's row in the text colour.
+    EXPECT_NE(Stats().StatsTable->item(0, 13)->foreground().color(),
+              Stats().StatsTable->item(1, 13)->foreground().color());
+    // The best run stands out; every run wears its colour as in the legend.
+    EXPECT_TRUE(Stats().StatsTable->item(1, 5)->font().bold());
+    EXPECT_FALSE(Stats().StatsTable->item(0, 5)->font().bold());
+    EXPECT_EQ(Stats().StatsTable->item(1, 0)->foreground().color(), QColor(128, 0, 0));
+    EXPECT_EQ(Stats().StatsTable->item(2, 0)->foreground().color(), QColor(0, 128, 0));
+    // Read-only.
+    EXPECT_EQ(Stats().StatsTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(Stats().StatsTable->item(0, 1)->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(AnalysisWindowTest, ATrackOfNegativeLengthIsRefusedAndShowsNoRows)
+{
+    // A negative track length would make every lap time negative and leave no lap clean; opening
+    // the lap file refuses the table's entry instead, and the window shows nothing of it.
+    programDir.Dir().Write("TrackDat.Dat", "tst test track\r\n1000\r\n-5280\r\n");
+    Click(Button("StatsButton"));
+    Open("s.LAP");
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(Stats().Model().series.empty()) << "nor does the chart";
+    ASSERT_EQ(prompts.Errors().size(), 1u);
+    EXPECT_NE(prompts.Errors()[0].find("\"-5280\" on line 3"), std::string::npos) << prompts.Errors()[0];
+}
+
+TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
+{
+    Click(Button("StatsButton"));
+    Import("dee.RPL", File("setups/tst/LOOSE.STG"));
+    ASSERT_EQ(Rows(), 1) << "the import added a row";
+    EXPECT_EQ(Row(0).mid(0, 6), Cells("Run 1\tDee\tLOOSE.STG\t2/2\t2\t33.333"));  // 108 mph
+
+    prompts.QueueAnswer(Answer::No);  // the import is not saved
+    Open("s.LAP");
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
+
+    // Deleting run 2 through the deletion dialog makes run 1 the best and moves Cy up.
+    Click(Button("DeleteButton"));
+    Click(RunButton(1));
+    prompts.QueueAnswer(Answer::Yes);
+    Click(DialogButton("OkButton1"));
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Row(0)[11], QStringLiteral("best"));
+    EXPECT_EQ(Row(0)[13], QStringLiteral("reference")) << "the only run with two clean laps left";
+    EXPECT_EQ(Row(1)[1], QStringLiteral("Cy"));
+
+    prompts.QueueAnswer(Answer::No);
+    Open("empty.LAP");
+    EXPECT_TRUE(ShowsNoRuns());
+    EXPECT_EQ(Rows(), 0);
+    ExpectNoErrors();
+}
+
+TEST_F(AnalysisWindowTest, CatchesUpWithChangesMadeWhileHidden)
+{
+    Open("s.LAP");
+    Click(Button("StatsButton"));
+    EXPECT_EQ(Rows(), 3);
+    Stats().close();
+    prompts.QueueAnswer(Answer::Yes);  // the deletion's confirmation
+    Click(Button("DeleteButton"));
+    Click(RunButton(0));
+    Click(DialogButton("OkButton1"));
+    Click(Button("StatsButton"));
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
+}
+
+TEST_F(AnalysisWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
+{
+    Click(Button("StatsButton"));
+    Open("s.LAP");
+    QApplication::clipboard()->clear();
+    Stats().StatsTable->setCurrentCell(2, 1);  // whatever cell is current
+    QTest::keyClick(Stats().StatsTable, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("Run\tDriver\tSetup\tClean/total laps\tBest lap\tBest time (s)\tBest speed (mph)\t"
+                             "Average (s)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\t"
+                             "To reference (s/lap) [95%]\tVerdict\tLaps needed\tFall-off (s/lap) [95%]\tBest 5 laps\n"
+                             "Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
+                             "+1.292 [-1.250, +3.833]\tinconclusive\t%1\t+0.000 [-0.667, +2.000]\t-\n"
+                             "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
+                             "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-\n"
+                             "Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-\n")
+                  .arg(LapsNeededOfAnn()));
+}
+
+TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Click(Button("StatsButton"));
+    Open("s.LAP");
+    QLocale::setDefault(previous);
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Row(0).mid(5, 7), Cells("30,000\t120,000\t30,667\t30,000\t1,155\t117,500\t+1,292"));
+    EXPECT_EQ(Row(0)[12], QStringLiteral("+1,292 [-1,250, +3,833]"));
+}
+
+// The analysis chart of the window, on the statistics lap file s.LAP: Ann's laps 2, 3, 4 and 6
+// take 30, 32, 45 (not clean) and 30 s; Bob's laps 2 to 4 take 28.125, 30 and 30 s; Cy has none.
+class AnalysisChartTest : public AnalysisWindowTest {
+protected:
+    void SetUp() override
+    {
+        AnalysisWindowTest::SetUp();
+        Click(Button("StatsButton"));
+        Open("s.LAP");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Stats()));
+    }
+    AnalysisChart& Chart() { return Stats().ChartView->Chart(); }
+    QWidget* Viewport() { return Stats().ChartView->viewport(); }
+    void ChooseView(AnalysisView view) { Stats().ViewChoice->setCurrentIndex(static_cast<int>(view)); }
+    QString AxisTitle(Qt::Orientation orientation) { return Chart().axes(orientation).value(0)->titleText(); }
+    // The Qt series of a run drawn as the legend shows it (the one with a name).
+    QLineSeries* RunLine(int run)
+    {
+        for (QAbstractSeries* series : Chart().series()) {
+            if (series->property("run").toInt() == run && !series->name().isEmpty())
+                return qobject_cast<QLineSeries*>(series);
+        }
+        return nullptr;
+    }
+    int SeriesOfRun(int run)
+    {
+        int count = 0;
+        for (QAbstractSeries* series : Chart().series())
+            count += series->property("run").toInt() == run ? 1 : 0;
+        return count;
+    }
+    std::vector<int> RunsInChart()
+    {
+        std::vector<int> runs;
+        for (const ModelSeries& s : Stats().Model().series)
+            runs.push_back(s.run);
+        return runs;
+    }
+    // The point of the viewport where a value of the chart lies.
+    QPoint At(double lap, double value)
+    {
+        const QPointF scene = Chart().mapToScene(Chart().PositionOf({lap, value}));
+        return Stats().ChartView->mapFromScene(scene);
+    }
+    // A pointer moving over the chart without a button held.
+    void MovePointer(QPoint position)
+    {
+        QMouseEvent move(QEvent::MouseMove, position, Viewport()->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &move);
+    }
+    std::string ReadFile(const std::string& name)
+    {
+        std::ifstream in(File(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(AnalysisChartTest, EveryViewWithItsAxisTitlesAndUnits)
+{
+    const struct {
+        AnalysisView view;
+        const char* x;
+        const char* y;
+    } cases[] = {
+        {AnalysisView::Speed, "Lap", "Lap speed (mph)"},
+        {AnalysisView::Time, "Lap", "Lap time (s)"},
+        {AnalysisView::Delta, "Lap", "Lap time minus Run 2's clean average (s)"},
+        {AnalysisView::Rolling, "Lap", "Mean lap time over 5 clean laps (s)"},
+        {AnalysisView::Distribution, "Run", "Clean lap time (s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(AnalysisViewName(c.view));
+        ChooseView(c.view);
+        EXPECT_EQ(Stats().Model().view, c.view);
+        EXPECT_EQ(AxisTitle(Qt::Horizontal), QString::fromLatin1(c.x));
+        EXPECT_EQ(AxisTitle(Qt::Vertical), QString::fromLatin1(c.y));
+    }
+    ChooseView(AnalysisView::Speed);
+    Stats().UnitsChoice->setCurrentIndex(1);
+    EXPECT_EQ(AxisTitle(Qt::Vertical), QStringLiteral("Lap speed (km/h)"));
+    QLineSeries* ann = RunLine(1);
+    ASSERT_NE(ann, nullptr);
+    ASSERT_EQ(ann->count(), 4);
+    EXPECT_NEAR(ann->at(0).y(), 120 * 1.609344, 1e-9);
+    ExpectNoErrors();
+}
+
+TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheAxesFitEveryLap)
+{
+    ChooseView(AnalysisView::Time);
+    QLineSeries* ann = RunLine(1);
+    ASSERT_NE(ann, nullptr);
+    QList<QPointF> points;
+    for (int i = 0; i < ann->count(); ++i)
+        points << ann->at(i);
+    EXPECT_EQ(points, (QList<QPointF>{{2, 30}, {3, 32}, {4, 45}, {6, 30}}));
+    // The 45-second lap is drawn with the hollow marker, not dropped to an edge.
+    EXPECT_EQ(ann->selectedPoints(), QList<int>{2});
+    EXPECT_TRUE(RunLine(2)->selectedPoints().isEmpty());
+    const AxisRange y = Chart().YRange();
+    EXPECT_LT(y.min, 28.125);
+    EXPECT_GT(y.min, 27);
+    EXPECT_GT(y.max, 45);
+    EXPECT_LT(y.max, 46);
+    const AxisRange x = Chart().XRange();
+    EXPECT_DOUBLE_EQ(x.min, 1.5);
+    EXPECT_DOUBLE_EQ(x.max, 6.5);
+}
+
+TEST_F(AnalysisChartTest, HideBoxesLeaveARunOutOfTheChartButNotOutOfTheTable)
+{
+    Click(HideBox(0));
+    EXPECT_EQ(RunsInChart(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(Rows(), 3);
+    Click(HideBox(0));
+    EXPECT_EQ(RunsInChart(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(AnalysisChartTest, ClickingALegendEntryHidesAndShowsTheRunInThisView)
+{
+    ChooseView(AnalysisView::Time);
+    const auto legendEntry = [this](int run) -> QLegendMarker* {
+        for (QLegendMarker* marker : Chart().legend()->markers()) {
+            if (!marker->series()->name().isEmpty() && marker->series()->property("run").toInt() == run)
+                return marker;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(legendEntry(1), nullptr);
+    emit legendEntry(1)->clicked();
+    EXPECT_FALSE(RunLine(1)->isVisible());
+    ASSERT_NE(legendEntry(1), nullptr) << "the entry stays to show the run again";
+    // Without Ann's 45-second lap the axis fits Bob's laps.
+    EXPECT_LT(Chart().YRange().max, 31);
+    // Hidden in every view of the window until shown again, but never in the table.
+    ChooseView(AnalysisView::Speed);
+    EXPECT_FALSE(RunLine(1)->isVisible());
+    EXPECT_EQ(Rows(), 3);
+    emit legendEntry(1)->clicked();
+    EXPECT_TRUE(RunLine(1)->isVisible());
+    EXPECT_LT(Chart().YRange().min, 80);
+}
+
+TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
+{
+    ChooseView(AnalysisView::Time);
+    const AxisRange fittedX = Chart().XRange();
+    const AxisRange fittedY = Chart().YRange();
+    const auto expectFitted = [&] {
+        EXPECT_FALSE(Chart().IsZoomed());
+        EXPECT_DOUBLE_EQ(Chart().XRange().min, fittedX.min);
+        EXPECT_DOUBLE_EQ(Chart().XRange().max, fittedX.max);
+        EXPECT_DOUBLE_EQ(Chart().YRange().max, fittedY.max);
+    };
+    const QPoint centre = At(4, 36);
+
+    QWheelEvent wheel(centre, Viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Viewport(), &wheel);
+    EXPECT_TRUE(Chart().IsZoomed());
+    EXPECT_LT(Chart().XRange().max - Chart().XRange().min, fittedX.max - fittedX.min);
+    QTest::keyClick(Stats().ChartView, Qt::Key_Home);
+    expectFitted();
+
+    // A rubber band from lap 3 to lap 5 shows those laps.
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(3, 40));
+    MovePointer(At(5, 29));
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(5, 29));
+    EXPECT_NEAR(Chart().XRange().min, 3, 0.05);
+    EXPECT_NEAR(Chart().XRange().max, 5, 0.05);
+    QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, At(4, 30));
+    expectFitted();
+
+    // The right button opens the menu and leaves the zoom alone.
+    QTest::keyClick(Stats().ChartView, Qt::Key_Plus);
+    const AxisRange zoomed = Chart().XRange();
+    QTest::mouseClick(Viewport(), Qt::RightButton, {}, centre);
+    EXPECT_DOUBLE_EQ(Chart().XRange().min, zoomed.min);
+    EXPECT_DOUBLE_EQ(Chart().XRange().max, zoomed.max);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, centre, Viewport()->mapToGlobal(centre));
+    QApplication::sendEvent(Viewport(), &menu);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "the chart's menu";
+    QStringList items;
+    for (QAction* action : popup->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Reset Zoom"), QStringLiteral("Save Chart As\u2026"),
+                                  QStringLiteral("Save Report\u2026")}));
+    popup->close();
+
+    // The middle button pans: the same width, moved with the pointer.
+    const double width = zoomed.max - zoomed.min;
+    QTest::mousePress(Viewport(), Qt::MiddleButton, {}, At(4, 36));
+    QTest::mouseMove(Viewport(), At(3, 36));
+    QTest::mouseRelease(Viewport(), Qt::MiddleButton, {}, At(3, 36));
+    EXPECT_NEAR(Chart().XRange().max - Chart().XRange().min, width, 1e-9);
+    EXPECT_NEAR(Chart().XRange().min, zoomed.min + 1, 0.05);
+    QTest::keyClick(Stats().ChartView, Qt::Key_Home);
+    expectFitted();
+}
+
+TEST_F(AnalysisChartTest, TheCrosshairReadsEveryVisibleRunAtTheLapUnderThePointer)
+{
+    ChooseView(AnalysisView::Time);
+    MovePointer(At(2.2, 35));
+    EXPECT_EQ(Stats().ChartView->ReadoutText(), QStringLiteral("Lap 2\nRun 1: 30.000 s\nRun 2: 28.125 s"));
+    MovePointer(At(3.9, 35));
+    EXPECT_EQ(Stats().ChartView->ReadoutText(), QStringLiteral("Lap 4\nRun 1: 45.000 s (not clean)\nRun 2: 30.000 s"));
+    // Outside the plot area there is nothing to read.
+    MovePointer(QPoint(2, 2));
+    EXPECT_TRUE(Stats().ChartView->ReadoutText().isEmpty());
+}
+
+TEST_F(AnalysisChartTest, RunsThatFadeIntoTheBackgroundGetAnOutlineInEitherPalette)
+{
+    ChooseView(AnalysisView::Time);
+    EXPECT_FALSE(Chart().Look().dark);
+    EXPECT_EQ(SeriesOfRun(1), 1) << "black stands out on a light chart";
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 42, 46));
+    dark.setColor(QPalette::Base, QColor(30, 31, 34));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    Stats().setPalette(dark);
+    EXPECT_TRUE(Chart().Look().dark);
+    EXPECT_LT(Chart().backgroundBrush().color().lightness(), 64);
+    EXPECT_EQ(SeriesOfRun(1), 2) << "a black run gets a light outline under its line";
+    EXPECT_EQ(SeriesOfRun(2), 2) << "so does maroon";
+}
+
+TEST_F(AnalysisChartTest, SaveChartAsWritesTheFormatOfTheNameAndSaveReportAPdf)
+{
+    const struct {
+        const char* name;
+        const char* start;
+    } cases[] = {{"c.png", "\x89PNG"}, {"c.svg", "<?xml"}, {"c.pdf", "%PDF-"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.QueueFile(File(c.name));
+        Click(Stats().SaveChartButton);
+        EXPECT_EQ(ReadFile(c.name).substr(0, std::string(c.start).size()), c.start);
+    }
+    EXPECT_NE(ReadFile("c.svg").find("Lap time") == std::string::npos &&
+                  ReadFile("c.svg").find("Lap speed") == std::string::npos,
+              true)
+        << "the axis title is in the drawing";
+
+    prompts.QueueFile(File("c.bmp"));
+    Click(Stats().SaveChartButton);
+    EXPECT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(ReadFile("c.bmp").empty());
+
+    prompts.QueueFile(File("r.pdf"));
+    Click(Stats().SaveReportButton);
+    const std::string report = ReadFile("r.pdf");
+    ASSERT_EQ(report.substr(0, 5), "%PDF-");
+    // The table's page and one page for each of the three charts.
+    const std::regex page("/Type\\s*/Page[^s]");
+    EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), page), std::sregex_iterator()), 4);
+    ExpectNoErrors();
+}
+
+}  // namespace
+}  // namespace kestrion
