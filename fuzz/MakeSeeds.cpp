@@ -37,22 +37,10 @@ private:
     std::string m_dir;
 };
 
-// Positions of a car on a track of 1000 units going `step` units a sample for `laps` laps.
+// Positions round a track of 1000 units, with two samples after the last crossing.
 std::vector<std::uint32_t> Laps(std::uint32_t step, int laps, std::uint32_t start = 0)
 {
-    std::vector<std::uint32_t> positions;
-    std::uint32_t p = start;
-    for (int crossed = 0; crossed < laps;) {
-        positions.push_back(p);
-        p += step;
-        if (p >= 1000) {
-            p -= 1000;
-            ++crossed;
-        }
-    }
-    positions.push_back(p);
-    positions.push_back(p + step);
-    return positions;
+    return kestrion::testing::SteadyLaps(step, laps, start, 2);
 }
 
 // A replay of `positions` whose record lengths run through 9 to 9 + spread - 1.

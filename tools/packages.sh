@@ -38,6 +38,9 @@ ensure_comma_locale() {
 KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
                          libboost-math-dev fonts-liberation)
 
+# What the formatting and static checks of CI need.
+KESTRION_CHECK_PACKAGES=(clang-format-14 clang-tidy-14)
+
 # What the fuzz step of CI needs: clang, libFuzzer with the sanitizer runtimes, and the symbolizer
 # that turns their reports into file names and lines.
 KESTRION_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)

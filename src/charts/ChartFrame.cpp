@@ -119,6 +119,30 @@ void DrawLapMarker(Canvas& canvas, int x, int y)
     canvas.Polyline(corners);
 }
 
+std::optional<int> StartChart(const ChartContext& context, std::uint8_t plotMode)
+{
+    if (!BeginRedraw(context, plotMode))
+        return std::nullopt;
+    DrawFrame(*context.lapData, context.canvas);
+    const int maxLaps = GetMaxLaps(*context.lapData);
+    context.canvas.SetPenWidth(2);
+    return maxLaps;
+}
+
+void DrawRuns(const ChartContext& context, const std::function<void(int run)>& drawRun)
+{
+    const TLapData& lapData = *context.lapData;
+    SetDriver(lapData, context.view);
+    SetSetupName(lapData, context.view);
+    for (int run = 1; run <= RunsToDraw(lapData); ++run) {
+        ColorLine(run, context.canvas);  // before the hide test: a hidden run still changes the pen
+        bool hidden = false;
+        CheckForHide(run, hidden, context.view);
+        if (!hidden)
+            drawRun(run);
+    }
+}
+
 int RunsToDraw(const TLapData& lapData)
 {
     // Opening a lap file checks the counts; the limits keep a record from elsewhere in bounds.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "charts/Canvas.h"
@@ -62,6 +63,14 @@ void DrawLapMarker(Canvas& canvas, int x, int y);
 
 // Returns how many run slots a chart loops over: RunCount limited to 0..10.
 int RunsToDraw(const TLapData& lapData);
+
+// The common start of both charts after BeginRedraw: the frame is drawn and the pen set to width
+// 2. Returns GetMaxLaps of the record, or nothing when the chart of `plotMode` is not to be drawn.
+std::optional<int> StartChart(const ChartContext& context, std::uint8_t plotMode);
+
+// The common end of both charts: the legend names, then each run slot to draw in its colour
+// (the pen takes it also for a hidden run), drawn by drawRun unless its "Hide" box is checked.
+void DrawRuns(const ChartContext& context, const std::function<void(int run)>& drawRun);
 
 // Returns the last lap of `run` that a chart reads: its LapCount limited to 200.
 int LapsToDraw(const TLapData& lapData, int run);

@@ -26,13 +26,9 @@ void DrawSpeedRun(Canvas& canvas, const TLapData& lapData, int run, Real scaleLo
 
 void PlotMilesPerHour(const ChartContext& context)
 {
-    if (!BeginRedraw(context, kPlotModeSpeed))
+    const auto maxLaps = StartChart(context, kPlotModeSpeed);
+    if (!maxLaps)
         return;
-    const TLapData& lapData = *context.lapData;
-    Canvas& canvas = context.canvas;
-    DrawFrame(lapData, canvas);
-    const int maxLaps = GetMaxLaps(lapData);
-    canvas.SetPenWidth(2);
 
     const SpeedScale scale = ComputeSpeedScale(context.state.MaxSpeed);
     context.state.SpeedScaleHi = scale.hi;
@@ -40,16 +36,8 @@ void PlotMilesPerHour(const ChartContext& context)
     for (const LabelValue& label : SpeedScaleLabels(scale.hi, scale.lo))
         context.view.SetScaleCaption(label.label, FormatScaleLabel(label.value, context.decimalSeparator));
 
-    SetDriver(lapData, context.view);
-    SetSetupName(lapData, context.view);
-
-    for (int run = 1; run <= RunsToDraw(lapData); ++run) {
-        ColorLine(run, canvas);  // before the hide test: a hidden run still changes the pen
-        bool hidden = false;
-        CheckForHide(run, hidden, context.view);
-        if (!hidden)
-            DrawSpeedRun(canvas, lapData, run, scale.lo, LapStep(maxLaps));
-    }
+    DrawRuns(context,
+             [&](int run) { DrawSpeedRun(context.canvas, *context.lapData, run, scale.lo, LapStep(*maxLaps)); });
 }
 
 }  // namespace kestrion

@@ -33,29 +33,18 @@ void DrawTimeRun(Canvas& canvas, const TLapData& lapData, int run, Real trackLen
 
 void PlotTime(const ChartContext& context)
 {
-    if (!BeginRedraw(context, kPlotModeTime))
+    const auto maxLaps = StartChart(context, kPlotModeTime);
+    if (!maxLaps)
         return;
-    const TLapData& lapData = *context.lapData;
-    Canvas& canvas = context.canvas;
-    DrawFrame(lapData, canvas);
-    const int maxLaps = GetMaxLaps(lapData);
-    canvas.SetPenWidth(2);
 
     context.state.TimeScaleHi = TimeScaleHiOf(context.state.MinLapTime);
     const Real scaleHi = context.state.TimeScaleHi;
     for (const LabelValue& label : TimeScaleLabels(scaleHi))
         context.view.SetScaleCaption(label.label, FormatScaleLabel(label.value, context.decimalSeparator));
 
-    SetDriver(lapData, context.view);
-    SetSetupName(lapData, context.view);
-
-    for (int run = 1; run <= RunsToDraw(lapData); ++run) {
-        ColorLine(run, canvas);  // before the hide test: a hidden run still changes the pen
-        bool hidden = false;
-        CheckForHide(run, hidden, context.view);
-        if (!hidden)
-            DrawTimeRun(canvas, lapData, run, context.state.TrackLength, scaleHi, LapStep(maxLaps));
-    }
+    DrawRuns(context, [&](int run) {
+        DrawTimeRun(context.canvas, *context.lapData, run, context.state.TrackLength, scaleHi, LapStep(*maxLaps));
+    });
 }
 
 void PlotButtonClick(const ChartContext& context)

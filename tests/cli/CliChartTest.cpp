@@ -212,19 +212,6 @@ TEST_F(CliChart, FailuresLeaveTheOutputFileAsItWas)
 
 #ifdef KESTRION_CLI_PNG
 
-class HideBoxes : public ChartView {
-public:
-    explicit HideBoxes(std::array<bool, kMaxRuns> hidden) : m_hidden(hidden) {}
-    void SetTrackCaption(const std::string&) override {}
-    void SetScaleCaption(ScaleLabel, const std::string&) override {}
-    void SetDriverCaption(int, const std::string&) override {}
-    void SetSetupCaption(int, const std::string&) override {}
-    bool IsHideChecked(int run) const override { return m_hidden[static_cast<std::size_t>(run - 1)]; }
-
-private:
-    std::array<bool, kMaxRuns> m_hidden;
-};
-
 bool HasPixel(const QImage& image, QRgb colour)
 {
     for (int y = 0; y < image.height(); ++y) {
@@ -266,7 +253,7 @@ TEST_F(CliChart, PngHasThePixelsOfThePaintBox)
         LoadTrackData(data->TrackName, state);
         FindSpeedRange(*data, state);
         state.PlotMode = c.plotMode;
-        HideBoxes view(c.hidden);
+        FixedHideView view(c.hidden);
         QImage expected = NewPlotImage(face);
         DrawChartImage(expected, data.get(), state, view, '.', face);
         EXPECT_TRUE(png == expected.convertToFormat(QImage::Format_RGB32))

@@ -9,16 +9,17 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
+#include <array>
 #include <functional>
 #include <memory>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FullChartRecord.h"
 #include "charts/ChartFrame.h"
+#include "charts/ChartView.h"
 #include "charts/TimeChart.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
@@ -87,16 +88,6 @@ private:
     QPoint m_position;
 };
 
-class NoView : public ChartView {
-public:
-    void SetTrackCaption(const std::string&) override {}
-    void SetScaleCaption(ScaleLabel, const std::string&) override {}
-    void SetDriverCaption(int, const std::string&) override {}
-    void SetSetupCaption(int, const std::string&) override {}
-    bool IsHideChecked(int run) const override { return hidden.count(run) != 0; }
-    std::set<int> hidden;
-};
-
 using Drawing = std::function<void(Canvas&)>;
 
 QImage DrawnThroughQtCanvas(const Drawing& draw)
@@ -146,11 +137,12 @@ void ExpectSamePixels(const Drawing& draw)
 
 using testing::FullChartRecord;
 
-Drawing Chart(const TLapData& data, const ProgramState& state, std::uint8_t plotMode, const NoView& view = {})
+Drawing Chart(const TLapData& data, const ProgramState& state, std::uint8_t plotMode,
+              const std::array<bool, kMaxRuns>& hidden = {})
 {
     ProgramState chartState = state;
     chartState.PlotMode = plotMode;
-    NoView chartView = view;
+    FixedHideView chartView(hidden);
     return [&data, chartState, chartView](Canvas& canvas) mutable {
         PlotButtonClick(ChartContext{&data, chartState, canvas, chartView});
     };
@@ -200,13 +192,11 @@ TEST(QtCanvasPixels, ChartsOfManyShapes)
         }
         state.MaxSpeed = Real::FromExtended(160.0L + static_cast<Extended>(random() % 300) / 10.0L);
         state.MinLapTime = Real::FromExtended(28.0L + static_cast<Extended>(random() % 100) / 10.0L);
-        NoView view;
-        for (int run = 1; run <= kMaxRuns; ++run) {
-            if (random() % 5 == 0)
-                view.hidden.insert(run);
-        }
-        ExpectSamePixels(Chart(*data, state, kPlotModeSpeed, view));
-        ExpectSamePixels(Chart(*data, state, kPlotModeTime, view));
+        std::array<bool, kMaxRuns> hidden{};
+        for (bool& box : hidden)
+            box = random() % 5 == 0;
+        ExpectSamePixels(Chart(*data, state, kPlotModeSpeed, hidden));
+        ExpectSamePixels(Chart(*data, state, kPlotModeTime, hidden));
     }
 }
 

@@ -76,6 +76,23 @@ void WriteReplay(const std::string& path, const ReplaySpec& replaySpec)
     WriteBytes(path, BuildReplay(replaySpec));
 }
 
+std::vector<std::uint32_t> SteadyLaps(std::uint32_t step, int laps, std::uint32_t start, int after)
+{
+    std::vector<std::uint32_t> positions;
+    std::uint32_t p = start;
+    for (int crossed = 0; crossed < laps;) {
+        positions.push_back(p);
+        p += step;
+        if (p >= 1000) {
+            p -= 1000;
+            ++crossed;
+        }
+    }
+    for (int i = 0; i < after; ++i, p += step)
+        positions.push_back(p);
+    return positions;
+}
+
 std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& p)
 {
     for (const double mph : p.lapSpeedsMph) {

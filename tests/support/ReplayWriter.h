@@ -54,4 +54,9 @@ struct SpeedProfile {
 // the line, so a replay of them has lapSpeedsMph.size() completed laps.
 std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& profile);
 
+// The positions of a car going `step` units a sample round a track of 1000 units from `start`,
+// sample by sample, until it has crossed the line `laps` times; then `after` samples more,
+// counted on without wrapping. Whole numbers only, so that lap speeds come out exact.
+std::vector<std::uint32_t> SteadyLaps(std::uint32_t step, int laps, std::uint32_t start = 0, int after = 3);
+
 }  // namespace kestrion::testing

@@ -124,24 +124,6 @@ private:
     std::string m_failure;
 };
 
-// Positions of a car on a track of 1000 units that moves `step` units a sample for `laps` laps.
-std::vector<std::uint32_t> SteadyLaps(std::uint32_t step, int laps)
-{
-    std::vector<std::uint32_t> positions;
-    std::uint32_t p = 0;
-    for (int crossed = 0; crossed < laps;) {
-        positions.push_back(p);
-        p += step;
-        if (p >= 1000) {
-            p -= 1000;
-            ++crossed;
-        }
-    }
-    for (int i = 0; i < 3; ++i)
-        positions.push_back(p += step);
-    return positions;
-}
-
 // The program with unsaved changes over a saved lap file: run 1 imported and saved as the lap
 // file, run 2 imported after it. Each fault must then leave everything as it was, say what went
 // wrong, and let the next import work.
@@ -166,8 +148,9 @@ protected:
         const std::tuple<const char*, const char*, std::uint32_t> replays[] = {
             {"a.RPL", "Ann", 2}, {"b.RPL", "Bob", 4}, {"c.RPL", "Cy", 5}};
         for (const auto& [name, driver, step] : replays)
-            testing::WriteReplay(InProgramDir(name),
-                                 testing::ReplaySpec::Named("tst", driver).WithPositions(SteadyLaps(step, 3), 20));
+            testing::WriteReplay(
+                InProgramDir(name),
+                testing::ReplaySpec::Named("tst", driver).WithPositions(testing::SteadyLaps(step, 3), 20));
         m_previousDir = fs::current_path();
         fs::current_path(programDir);
         app = std::make_unique<Application>(&prompts);
@@ -368,7 +351,7 @@ TEST_F(Faults, ReplayThatChangesAfterTheDialogAddsNoRun)
     ASSERT_NO_FATAL_FAILURE(Start(root.File("laps/runs.LAP")));
     const std::string replay = InProgramDir("moving.RPL");
     const auto bytes =
-        testing::BuildReplay(testing::ReplaySpec::Named("tst", "Dee").WithPositions(SteadyLaps(3, 3), 20));
+        testing::BuildReplay(testing::ReplaySpec::Named("tst", "Dee").WithPositions(testing::SteadyLaps(3, 3), 20));
     struct Case {
         const char* name;
         std::function<void()> change;
