@@ -165,6 +165,8 @@ std::optional<int> SampleSizeForPower(double gap, double sd, double power, int m
 TheilSenFit TheilSen(const std::vector<std::pair<double, double>>& points)
 {
     std::vector<double> slopes;
+    const std::size_t n = points.size();
+    slopes.reserve(n > 1 ? n * (n - 1) / 2 : 0);
     for (std::size_t i = 0; i < points.size(); ++i) {
         for (std::size_t j = i + 1; j < points.size(); ++j)
             slopes.push_back((points[j].second - points[i].second) / (points[j].first - points[i].first));
@@ -175,6 +177,7 @@ TheilSenFit TheilSen(const std::vector<std::pair<double, double>>& points)
 
     // Sen's variance of the count of concordant pairs, less what ties among the y take away.
     std::vector<double> ys;
+    ys.reserve(points.size());
     for (const auto& point : points)
         ys.push_back(point.second);
     std::sort(ys.begin(), ys.end());
