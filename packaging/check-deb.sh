@@ -21,7 +21,8 @@ for expected in ./usr/bin/kestrion ./usr/bin/kestrion-cli ./usr/bin/kestrion-lau
                 ./usr/share/icons/hicolor/scalable/apps/org.kestrion.Kestrion.svg \
                 ./usr/share/icons/hicolor/48x48/apps/org.kestrion.Kestrion.png \
                 ./usr/share/kestrion/TrackDat.Dat ./usr/share/kestrion/Directry.TXT \
-                ./usr/share/kestrion/README.TXT ./usr/share/kestrion/samples/kestrel-setups.LAP; do
+                ./usr/share/kestrion/README.TXT ./usr/share/kestrion/samples/kestrel-setups.LAP \
+                ./usr/share/doc/kestrion/copyright; do
     grep -qx "$expected" <<<"$files" || { echo "missing from the package: $expected" >&2; exit 1; }
 done
 grep -q '^\./usr/lib/.*kestrion/kestrion-cli-qt\.so$' <<<"$files" ||
@@ -45,6 +46,8 @@ dpkg-deb -x "$deb" "$root"
 [ "$(head -c 4 "$root/chart.png" | tail -c 3)" = PNG ]
 grep -q '^Exec=kestrion-launcher %F$' "$root/usr/share/applications/org.kestrion.Kestrion.desktop"
 grep -q '/usr/share/kestrion' "$root/usr/bin/kestrion-launcher"
+grep -q '^Comment: SPDX-License-Identifier: GPL-3.0-or-later$' "$root/usr/share/doc/kestrion/copyright"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root/usr/share/metainfo/org.kestrion.Kestrion.metainfo.xml"
 
 if [ "$(id -u)" -eq 0 ]; then
     apt-get install --simulate -qq "./$deb" >/dev/null

@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    // Settings live in ~/.config/Kestrion/Kestrion.conf.
+    QApplication::setOrganizationName(QStringLiteral("Kestrion"));
     QApplication::setApplicationName(QStringLiteral("Kestrion"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     kestrion::Application windows;

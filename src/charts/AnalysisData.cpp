@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "charts/LapCsv.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion {
 
@@ -10,7 +11,7 @@ namespace {
 
 std::string Name(const std::string& bytes)
 {
-    return Latin1ToUtf8(bytes.substr(0, bytes.find('\0')));
+    return NameToUtf8(bytes);
 }
 
 }  // namespace

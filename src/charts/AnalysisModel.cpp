@@ -7,6 +7,7 @@
 #include "charts/ChartFrame.h"
 #include "charts/LapCsv.h"
 #include "charts/RunStats.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion {
 
@@ -33,7 +34,7 @@ std::size_t Slot(int run)
 
 std::string NameUpToZero(const std::string& bytes)
 {
-    return Latin1ToUtf8(bytes.substr(0, bytes.find('\0')));
+    return NameToUtf8(bytes);
 }
 
 // Grows the range [low, high] to take in value.

@@ -2,6 +2,7 @@
 
 #include "charts/ChartFrame.h"
 #include "lapdata/LapTime.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion {
 
@@ -23,26 +24,10 @@ std::string CsvField(const std::string& text)
 // A name as the legend shows it: up to its first zero byte (replays pad names with them).
 std::string NameField(std::string_view bytes)
 {
-    return CsvField(Latin1ToUtf8(bytes.substr(0, bytes.find('\0'))));
+    return CsvField(NameToUtf8(bytes));
 }
 
 }  // namespace
-
-std::string Latin1ToUtf8(std::string_view latin1)
-{
-    std::string utf8;
-    utf8.reserve(latin1.size());
-    for (const char ch : latin1) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            utf8 += ch;
-        } else {
-            utf8 += static_cast<char>(0xC0 | (b >> 6));
-            utf8 += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return utf8;
-}
 
 std::string LapCsv(const TLapData& lapData, std::optional<Real> trackLength)
 {

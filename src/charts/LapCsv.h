@@ -17,7 +17,4 @@ namespace kestrion {
 // RFC 4180 says and lines end with CR LF. Throws ArithmeticError when a lap time overflows.
 std::string LapCsv(const TLapData& lapData, std::optional<Real> trackLength);
 
-// Returns the single-byte (Latin-1) text as UTF-8.
-std::string Latin1ToUtf8(std::string_view latin1);
-
 }  // namespace kestrion

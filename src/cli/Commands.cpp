@@ -30,6 +30,7 @@
 #include "lapdata/LapFile.h"
 #include "lapdata/LapTime.h"
 #include "lapdata/ProgramState.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
 
@@ -77,21 +78,21 @@ constexpr const char* kUsage =
     "\n"
     "Exit codes: 0 success, 1 error, 2 refused by the program's rules, 64 usage error.\n";
 
-// Names for a reader: printable bytes as they stand, others as escapes ("\0", "\xE9").
-std::string Printable(std::string_view bytes)
+// A name for a reader: up to its first zero byte, decoded from Windows-1252; control characters,
+// the five unmapped bytes and the backslash as escapes ("\x09", "\x81", "\x5C").
+std::string TextName(std::string_view bytes)
 {
     std::string out;
-    for (const char ch : bytes) {
+    for (const char ch : bytes.substr(0, bytes.find('\0'))) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b == 0) {
-            out += "\\0";
-        } else if (b < 0x20 || b >= 0x7F || b == '\\') {
+        const char32_t codePoint = Windows1252CodePoint(b);
+        if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || b == '\\') {
             static constexpr char kHex[] = "0123456789ABCDEF";
             out += "\\x";
             out += kHex[b >> 4];
             out += kHex[b & 15];
         } else {
-            out += ch;
+            AppendUtf8(out, codePoint);
         }
     }
     return out;
@@ -117,7 +118,7 @@ int Info(const std::vector<std::string>& args, std::size_t first, std::ostream& 
             out << (i ? ", " : "") << positions[i];
         out << "]}\n";
     } else {
-        out << "Track: " << Printable(track) << "\nDriver: " << Printable(driver) << "\nSamples: " << positions.size()
+        out << "Track: " << TextName(track) << "\nDriver: " << TextName(driver) << "\nSamples: " << positions.size()
             << "\nLaps: " << laps << '\n';
     }
     return kExitOk;
@@ -182,14 +183,14 @@ void ShowJson(const TLapData& data, const std::optional<ProgramState>& track, st
 
 void ShowText(const TLapData& data, const std::optional<ProgramState>& track, std::ostream& out)
 {
-    out << "Status: " << data.Status << "\nTrack: " << Printable(data.TrackName.View()) << "\nRuns: " << data.RunCount
+    out << "Status: " << data.Status << "\nTrack: " << TextName(data.TrackName.View()) << "\nRuns: " << data.RunCount
         << '\n';
     if (track)
         out << "Fastest lap: " << ShortestText(track->MaxSpeed.ToDouble())
             << " mph\nShortest lap time: " << ShortestText(track->MinLapTime.ToDouble()) << " s\n";
     for (int run = 1; run <= data.RunCount; ++run) {
-        out << "Run " << run << ": driver \"" << Printable(data.Driver(run).View()) << "\", setup \""
-            << Printable(data.Setup(run).View()) << "\", " << int{data.Laps(run)} << " laps\n";
+        out << "Run " << run << ": driver \"" << TextName(data.Driver(run).View()) << "\", setup \""
+            << TextName(data.Setup(run).View()) << "\", " << int{data.Laps(run)} << " laps\n";
         for (int lap = 1; lap <= data.Laps(run); ++lap) {
             out << "  lap " << lap << ": " << ShortestText(data.Speed(lap, run).ToDouble()) << " mph";
             if (track) {

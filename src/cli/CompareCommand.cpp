@@ -16,6 +16,7 @@
 #include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
 
@@ -115,12 +116,12 @@ std::string PValue(double p)
 std::string SetupOrNone(const TLapData& data, int run)
 {
     const std::string setup = NameField(data.Setup(run));
-    return setup.empty() ? "(no setup)" : Latin1ToUtf8(setup);
+    return setup.empty() ? "(no setup)" : Windows1252ToUtf8(setup);
 }
 
 void CompareText(const TLapData& data, const RecordVerdict& verdict, const VerdictOptions& options, std::ostream& out)
 {
-    out << "Track: " << Latin1ToUtf8(data.TrackName.Str()) << '\n';
+    out << "Track: " << NameToUtf8(data.TrackName.View()) << '\n';
     if (verdict.reference) {
         out << "Reference: run " << *verdict.reference << ' ' << SetupOrNone(data, *verdict.reference)
             << (options.reference ? " (chosen)" : " (the lowest mean of clean laps)") << '\n';

@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "lapdata/Real.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
 
-std::string JsonString(std::string_view latin1)
+std::string JsonString(std::string_view bytes)
 {
     std::string out = "\"";
-    for (const char ch : latin1) {
+    for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         if (b == '"' || b == '\\') {
             out += '\\';
@@ -19,11 +20,8 @@ std::string JsonString(std::string_view latin1)
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", b);
             out += escape;
-        } else if (b >= 0x80) {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
         } else {
-            out += ch;
+            AppendUtf8(out, Windows1252CodePoint(b));
         }
     }
     return out + '"';

@@ -5,9 +5,9 @@
 
 namespace kestrion::cli {
 
-// A JSON string literal for bytes taken as Latin-1: every byte becomes the character of the same
-// number (so a zero byte is \u0000 and 0xE9 is é).
-std::string JsonString(std::string_view latin1);
+// A JSON string literal for Windows-1252 bytes: every byte becomes its character (a zero byte is
+// \u0000, 0xE9 is é, 0x80 is €, and the five unmapped bytes the character of the same number).
+std::string JsonString(std::string_view bytes);
 
 // A JSON number: the shortest text that reads back as exactly this value.
 std::string JsonNumber(double value);

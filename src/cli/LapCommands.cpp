@@ -24,6 +24,7 @@
 #include "lapdata/LapFile.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/RunDeletion.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
 
@@ -53,7 +54,7 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
         throw UsageError("expected at least one replay file");
     std::optional<std::string> setup;
     if (const std::string* value = parsed.Value("--setup"))
-        setup = FileNameOf(*value);
+        setup = Utf8ToWindows1252(FileNameOf(*value), 12);
 
     // The lap file is read, added to and replaced, and the work files used, while no other Kestrion
     // can do the same.

@@ -12,6 +12,7 @@
 #include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
 
@@ -54,13 +55,11 @@ std::string Fixed(Extended value)
 
 void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out)
 {
-    out << "Track: " << Latin1ToUtf8(data.TrackName.Str()) << "\nRuns: " << stats.runs.size()
+    out << "Track: " << NameToUtf8(data.TrackName.View()) << "\nRuns: " << stats.runs.size()
         << "\nBest run: " << (stats.bestRun ? std::to_string(*stats.bestRun) : "none") << '\n';
     for (const RunStats& run : stats.runs) {
-        const std::string driver = data.Driver(run.run).Str();
-        const std::string setup = data.Setup(run.run).Str();
-        out << "Run " << run.run << ": driver \"" << Latin1ToUtf8(driver.substr(0, driver.find('\0'))) << "\", setup \""
-            << Latin1ToUtf8(setup.substr(0, setup.find('\0'))) << "\", " << run.cleanLaps << " of " << run.laps
+        out << "Run " << run.run << ": driver \"" << NameToUtf8(data.Driver(run.run).View()) << "\", setup \""
+            << NameToUtf8(data.Setup(run.run).View()) << "\", " << run.cleanLaps << " of " << run.laps
             << (run.laps == 1 ? " lap" : " laps") << " clean\n";
         if (!run.figures) {
             out << (run.laps == 0 ? "  no lap counts\n" : "  no clean lap\n");

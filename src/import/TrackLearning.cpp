@@ -16,10 +16,17 @@
 #include "import/TrackTable.h"
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion {
 
 namespace {
+
+// Track names are Windows-1252; messages are UTF-8.
+std::string QuotedName(std::string_view bytes)
+{
+    return Quoted(Windows1252ToUtf8(bytes));
+}
 
 std::string_view TrimBlanks(std::string_view text)
 {
@@ -189,7 +196,7 @@ std::optional<std::int32_t> ParseLapUnits(std::string_view text)
 std::string TrackEntryText(const TrackEntry& entry)
 {
     if (!CanHaveTrackEntry(entry.trackName))
-        throw Refusal("The track name " + Quoted(entry.trackName) +
+        throw Refusal("The track name " + QuotedName(entry.trackName) +
                       " cannot have an entry of its own in the track table: " +
                       (entry.trackName.empty() ? "every line contains the empty name." : "it holds a line end."));
     return entry.trackName + "    learned from " + Quoted(RemarkName(entry.replayPath)) + " on " + entry.date + "\r\n" +
@@ -210,7 +217,7 @@ void AppendTrackEntry(const std::string& tablePath, std::string_view trackName, 
 {
     std::string text = ReadExistingTable(tablePath);
     if (const auto line = LineListingTrack(text, trackName))
-        throw Refusal("The track " + Quoted(trackName) + " is already in the track table " + Quoted(tablePath) +
+        throw Refusal("The track " + QuotedName(trackName) + " is already in the track table " + Quoted(tablePath) +
                       " (line " + std::to_string(*line) + " contains it); nothing was added.");
 
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')

@@ -39,6 +39,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     SetTextColor(closeButton, Qt::black);
     SetBold(closeButton);
     connect(closeButton, &QPushButton::clicked, this, &AboutWindow::AboutCloseButtonClick);
+    HideOnKeys(this, {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
 }
 
 void ShowAndRaise(QWidget* window)

@@ -1,5 +1,6 @@
 #include "ui/AnalysisWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -9,14 +10,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "charts/ChartDescription.h"
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
@@ -26,6 +30,9 @@
 #include "ui/AnalysisChartView.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
+#include "ui/Settings.h"
+#include "ui/WindowLook.h"
+#include "ui/WindowPlacement.h"
 
 namespace kestrion {
 
@@ -51,9 +58,21 @@ private:
     AnalysisWindow& m_window;
 };
 
-QString FromUtf8(const std::string& text)
+// The settings group of this window.
+const QString kSettingsGroup = QStringLiteral("AnalysisWindow");
+
+QString SettingsKey(const char* name)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return kSettingsGroup + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Selects the entry whose data is `value`; an unknown value (a file from another version) leaves
+// the choice as it is.
+void ChooseData(QComboBox* choice, const QVariant& value)
+{
+    const int index = choice->findData(value);
+    if (index >= 0)
+        choice->setCurrentIndex(index);
 }
 
 char DecimalSeparator()
@@ -104,6 +123,8 @@ AnalysisWindow::AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget
     // The desktop's own font and colours rather than the main window's small classic look: this
     // window is meant to be read at a glance, and follows a dark scheme too.
     CreateControls();
+    HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
+    RestoreSettings();
 
     connect(&m_main, &MainWindow::RecordChanged, this, [this] {
         if (isVisible())
@@ -143,8 +164,12 @@ void AnalysisWindow::CreateControls()
     WindowChoice->setValue(5);
     WindowChoice->setSuffix(QStringLiteral(" laps"));
     WindowChoice->setToolTip(QStringLiteral("Laps of the best window and of the rolling average"));
+    // The spin box hands its focus to its line edit, which a screen reader then announces.
+    if (auto* edit = WindowChoice->findChild<QLineEdit*>())
+        edit->setAccessibleName(QStringLiteral("Window"));
     ExportSizeChoice = new QComboBox(this);
     ExportSizeChoice->setObjectName(QStringLiteral("ExportSizeChoice"));
+    ExportSizeChoice->setAccessibleName(QStringLiteral("Export size"));
     ExportSizeChoice->addItem(QStringLiteral("Size shown"), QSize());
     for (const QSize& size : kExportSizes)
         ExportSizeChoice->addItem(QStringLiteral("%1 \u00d7 %2").arg(size.width()).arg(size.height()), size);
@@ -168,6 +193,9 @@ void AnalysisWindow::CreateControls()
     controls->addWidget(SaveReportButton);
 
     ChartView = new AnalysisChartView(this);
+    ChartView->setObjectName(QStringLiteral("AnalysisChartView"));
+    ChartView->setAccessibleName(QStringLiteral("Analysis chart"));
+    ChartView->viewport()->setAccessibleName(QStringLiteral("Analysis chart"));
     ChartView->setMinimumSize(320, 220);
     auto* resetZoom = new QAction(QStringLiteral("Reset Zoom"), ChartView);
     resetZoom->setShortcut(Qt::Key_Home);
@@ -194,6 +222,9 @@ void AnalysisWindow::CreateControls()
 
     StatsTable = new StatsTableWidget(*this, this);
     StatsTable->setObjectName(QStringLiteral("StatsTable"));
+    StatsTable->setAccessibleName(QStringLiteral("Statistics and verdict of the runs"));
+    if (auto* corner = StatsTable->findChild<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Select the whole table"));
     StatsTable->verticalHeader()->hide();
     StatsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StatsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -244,11 +275,53 @@ void AnalysisWindow::showEvent(QShowEvent* event)
     // While hidden the window does not follow the record; it catches up when shown.
     Refresh();
     if (!m_sized) {
-        // Later the user's own size stands.
-        resize(1400, 900);
+        // Where the user left it last time, else at its preferred size beside the main window,
+        // clear of its buttons; later the user's own place and size stand.
         m_sized = true;
+        const QSettings settings;
+        if (!RestoreWindowGeometry(settings, kSettingsGroup, *this)) {
+            resize(1400, 900);
+            PlaceCompanionWindow(*this, m_main, m_main.ButtonsBottom());
+        }
     }
     QWidget::showEvent(event);
+}
+
+void AnalysisWindow::hideEvent(QHideEvent* event)
+{
+    SaveSettings();
+    QWidget::hideEvent(event);
+}
+
+void AnalysisWindow::SaveSettings() const
+{
+    QSettings settings;
+    // The geometry only once the window has been placed: before, it is not the user's.
+    if (m_sized)
+        SaveWindowGeometry(settings, kSettingsGroup, *this);
+    SaveSplitterState(settings, kSettingsGroup, *Splitter);
+    settings.setValue(SettingsKey("view"), ViewChoice->currentData());
+    settings.setValue(SettingsKey("units"), UnitsChoice->currentData());
+    // A reference that waits for its run is still the user's choice.
+    settings.setValue(SettingsKey("reference"), m_restoredReference.value_or(ReferenceChoice->currentData().toInt()));
+    settings.setValue(SettingsKey("window"), WindowChoice->value());
+}
+
+void AnalysisWindow::RestoreSettings()
+{
+    const QSettings settings;
+    RestoreSplitterState(settings, kSettingsGroup, *Splitter);
+    m_filling = true;
+    ChooseData(ViewChoice, settings.value(SettingsKey("view")));
+    ChooseData(UnitsChoice, settings.value(SettingsKey("units")));
+    bool ok = false;
+    const int window = settings.value(SettingsKey("window")).toInt(&ok);
+    if (ok)
+        WindowChoice->setValue(window);
+    const int reference = settings.value(SettingsKey("reference")).toInt(&ok);
+    if (ok && reference > 0 && reference <= kMaxRuns)
+        m_restoredReference = reference;
+    m_filling = false;
 }
 
 void AnalysisWindow::changeEvent(QEvent* event)
@@ -281,7 +354,12 @@ const AnalysisModel& AnalysisWindow::Model() const
 
 void AnalysisWindow::FillReferenceChoice(int runs)
 {
-    const int chosen = ReferenceChoice->currentData().toInt();
+    int chosen = ReferenceChoice->currentData().toInt();
+    if (m_restoredReference && runs > 0) {
+        // The first record with runs takes the reference remembered from the last session.
+        chosen = *m_restoredReference;
+        m_restoredReference.reset();
+    }
     m_filling = true;
     ReferenceChoice->clear();
     ReferenceChoice->addItem(QStringLiteral("Automatic (lowest clean average)"), 0);
@@ -304,6 +382,7 @@ void AnalysisWindow::ShowMessageInstead(const QString& text)
     AnalysisModel empty;
     empty.title = "No runs";
     ChartView->Chart().SetModel(empty, ChartLookFor(palette()));
+    ChartView->setAccessibleDescription(text);
 }
 
 void AnalysisWindow::Refresh()
@@ -373,7 +452,7 @@ void AnalysisWindow::FillTable(const TLapData& lapData)
     StatsTable->setCurrentItem(nullptr);
     const RecordStats& stats = m_analysis->stats;
     SummaryLabel->setText(QStringLiteral("Track %1.%2")
-                              .arg(CaptionFromLatin1(lapData.TrackName.Str()),
+                              .arg(NameCaption(lapData.TrackName.Str()),
                                    stats.bestRun
                                        ? QStringLiteral(" Best run: Run %1 (lowest clean average).").arg(*stats.bestRun)
                                        : QString()));
@@ -396,6 +475,22 @@ void AnalysisWindow::RefreshChart()
     UnitsChoice->setEnabled(options.view == AnalysisView::Speed);
     ChartView->Chart().SetModel(BuildAnalysisModel(*lapData, m_analysis->laps, options, m_analysis->marks),
                                 ChartLookFor(palette()));
+    DescribeChartForScreenReaders(*lapData);
+}
+
+void AnalysisWindow::DescribeChartForScreenReaders(const TLapData& lapData)
+{
+    const std::string view = AnalysisViewName(View());
+    std::string description;
+    try {
+        description = DescribeChart(lapData, m_main.State().TrackLength, view, m_main.HiddenRuns());
+    } catch (const ArithmeticError&) {
+        // A lap time too large to state: the chart's title still says what it is.
+        description = view + " chart of the track " + NameToUtf8(lapData.TrackName.View()) + '.';
+    }
+    const QString text = FromUtf8(description);
+    if (ChartView->accessibleDescription() != text)
+        ChartView->setAccessibleDescription(text);
 }
 
 QString AnalysisWindow::TableText() const

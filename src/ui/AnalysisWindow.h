@@ -25,7 +25,8 @@ class MainWindow;
 // row of statistics and verdict per run, or "No runs" while the record holds none. Not modal, one
 // instance, resizable; it follows every change of the record and of the Hide boxes while it is
 // shown. The Hide boxes leave a run out of the chart only; the table ignores them. Ctrl+C copies
-// the whole table as tab-separated text.
+// the whole table as tab-separated text; Esc closes the window. Its place, size, splitter and
+// choices are remembered between runs of the program.
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
@@ -64,8 +65,12 @@ public:
     QLabel* NoRunsLabel;
     QTableWidget* StatsTable;
 
+    // Writes the geometry, the splitter and the choices to the settings (done when it hides).
+    void SaveSettings() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -76,11 +81,16 @@ private:
     // Rebuilds the chart from the analysis last computed and the choices; the record is unchanged.
     void RefreshChart();
     void RunCommand(const std::function<void()>& command);
+    void RestoreSettings();
+    // Tells screen readers what the chart shows: the track, the view and each run's figures.
+    void DescribeChartForScreenReaders(const TLapData& lapData);
 
     MainWindow& m_main;
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;
     std::array<bool, kMaxRuns> m_legendHidden{};
+    // A reference run remembered from the last session, chosen once the record has runs.
+    std::optional<int> m_restoredReference;
     bool m_sized = false;
     bool m_filling = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/DeleteRunDialog.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,7 @@ DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget*
     setWindowTitle(QStringLiteral("Kestrion - Delete Lap Data"));
     setFixedSize(257, 273);
     ApplyWindowLook(this);
+    ApplyClassicPalette(this);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("DeletePanel1"));
@@ -35,6 +37,7 @@ DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget*
     SetTextColor(prompt, QColor(255, 255, 0));
     SetBold(prompt);
 
+    m_runGroup = new QButtonGroup(this);
     for (int n = 1; n <= kMaxRuns; ++n) {
         auto* button = new QPushButton(QString::number(n), panel);
         button->setObjectName(QStringLiteral("DeleteButton%1").arg(n));
@@ -42,7 +45,12 @@ DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget*
         const int row = (n - 1) % 5;
         button->setGeometry(column == 0 ? 98 : 138, 80 + 26 * row, 26, 25);
         button->setEnabled(false);
-        button->setFocusPolicy(Qt::NoFocus);
+        // The picked run stays pressed; the buttons are reached with Tab and picked with Space or
+        // the arrow keys, as radio buttons are.
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAccessibleName(QStringLiteral("Run %1").arg(n));
+        m_runGroup->addButton(button, n);
         connect(button, &QPushButton::clicked, this, [this, n] { RunButtonClick(n); });
         m_runButtons[n - 1] = button;
     }
@@ -56,7 +64,12 @@ DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget*
     // Enter presses whichever of the two has the focus; neither is the dialog's default.
     for (QPushButton* b : {ok, cancel})
         b->setAutoDefault(true);
-    setTabOrder(cancel, ok);
+    QWidget* previous = cancel;
+    for (QPushButton* button : m_runButtons) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    setTabOrder(previous, ok);
     cancel->setFocus();
     connect(ok, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
@@ -66,11 +79,27 @@ void DeleteRunDialog::SetRunsHeld(int held)
 {
     for (int n = 1; n <= kMaxRuns; ++n)
         m_runButtons[n - 1]->setEnabled(n <= held);
+    ShowPick();
+}
+
+void DeleteRunDialog::SetRunDescription(std::function<std::string(int)> describeRun)
+{
+    m_describeRun = std::move(describeRun);
 }
 
 void DeleteRunDialog::RunButtonClick(int run)
 {
     m_state.DeleteRunNo = run;
+    ShowPick();
+}
+
+void DeleteRunDialog::ShowPick()
+{
+    // An exclusive group always keeps one button down; none is down while nothing is picked.
+    m_runGroup->setExclusive(false);
+    for (int n = 1; n <= kMaxRuns; ++n)
+        m_runButtons[n - 1]->setChecked(n == m_state.DeleteRunNo);
+    m_runGroup->setExclusive(true);
 }
 
 void DeleteRunDialog::OkButtonClick()
@@ -80,8 +109,9 @@ void DeleteRunDialog::OkButtonClick()
         hide();
         return;
     }
+    const std::string named = m_describeRun ? m_describeRun(pick) : "Run " + std::to_string(pick);
     const Question confirm{"Kestrion - Confirm Delete",
-                           "Confirm Delete Run ",
+                           "Confirm Delete Run \n" + named,
                            {Answer::Yes, Answer::No, Answer::Cancel},
                            Answer::No,
                            Icon::None};
@@ -92,9 +122,11 @@ void DeleteRunDialog::OkButtonClick()
             break;
         case Answer::No:
             pick = 0;
+            ShowPick();
             break;
         default:
             pick = 0;
+            ShowPick();
             hide();
             break;
     }
@@ -109,6 +141,7 @@ void DeleteRunDialog::DoDelete()
 {
     const int run = m_state.DeleteRunNo;
     m_state.DeleteRunNo = 0;
+    ShowPick();
     emit DeleteRequested(run);
 }
 

@@ -2,9 +2,12 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <string>
 
 #include "lapdata/LapData.h"
 
+class QButtonGroup;
 class QPushButton;
 
 namespace kestrion {
@@ -20,8 +23,10 @@ class DeleteRunDialog : public QWidget {
 public:
     DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget* parent = nullptr);
 
-    // Enables the buttons of runs 1 to held and disables the others.
+    // Enables the buttons of runs 1 to held and disables the others; the pick shows as pressed.
     void SetRunsHeld(int held);
+    // How the confirmation names a run ("Run N, driver D, setup S").
+    void SetRunDescription(std::function<std::string(int)> describeRun);
 
 signals:
     // The user confirmed the deletion of this run.
@@ -32,10 +37,14 @@ private:
     void OkButtonClick();
     void CancelButtonClick();
     void DoDelete();
+    // Shows the pick (DeleteRunNo) as the one run button held down.
+    void ShowPick();
 
     ProgramState& m_state;
     Prompts& m_prompts;
     std::array<QPushButton*, kMaxRuns> m_runButtons{};
+    QButtonGroup* m_runGroup = nullptr;
+    std::function<std::string(int)> m_describeRun;
 };
 
 }  // namespace kestrion

@@ -62,9 +62,7 @@ void FileDrop::TakeFiles(const QList<QUrl>& urls)
         } else if (suffix == QLatin1String("rpl")) {
             m_mainWindow.RunCommand([this, &local] { m_mainWindow.ImportReplayFile(local); });
         } else {
-            // Messages show single-byte text; a character beyond it shows as "?".
-            const QByteArray name = path.toLatin1();
-            m_prompts.ShowMessage("Kestrion", "\"" + name.toStdString() +
+            m_prompts.ShowMessage("Kestrion", "\"" + path.toStdString() +
                                                   "\" is neither a lap file (*.LAP) nor a replay (*.RPL): it was not "
                                                   "opened.");
         }

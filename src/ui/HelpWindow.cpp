@@ -10,6 +10,7 @@
 #include "lapdata/Errors.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
+#include "lapdata/Windows1252.h"
 #include "ui/WindowLook.h"
 
 namespace kestrion {
@@ -21,11 +22,11 @@ constexpr std::size_t kHelpTextLimit = 4u << 20;
 
 QString DecodeHelpText(const std::string& bytes)
 {
-    // Current editors write UTF-8; older help files are single-byte text.
+    // Current editors write UTF-8; older help files are Windows-1252.
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (utf8.hasError())
-        text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        text = QString::fromStdString(Windows1252ToUtf8(bytes));
     // A carriage return, a line feed or both end a line.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -67,6 +68,8 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     closeButton->setGeometry(179, 360, 75, 25);
     connect(closeButton, &QPushButton::clicked, this, &HelpWindow::CloseButtonClick);
     setTabOrder(m_helpText, closeButton);
+    m_helpText->setAccessibleName(QStringLiteral("Help text"));
+    HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
 
     FormCreate();
 }

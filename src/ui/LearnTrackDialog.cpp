@@ -28,7 +28,7 @@ LearnTrackDialog::LearnTrackDialog(const std::string& trackName, std::int32_t es
     EstimateLabel = new QLabel(
         QStringLiteral("New entry of TrackDat.Dat for the track %1.\nThe position units per lap are estimated "
                        "from %2 %3 of the line in the replay.")
-            .arg(FromLatin1(trackName), QString::number(crossings),
+            .arg(FromName(trackName), QString::number(crossings),
                  crossings == 1 ? QStringLiteral("crossing") : QStringLiteral("crossings")),
         this);
     EstimateLabel->setObjectName(QStringLiteral("EstimateLabel"));

@@ -1,14 +1,20 @@
 #include "ui/MainWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <cstring>
 #include <filesystem>
 
+#include "charts/ChartDescription.h"
 #include "charts/ChartFrame.h"
 #include "charts/ChartGeometry.h"
 #include "import/DirectoryFile.h"
@@ -29,7 +35,10 @@
 #include "ui/HelpWindow.h"
 #include "ui/LearnTrackDialog.h"
 #include "ui/QtText.h"
+#include "ui/RecordUndo.h"
+#include "ui/Settings.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowPlacement.h"
 
 namespace kestrion {
 
@@ -103,19 +112,19 @@ public:
 
     void SetTrackCaption(const std::string& caption) override
     {
-        SetCaption(m_window.m_trackNameLabel, CaptionFromLatin1(caption), true);
+        SetCaption(m_window.m_trackNameLabel, NameCaption(caption), true);
     }
     void SetScaleCaption(ScaleLabel label, const std::string& caption) override
     {
-        SetCaption(m_window.m_scaleLabels[static_cast<std::size_t>(label)], FromLatin1(caption), false);
+        SetCaption(m_window.m_scaleLabels[static_cast<std::size_t>(label)], FromUtf8(caption), false);
     }
     void SetDriverCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_window.m_driverLabels[run - 1], CaptionFromLatin1(caption), false);
+        SetCaption(m_window.m_driverLabels[run - 1], NameCaption(caption), false);
     }
     void SetSetupCaption(int run, const std::string& caption) override
     {
-        SetCaption(m_window.m_setupLabels[run - 1], CaptionFromLatin1(caption), false);
+        SetCaption(m_window.m_setupLabels[run - 1], NameCaption(caption), false);
     }
     bool IsHideChecked(int run) const override { return m_window.m_hideBoxes[run - 1]->isChecked(); }
 
@@ -138,10 +147,13 @@ MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
     setWindowTitle(QStringLiteral("Kestrion Ver. 1.1"));
     setFixedSize(778, 524);
     ApplyWindowLook(this);
+    ApplyClassicPalette(this);
     CreateControls();
     m_legendView = std::make_unique<LegendView>(*this);
     ConnectChartControls();
     SetTabOrder();
+    CreateShortcuts();
+    SetAccessibleNames();
     m_plotButton->setFocus();
     // The analysis window is made when first shown (Analysis()).
     connect(m_statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
@@ -252,6 +264,19 @@ void MainWindow::DrawInto(QImage& image)
 {
     DrawChartImage(image, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
                    palette().color(QPalette::Window));
+    if (!m_lapData)
+        return;
+    // What the chart shows, in words, for a screen reader.
+    const std::string view = m_state.PlotMode == kPlotModeSpeed ? "Lap speed" : "Lap time";
+    std::string description;
+    try {
+        description = DescribeChart(*m_lapData, m_state.TrackLength, view, HiddenRuns());
+    } catch (const ArithmeticError&) {
+        description = view + " chart of the track " + NameToUtf8(m_lapData->TrackName.View()) + '.';
+    }
+    const QString text = QString::fromStdString(description);
+    if (m_plotArea->accessibleDescription() != text)
+        m_plotArea->setAccessibleDescription(text);
 }
 
 void MainWindow::PlotButtonClick()
@@ -319,6 +344,12 @@ void MainWindow::ImportReplayFile(const std::string& path)
 {
     if (!m_lapData)
         return;
+    const QString name = QFileInfo(FromLocal(path)).fileName();
+    UndoableChange(QStringLiteral("Import %1").arg(name), [this, &path] { ImportReplayFileRecorded(path); });
+}
+
+void MainWindow::ImportReplayFileRecorded(const std::string& path)
+{
     ImportOutcome outcome;
     {
         // The work files and the track table are this import's alone until it is over.
@@ -345,10 +376,10 @@ void MainWindow::ImportReplayFile(const std::string& path)
     }
     if (!outcome.runAdded)
         return;
-    SetAutoSizeCaption(m_replayTrackNameLabel, CaptionFromLatin1(m_state.ReplayTrackName.Str()));
+    SetAutoSizeCaption(m_replayTrackNameLabel, NameCaption(m_state.ReplayTrackName.Str()));
     // The setups of a track lie in the folder named after it inside the setups folder.
     const std::string setupFolder = m_folders.setupFindDialog;
-    m_folders.setupFindDialog = setupFolder + '/' + m_state.ReplayTrackName.Str();
+    m_folders.setupFindDialog = setupFolder + '/' + Windows1252ToUtf8(m_state.ReplayTrackName.Str());
     try {
         FindSetup();
     } catch (...) {
@@ -373,7 +404,7 @@ void MainWindow::FindSetup()
     if (!picked || picked->empty())
         return;
     if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
-        m_lapData->Setup(m_lapData->RunCount).Assign(FileNameOf(*picked));
+        m_lapData->Setup(m_lapData->RunCount).Assign(ToName(FromLocal(FileNameOf(*picked)), 12));
         MarkRecordChanged();
     }
     SetSetupName(*m_lapData, *m_legendView);
@@ -432,7 +463,12 @@ void MainWindow::OpenLapFile(const std::string& path)
     m_lapFileTarget = target;
     m_lapFileStamp = stamp;
     MarkRecordChanged();
-    SetAutoSizeCaption(m_trackNameLabel, CaptionFromLatin1(m_lapData->TrackName.Str()));
+    // A lap file read in starts a new history, clean at what it holds.
+    m_undoStack.clear();
+    m_cleanStatus = m_lapData->Status;
+    m_changeRecorded = true;
+    RememberLapFile(path);
+    SetAutoSizeCaption(m_trackNameLabel, NameCaption(m_lapData->TrackName.Str()));
     PlotButtonClick();
 }
 
@@ -479,6 +515,10 @@ bool MainWindow::SaveExistingButtonClick()
     m_lapFileTarget = target;
     m_lapFileStamp = StampOfFile(target);
     MarkRecordChanged();
+    m_undoStack.setClean();
+    m_cleanStatus = kStatusSaved;
+    m_changeRecorded = true;
+    RememberLapFile(*picked);
     return true;
 }
 
@@ -558,8 +598,12 @@ void MainWindow::SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWin
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
     connect(m_helpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
     connect(m_aboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
-    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this,
-            [this](int run) { RunCommand([this, run] { DeleteRunAsked(run); }); });
+    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this, [this](int run) {
+        RunCommand([this, run] {
+            UndoableChange(QStringLiteral("Delete Run %1").arg(run), [this, run] { DeleteRunAsked(run); });
+        });
+    });
+    m_deleteDialog->SetRunDescription([this](int run) { return DescribeRun(run); });
 }
 
 void MainWindow::DeleteButtonClick()
@@ -607,9 +651,26 @@ AnalysisWindow& MainWindow::Analysis()
     return *m_analysisWindow;
 }
 
+int MainWindow::ButtonsBottom() const
+{
+    return m_exitButton->geometry().bottom() + 1;
+}
+
 void MainWindow::StatsButtonClick()
 {
     ShowAndRaise(&Analysis());
+}
+
+std::string MainWindow::DescribeRun(int run) const
+{
+    std::string text = "Run " + std::to_string(run);
+    if (!m_lapData || run < 1 || run > m_lapData->RunCount || run > kMaxRuns)
+        return text;
+    const std::string driver = NameToUtf8(m_lapData->Driver(run).View());
+    const std::string setup = NameToUtf8(m_lapData->Setup(run).View());
+    text += ", driver " + (driver.empty() ? std::string("(none)") : driver);
+    text += ", setup " + (setup.empty() ? std::string("(none)") : setup);
+    return text;
 }
 
 std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const
@@ -627,6 +688,12 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     // it is over, also when it ended in an error after the change.
     if (m_commandDepth == 0)
         m_recordChanged = false;
+    // The undo history follows the record: a change that no undo step describes (the record
+    // cleared by Open's "No", a failed read) leaves nothing that the history could go back to.
+    const auto image = [this] { return m_lapData ? LapFileImage(*m_lapData) : std::vector<std::uint8_t>{}; };
+    const std::vector<std::uint8_t> before = image();
+    const bool outerRecorded = m_changeRecorded;
+    m_changeRecorded = false;
     ++m_commandDepth;
     try {
         command();
@@ -634,10 +701,154 @@ void MainWindow::RunCommand(const std::function<void()>& command)
         m_prompts.ReportError(TextOfFailure(e));
     }
     --m_commandDepth;
-    if (m_commandDepth == 0 && m_recordChanged) {
-        m_recordChanged = false;
-        emit RecordChanged();
+    if (!m_changeRecorded && image() != before) {
+        m_undoStack.clear();
+        m_cleanStatus = m_lapData ? m_lapData->Status : kStatusEmpty;
     }
+    m_changeRecorded = outerRecorded || m_changeRecorded;
+    if (m_commandDepth == 0) {
+        m_changeRecorded = false;
+        if (m_recordChanged) {
+            m_recordChanged = false;
+            emit RecordChanged();
+        }
+    }
+}
+
+void MainWindow::UndoableChange(const QString& text, const std::function<void()>& change)
+{
+    if (!m_lapData) {
+        change();
+        return;
+    }
+    std::unique_ptr<RecordSnapshot> before = TakeRecordSnapshot(*m_lapData, m_state);
+    const bool newTrack = m_lapData->Status == kStatusEmpty;
+    const auto record = [&] {
+        m_changeRecorded = true;
+        if (!m_lapData || std::memcmp(&before->record, m_lapData.get(), sizeof(TLapData)) == 0)
+            return;
+        if (newTrack) {
+            m_undoStack.clear();
+            m_cleanStatus = kStatusEmpty;
+        }
+        m_undoStack.push(new RecordChange(text, std::move(before), TakeRecordSnapshot(*m_lapData, m_state),
+                                          [this](const RecordSnapshot& snapshot) {
+                                              if (m_lapData)
+                                                  RestoreRecordSnapshot(snapshot, *m_lapData, m_state);
+                                          }));
+    };
+    try {
+        change();
+    } catch (...) {
+        // What was done before the error stays done, and can be taken back like the rest.
+        record();
+        throw;
+    }
+    record();
+}
+
+void MainWindow::UndoClick()
+{
+    if (!m_lapData || !m_undoStack.canUndo())
+        return;
+    m_changeRecorded = true;
+    m_undoStack.undo();
+    AfterUndoOrRedo();
+}
+
+void MainWindow::RedoClick()
+{
+    if (!m_lapData || !m_undoStack.canRedo())
+        return;
+    m_changeRecorded = true;
+    m_undoStack.redo();
+    AfterUndoOrRedo();
+}
+
+void MainWindow::AfterUndoOrRedo()
+{
+    // The snapshots carry the Status of their moment; what counts is how the record now stands to
+    // the file last saved or opened. An empty record stays empty (Status 0).
+    if (m_lapData->Status != kStatusEmpty)
+        m_lapData->Status = m_undoStack.isClean() ? m_cleanStatus : kStatusChanged;
+    MarkRecordChanged();
+    SetAutoSizeCaption(m_trackNameLabel, m_lapData->Status == kStatusEmpty ? QStringLiteral("None")
+                                                                           : NameCaption(m_lapData->TrackName.Str()));
+    PlotButtonClick();
+}
+
+QStringList MainWindow::RecentLapFiles() const
+{
+    const QSettings settings;
+    return kestrion::RecentLapFiles(settings);
+}
+
+void MainWindow::RememberLapFile(const std::string& path)
+{
+    QSettings settings;
+    AddRecentLapFile(settings, QFileInfo(FromLocal(path)).absoluteFilePath());
+}
+
+void MainWindow::OpenRecentLapFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        QSettings settings;
+        RemoveRecentLapFile(settings, path);
+        m_prompts.ShowMessage("Kestrion", "The lap file \"" + path.toStdString() +
+                                              "\" is no longer there; it was taken off the recent lap files.");
+        return;
+    }
+    OpenLapFileAsking(ToLocal(path));
+}
+
+void MainWindow::CreateShortcuts()
+{
+    // The platform's standard keys, and the usual ones where the platform has none.
+    const auto keys = [](QKeySequence::StandardKey standard, QKeySequence usual) {
+        QList<QKeySequence> list = QKeySequence::keyBindings(standard);
+        if (!list.contains(usual))
+            list.append(usual);
+        return list;
+    };
+    const auto bind = [this](QPushButton* button, const QList<QKeySequence>& sequences) {
+        auto* action = new QAction(this);
+        action->setShortcuts(sequences);
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        addAction(action);
+        QString caption = button->text();
+        caption.remove(QLatin1Char('&'));
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(caption, sequences.constFirst().toString(QKeySequence::NativeText)));
+    };
+    bind(m_openButton, keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    bind(m_saveExistingButton, keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    bind(m_exitButton, keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    bind(m_helpButton, keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
+    bind(m_processReplayButton, {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    bind(m_deleteButton, {QKeySequence(Qt::Key_Delete)});
+
+    auto* undo = new QAction(QStringLiteral("Undo"), this);
+    undo->setObjectName(QStringLiteral("UndoAction"));
+    undo->setShortcuts(keys(QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    connect(undo, &QAction::triggered, this, [this] { RunCommand([this] { UndoClick(); }); });
+    addAction(undo);
+    auto* redo = new QAction(QStringLiteral("Redo"), this);
+    redo->setObjectName(QStringLiteral("RedoAction"));
+    redo->setShortcuts(keys(QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    connect(redo, &QAction::triggered, this, [this] { RunCommand([this] { RedoClick(); }); });
+    addAction(redo);
+}
+
+void MainWindow::SetAccessibleNames()
+{
+    // Buttons, radio buttons and labels are named by their captions; the ten "Hide" boxes share
+    // one caption and the chart has none.
+    for (int n = 1; n <= kMaxRuns; ++n)
+        m_hideBoxes[n - 1]->setAccessibleName(QStringLiteral("Hide run %1").arg(n));
+    m_plotArea->setAccessibleName(QStringLiteral("Chart"));
 }
 
 }  // namespace kestrion

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
+#include <QUndoStack>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -23,6 +25,7 @@ class QRadioButton;
 namespace kestrion {
 
 class AnalysisWindow;
+struct RecordSnapshot;
 class DeleteRunDialog;
 class AboutWindow;
 class HelpWindow;
@@ -73,8 +76,25 @@ public:
     // cancelled. A failing write throws, and the record keeps Status 2.
     bool SaveExistingButtonClick();
 
+    // Runs `change` (an import or a deletion) as one step that Undo takes back; nothing is recorded
+    // when the record stays as it was. An import into an empty record starts a new track, and the
+    // history of the old one is dropped.
+    void UndoableChange(const QString& text, const std::function<void()>& change);
+    // Undo and Redo (Ctrl+Z, Ctrl+Shift+Z): the record, the speed range and the track constants
+    // as they were; back at the state last saved or opened the record counts as saved again.
+    void UndoClick();
+    void RedoClick();
+    const QUndoStack& UndoStack() const { return m_undoStack; }
+
+    // The lap files opened or saved last, newest first (remembered between runs).
+    QStringList RecentLapFiles() const override;
+    // Opens a recent lap file as Open does after its dialog; a file that is gone leaves the list.
+    void OpenRecentLapFile(const QString& path) override;
+
     // Made when first asked for: the first frame does not need it.
     AnalysisWindow& Analysis();
+    // Client y just below the row of buttons, which a companion window must leave visible.
+    int ButtonsBottom() const;
     // Which run slots the "Hide" boxes leave out of the chart (index run - 1).
     std::array<bool, kMaxRuns> HiddenRuns() const;
 
@@ -129,7 +149,15 @@ private:
     void CreateControls();
     void ConnectChartControls();
     void SetTabOrder();
+    void CreateShortcuts();
+    void SetAccessibleNames();
     void FormCreate();
+    void ImportReplayFileRecorded(const std::string& path);
+    // The record's state after an undo or redo: redrawn, and saved again when back where it was.
+    void AfterUndoOrRedo();
+    void RememberLapFile(const std::string& path);
+    // "Run N, driver D, setup S" for the deletion's confirmation.
+    std::string DescribeRun(int run) const;
 
     Prompts& m_prompts;
     DeleteRunDialog* m_deleteDialog = nullptr;
@@ -148,6 +176,9 @@ private:
     bool m_exiting = false;
     bool m_recordChanged = false;  // by the command running now
     int m_commandDepth = 0;        // commands run inside a command announce with it
+    QUndoStack m_undoStack;
+    std::int32_t m_cleanStatus = kStatusEmpty;  // Status of the record as last saved or opened
+    bool m_changeRecorded = false;              // the command in progress kept the history right
 
     // Controls; their object names are the window's design names (tests find them by these).
     QPushButton* m_exitButton = nullptr;

@@ -62,6 +62,27 @@ PlotArea::PlotArea(Host& host, Prompts& prompts, QWidget* parent) : QWidget(pare
     add("CopyChartAction", QStringLiteral("Copy Chart"), &PlotArea::CopyChart);
     add("SaveChartAction", QStringLiteral("Save Chart As\u2026"), &PlotArea::SaveChartAs);
     add("ExportCsvAction", QStringLiteral("Export Laps As CSV\u2026"), &PlotArea::ExportLapsAsCsv);
+    // The classic window has no menu bar: the lap files used last are offered here.
+    m_menu->addSeparator();
+    m_recentMenu = m_menu->addMenu(QStringLiteral("Open Recent"));
+    m_recentMenu->setObjectName(QStringLiteral("RecentLapFilesMenu"));
+    connect(m_menu, &QMenu::aboutToShow, this, &PlotArea::FillRecentMenu);
+}
+
+void PlotArea::FillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList files = m_host.RecentLapFiles();
+    m_recentMenu->setEnabled(!files.isEmpty());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QString shown = path;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        // &1 to &8: each entry has its key while the menu is open.
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(action, &QAction::triggered, this,
+                [this, path] { m_host.RunCommand([this, path] { m_host.OpenRecentLapFile(path); }); });
+    }
 }
 
 void PlotArea::Redraw()
@@ -116,8 +137,8 @@ std::optional<PlotArea::Reading> PlotArea::Read(QPoint position) const
     const Real lapTime = LapTime(state.TrackLength, speed);
     const QString text = QStringLiteral("Run %1, lap %2\nLap time: %3 s\nSpeed: %4 mph\nDriver: %5\nSetup: %6")
                              .arg(QString::number(hit->run), QString::number(hit->lap), FigureText(lapTime.Value()),
-                                  FigureText(speed.Value()), CaptionFromLatin1(lapData->Driver(hit->run).Str()),
-                                  CaptionFromLatin1(lapData->Setup(hit->run).Str()));
+                                  FigureText(speed.Value()), NameCaption(lapData->Driver(hit->run).Str()),
+                                  NameCaption(lapData->Setup(hit->run).Str()));
     return Reading{text, QPoint(hit->at.x, hit->at.y)};
 }
 
@@ -176,9 +197,7 @@ void PlotArea::SaveChartAs()
         return;
     const auto format = ImageFormatOf(*picked);
     if (!format) {
-        // Messages show single-byte text; a character beyond it shows as "?".
-        const QByteArray shown = FromLocal(*picked).toLatin1();
-        m_prompts.ShowMessage("Save Chart As", "The chart was not saved as \"" + shown.toStdString() +
+        m_prompts.ShowMessage("Save Chart As", "The chart was not saved as \"" + *picked +
                                                    "\": charts are saved as PNG (.png) or SVG (.svg) images.");
         return;
     }

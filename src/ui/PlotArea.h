@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -22,7 +23,8 @@ class Prompts;
 // pointer near a lap point of a visible run shows a tooltip with the run, lap, lap time, speed,
 // driver and setup (found with the charts' own placement, in either chart). Its context menu
 // copies the chart, saves it as PNG or SVG (the drawing of kestrion-cli chart) and exports every
-// lap as CSV (as kestrion-cli show --csv); files are written whole or not at all.
+// lap as CSV (as kestrion-cli show --csv), and offers the lap files opened or saved last; files are
+// written whole or not at all.
 class PlotArea : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +43,9 @@ public:
         virtual void DrawInto(QImage& image) = 0;
         // Runs a command at the event boundary, where an error ends it with the error report.
         virtual void RunCommand(const std::function<void()>& command) = 0;
+        // The lap files opened or saved last, newest first, and opening one of them.
+        virtual QStringList RecentLapFiles() const = 0;
+        virtual void OpenRecentLapFile(const QString& path) = 0;
     };
 
     PlotArea(Host& host, Prompts& prompts, QWidget* parent);
@@ -57,6 +62,8 @@ public:
     void CopyChart();
     void SaveChartAs();
     void ExportLapsAsCsv();
+    // Lists the recent lap files in the menu's "Open Recent".
+    void FillRecentMenu();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +84,7 @@ private:
     Prompts& m_prompts;
     QImage m_image;
     QMenu* m_menu = nullptr;
+    QMenu* m_recentMenu = nullptr;
     std::string m_lastPaintError;
 };
 

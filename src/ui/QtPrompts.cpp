@@ -46,13 +46,13 @@ QMessageBox::Icon ToIcon(Icon icon)
 
 void QtPrompts::ShowMessage(const std::string& title, const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, FromLatin1(title), FromLatin1(text), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, FromUtf8(title), FromUtf8(text), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
 Answer QtPrompts::Ask(const Question& question)
 {
-    QMessageBox box(ToIcon(question.icon), FromLatin1(question.title), FromLatin1(question.text), QMessageBox::NoButton,
+    QMessageBox box(ToIcon(question.icon), FromUtf8(question.title), FromUtf8(question.text), QMessageBox::NoButton,
                     m_parent);
     for (const Answer a : question.buttons)
         box.addButton(ToStandard(a));
@@ -80,9 +80,9 @@ std::optional<std::string> QtPrompts::PickFile(const FileDialogRequest& request)
 {
     QFileDialog dialog(m_parent);
     if (!request.title.empty())
-        dialog.setWindowTitle(FromLatin1(request.title));
-    dialog.setNameFilter(FromLatin1(request.filterDescription));
-    dialog.setDefaultSuffix(FromLatin1(request.defaultExtension));
+        dialog.setWindowTitle(FromUtf8(request.title));
+    dialog.setNameFilter(FromUtf8(request.filterDescription));
+    dialog.setDefaultSuffix(FromUtf8(request.defaultExtension));
     if (!request.initialFolder.empty())
         dialog.setDirectory(FromLocal(request.initialFolder));
     if (!request.fileName.empty())

@@ -4,19 +4,35 @@
 #include <QString>
 #include <string>
 
+#include "lapdata/Windows1252.h"
+
 namespace kestrion {
 
-// Names in the lap data and replays are single bytes as they stand: shown as Latin-1.
-inline QString FromLatin1(const std::string& bytes)
+// Names in the lap data and replays are Windows-1252 bytes: shown decoded, every byte included.
+inline QString FromName(const std::string& bytes)
 {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromStdString(Windows1252ToUtf8(bytes));
 }
 
 // A name from the record as a caption shows it: the text ends at the first zero byte (the driver
 // name of a replay is padded with them).
-inline QString CaptionFromLatin1(const std::string& bytes)
+inline QString NameCaption(const std::string& bytes)
 {
-    return FromLatin1(bytes.substr(0, bytes.find('\0')));
+    return QString::fromStdString(NameToUtf8(bytes));
+}
+
+// Text typed or picked by the user as a name to store: composed characters first (a file name can
+// carry an accent as a separate mark), then Windows-1252 with '?' for what it cannot hold, cut to
+// maxChars whole characters.
+inline std::string ToName(const QString& text, std::size_t maxChars)
+{
+    return Utf8ToWindows1252(text.normalized(QString::NormalizationForm_C).toStdString(), maxChars);
+}
+
+// Messages of the core are UTF-8 (names in them are decoded where they are put in).
+inline QString FromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
 }
 
 // Paths and system messages are in the locale's encoding (UTF-8 on current systems).

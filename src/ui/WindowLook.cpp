@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QShortcut>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +21,25 @@ void ApplyWindowLook(QWidget* window)
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+}
+
+void ApplyClassicPalette(QWidget* window)
+{
+    // Built from the face colour alone: black text, white bases, the bevel shades and the greyed
+    // text of disabled controls all follow from it.
+    QPalette palette{QColor(kClassicFace)};
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+    window->setPalette(palette);
+}
+
+void HideOnKeys(QWidget* window, std::initializer_list<QKeySequence> keys)
+{
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, window);
+        QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::hide);
+    }
 }
 
 void SetTextColor(QWidget* widget, const QColor& colour)

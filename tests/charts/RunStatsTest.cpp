@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ChartFixture.h"
+#include "charts/ChartDescription.h"
 #include "charts/RunStats.h"
 #include "lapdata/LapTime.h"
 
@@ -160,6 +162,38 @@ TEST(FormatFixed, RoundsToTheDecimalsAndUsesTheSeparator)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFixed(c.value, c.decimals, c.separator), c.text) << static_cast<double>(c.value);
+}
+
+}  // namespace
+}  // namespace kestrion
+
+namespace kestrion {
+namespace {
+
+// What a screen reader hears: the figures of the run statistics, names decoded, hidden runs and
+// runs without a lap that counts said as such.
+class ChartDescriptionOf : public RunStatsOf {};
+
+TEST_F(ChartDescriptionOf, StatesTrackViewAndEachRunsBestAndAverageLap)
+{
+    data->TrackName.Assign("K\xE9llo");
+    AddTimes({0, 30, 31, 32});
+    AddRun({120, 0}, std::string("Ren\xE9\0\0", 6), "\xD6l.STG");
+    AddTimes({50, 40});
+    data->Driver(1).Assign("Ann");
+    std::array<bool, kMaxRuns> hidden{};
+    hidden[2] = true;
+    EXPECT_EQ(DescribeChart(*data, state.TrackLength, "Lap speed", hidden),
+              "Lap speed chart of the track K\xC3\xA9llo, 3 runs. Run 1, Ann: best lap 2 in 30.000 s, average "
+              "31.000 s over 3 clean laps. Run 2, Ren\xC3\xA9, \xC3\x96l.STG: no laps. Run 3: hidden.");
+
+    hidden[2] = false;
+    EXPECT_NE(DescribeChart(*data, state.TrackLength, "Lap time", hidden)
+                  .find("Run 3: best lap 2 in 40.000 s, average 40.000 s over 1 clean lap."),
+              std::string::npos);
+
+    ClearLapData(*data);
+    EXPECT_EQ(DescribeChart(*data, state.TrackLength, "Lap time", hidden), "Lap time chart, no lap data.");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -136,6 +137,31 @@ TEST_F(CliLapFile, ImportAddsEveryReplayAsARunAndSaves)
               "{\"run\": 2, \"driver\": \"Bo\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000\\u0000"
               "\\u0000\\u0000\\u0000\\u0000\", \"setup\": \"FAST_QUALIFY\", \"speeds\": [108, 540, 108], "
               "\"times\": [33.33333333331393, 6.666666666664241, 33.33333333331393]}]}\n");
+}
+
+// Setup names are stored as Windows-1252, cut after 12 whole characters; a character that it
+// cannot hold is kept as '?'.
+TEST_F(CliLapFile, ImportStoresTheSetupNameInWindows1252)
+{
+    struct Case {
+        const char* setup;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"setups/\xC3\x96lk\xC3\xBChler.STG", "\xD6lk\xFChler.STG"},
+        {"\xC3\x96lk\xC3\xBChlerei.STG", "\xD6lk\xFChlerei.S"},
+        {"\xE2\x82\xAC\xC5\x81\xE6\x97\xA5.STG", "\x80??.STG"},
+    };
+    const std::string ann = WriteReplay("ann.RPL", "testoval", "Ann", {1, 2});
+    for (const auto& c : cases) {
+        const std::string lap = dir.File("s.LAP");
+        std::remove(lap.c_str());
+        const auto r = Cli({"--dir", dir.Path(), "import", "--into", lap, "--setup", c.setup, ann});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto expected = EmptyRecord();
+        AddRun(*expected, Padded("Ann"), c.stored, {1, 2});
+        EXPECT_EQ(dir.ReadBytes("s.LAP"), Image(*expected, 1)) << c.setup;
+    }
 }
 
 TEST_F(CliLapFile, ImportWithoutSetupKeepsTheRunsSetupEmpty)

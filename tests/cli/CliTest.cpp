@@ -94,6 +94,36 @@ TEST_F(CliShow, PrintsEveryRunWithExactSpeeds)
               "{\"run\": 2, \"driver\": \"Bo\", \"setup\": \"\", \"speeds\": [0]}]}\n");
 }
 
+// Names are Windows-1252: both forms decode them; the text form ends each at its first zero byte
+// and escapes control characters, the JSON keeps every byte.
+TEST_F(CliShow, NamesAreDecodedFromWindows1252)
+{
+    data->Status = 1;
+    data->TrackName.Assign("k\xE9ll");
+    data->RunCount = 2;
+    data->Driver(1).Assign(std::string("Ren\xE9\0\0old", 9));
+    data->Setup(1).Assign("\x80\x81\x9F\\\t.STG");
+    data->Driver(2).Assign(std::string("\0Hidden", 7));
+    data->Setup(2).Assign("\xD6lk\xFChler.STG");
+    Save("n.LAP");
+
+    const auto text = Cli({"show", dir.File("n.LAP")});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "Status: 1\nTrack: k\xC3\xA9ll\nRuns: 2\n"
+              "Run 1: driver \"Ren\xC3\xA9\", setup \"\xE2\x82\xAC\\x81\xC5\xB8\\x5C\\x09.STG\", 0 laps\n"
+              "Run 2: driver \"\", setup \"\xC3\x96lk\xC3\xBChler.STG\", 0 laps\n");
+
+    const auto json = Cli({"show", dir.File("n.LAP"), "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"status\": 1, \"track\": \"k\xC3\xA9ll\", \"runs\": ["
+              "{\"run\": 1, \"driver\": \"Ren\xC3\xA9\\u0000\\u0000old\", "
+              "\"setup\": \"\xE2\x82\xAC\xC2\x81\xC5\xB8\\\\\\u0009.STG\", \"speeds\": []}, "
+              "{\"run\": 2, \"driver\": \"\\u0000Hidden\", \"setup\": \"\xC3\x96lk\xC3\xBChler.STG\", "
+              "\"speeds\": []}]}\n");
+}
+
 // "testoval" has 5280 feet a lap: 540 and 108 mph give lap times known to the last bit.
 TEST_F(CliShow, LapTimesAndSpeedRangeWhenTheTrackIsInTheTable)
 {

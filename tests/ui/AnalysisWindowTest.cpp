@@ -72,7 +72,7 @@ TEST_F(AnalysisWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(ShowsNoRuns()) << "a new program holds no run";
 
-    // The main window stays usable; closing the statistics window only hides it.
+    // The main window stays usable; closing the analysis window only hides it.
     Open("s.LAP");
     EXPECT_EQ(Rows(), 3);
     Stats().close();
@@ -81,7 +81,7 @@ TEST_F(AnalysisWindowTest, TheStatsButtonShowsOneWindowThatIsNotModal)
     EXPECT_EQ(Rows(), 3);
     ExpectNoErrors();
 
-    // The program ends with the main window, so the statistics window goes with it.
+    // The program ends with the main window, so the analysis window goes with it.
     Main().close();
     EXPECT_FALSE(Main().isVisible());
     EXPECT_FALSE(Stats().isVisible());

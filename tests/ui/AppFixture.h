@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@ protected:
             programDir.Dir().Write("Directry.TXT", directoryText);
         if (helpText != nullptr)
             programDir.Dir().Write("README.TXT", helpText);
+        // Remembered settings are the test's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(programDir.Dir().File("config")));
         app = std::make_unique<Application>(&prompts);
     }
     MainWindow& Main() { return app->Main(); }

@@ -112,7 +112,7 @@ TEST_F(ChartTools, TheLapTimeChartsTooltipFollowsItsColumnsAndTheHideBoxes)
     EXPECT_EQ(ToolTipAt(0, 135), Tip(1, 2, "30.000", "120.000", "Ann", "LOOSE.STG"));
 }
 
-TEST_F(ChartTools, TheContextMenuOffersItsThreeCommands)
+TEST_F(ChartTools, TheContextMenuOffersItsCommandsAndTheRecentLapFiles)
 {
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(300, 200), Plot()->mapToGlobal(QPoint(300, 200)));
     QApplication::sendEvent(Plot(), &menu);
@@ -120,8 +120,9 @@ TEST_F(ChartTools, TheContextMenuOffersItsThreeCommands)
     QStringList texts;
     for (QAction* action : Menu()->actions())
         texts << action->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Copy Chart"), QString::fromUtf8("Save Chart As\u2026"),
-                                  QString::fromUtf8("Export Laps As CSV\u2026")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("Copy Chart"), QString::fromUtf8("Save Chart As\u2026"),
+                           QString::fromUtf8("Export Laps As CSV\u2026"), QString(), QStringLiteral("Open Recent")}));
     Menu()->hide();
 }
 

@@ -185,6 +185,159 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     EXPECT_EQ(programDir.Dir().ReadBytes("runs.LAP"), saved) << "No writes nothing";
 }
 
+// Names are Windows-1252 in the record: a picked setup name is stored so, cut after 12 whole
+// characters, and every caption shows names decoded.
+TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
+{
+    struct Case {
+        const char* name;
+        std::string picked;  // UTF-8, as the file dialog gives it
+        std::string stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"composed accents", "\xC3\x96lk\xC3\xBChler.STG", "\xD6lk\xFChler.STG",
+         QString::fromUtf8("\xC3\x96lk\xC3\xBChler.STG")},
+        {"accents as separate marks", "O\xCC\x88lku\xCC\x88hler.STG", "\xD6lk\xFChler.STG",
+         QString::fromUtf8("\xC3\x96lk\xC3\xBChler.STG")},
+        {"cut at the 12th character", "\xC3\x89t\xC3\xA9_sec_long.STG", "\xC9t\xE9_sec_long",
+         QString::fromUtf8("\xC3\x89t\xC3\xA9_sec_long")},
+        {"characters beyond Windows-1252", "\xE2\x82\xAC\xC5\x81.STG", "\x80?.STG",
+         QString::fromUtf8("\xE2\x82\xAC?.STG")},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        Import("a.RPL", programDir.Path() + "/setups/tst/" + c.picked);
+        ++run;
+        ASSERT_EQ(Data().RunCount, run) << c.name;
+        EXPECT_EQ(Data().Setup(run).Str(), c.stored) << c.name;
+        EXPECT_EQ(SetupLabel(run - 1)->text(), c.shown) << c.name;
+    }
+
+    // A driver and a track named with bytes of 0x80-0x9F and above: captions decode them, and the
+    // setup dialog opens in the track's folder as the file system names it (UTF-8).
+    programDir.Dir().Write("TrackDat.Dat", "k\xE9\x80 track\r\n1000\r\n5280\r\n");
+    WriteReplay("e.RPL", "k\xE9\x80", "Ren\xE9\x9C", SteadyLaps(2, 3));
+    prompts.QueueAnswer(Answer::No);  // the unsaved-data question of Open
+    prompts.QueueFile(std::nullopt);
+    Click(Button("OpenButton"));
+    ASSERT_EQ(Data().RunCount, 0);
+    Import("e.RPL", std::nullopt);
+    ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
+    EXPECT_EQ(DriverLabel(0)->text(), QString::fromUtf8("Ren\xC3\xA9\xC5\x93"));
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QString::fromUtf8("k\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(LastDialog().initialFolder, programDir.Path() + "/setups/k\xC3\xA9\xE2\x82\xAC");
+}
+
+// What an undo step must bring back: the record's bytes and the values beside it.
+struct Moment {
+    std::vector<std::uint8_t> image;
+    double maxSpeed, minLapTime, trackLength;
+    std::int32_t lapUnits;
+    bool operator==(const Moment&) const = default;
+};
+
+Moment Now(MainWindow& window)
+{
+    const ProgramState& s = window.State();
+    return {LapFileImage(*window.LapData()), s.MaxSpeed.ToDouble(), s.MinLapTime.ToDouble(), s.TrackLength.ToDouble(),
+            s.LapUnits};
+}
+
+void Undo(MainWindow& window)
+{
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void Redo(MainWindow& window)
+{
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+TEST_F(Commands, UndoAndRedoTakeImportsAndDeletionsBackAndForth)
+{
+    std::vector<Moment> moments{Now(Main())};
+    Import("a.RPL", File("setups/tst/LOOSE.STG"));
+    moments.push_back(Now(Main()));
+    Import("c.RPL", std::nullopt);
+    moments.push_back(Now(Main()));
+    // Deleting run 2 (the fastest) leaves the speed range; undo must not recompute it either.
+    Main().State().DeleteRunNo = 2;
+    prompts.QueueAnswer(Answer::Yes);
+    Click(Button("DeleteButton"));
+    Click(DialogButton("OkButton1"));
+    ASSERT_EQ(Data().RunCount, 1);
+    moments.push_back(Now(Main()));
+    ASSERT_NE(moments[1], moments[3]) << "the speed range stays from before the deletion";
+
+    for (int step = 3; step > 0; --step) {
+        Undo(Main());
+        EXPECT_EQ(Now(Main()), moments[step - 1]) << "undo to step " << step - 1;
+    }
+    EXPECT_EQ(Data().Status, kStatusEmpty);
+    EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("None")) << "the window shows the record undone";
+    Undo(Main());  // nothing more to undo
+    EXPECT_EQ(Now(Main()), moments[0]);
+    for (int step = 1; step <= 3; ++step) {
+        Redo(Main());
+        EXPECT_EQ(Now(Main()), moments[step]) << "redo to step " << step;
+    }
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    EXPECT_EQ(SetupLabel(0)->text(), QStringLiteral("LOOSE.STG"));
+    EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
+}
+
+TEST_F(Commands, UndoingBackToTheSavedStateMakesTheRecordCleanAgain)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Button("SaveExistingButton"));
+    ASSERT_EQ(Data().Status, kStatusSaved);
+    Import("b.RPL", std::nullopt);
+    Undo(Main());
+    EXPECT_EQ(Data().Status, kStatusSaved) << "back at the file as saved";
+    Undo(Main());
+    EXPECT_EQ(Data().Status, kStatusEmpty);
+    Redo(Main());
+    EXPECT_EQ(Data().Status, kStatusSaved);
+    Redo(Main());
+    EXPECT_EQ(Data().Status, kStatusChanged);
+    Undo(Main());
+    const std::size_t asked = Count(Kind::Question);
+    Main().close();
+    EXPECT_EQ(Count(Kind::Question), asked) << "closing asks nothing when back at the saved state";
+}
+
+TEST_F(Commands, OpenAndANewTrackClearTheHistory)
+{
+    Import("a.RPL", std::nullopt);
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Button("SaveExistingButton"));
+    prompts.QueueFile(File("runs.LAP"));
+    Click(Button("OpenButton"));
+    EXPECT_FALSE(Main().UndoStack().canUndo()) << "Open starts a new history";
+    Import("c.RPL", std::nullopt);
+    Undo(Main());
+    EXPECT_EQ(Data().Status, kStatusSaved) << "clean as opened";
+    EXPECT_EQ(Data().RunCount, 1);
+
+    // The record emptied by deleting its only run, then a replay of another track (2640 feet a lap).
+    Main().State().DeleteRunNo = 1;
+    prompts.QueueAnswer(Answer::Yes);
+    Click(Button("DeleteButton"));
+    Click(DialogButton("OkButton1"));
+    ASSERT_EQ(Data().Status, kStatusEmpty);
+    const Moment empty = Now(Main());
+    Import("other.RPL", std::nullopt);
+    ASSERT_EQ(Data().TrackName.Str(), "other");
+    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 2640.0);
+    Undo(Main());
+    EXPECT_EQ(Now(Main()), empty) << "the track constants of before the import come back";
+    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 5280.0);
+    EXPECT_FALSE(Main().UndoStack().canUndo()) << "the old track's history is gone";
+}
+
 TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
 {
     Import("a.RPL", File("setups/tst/LOOSE.STG"));

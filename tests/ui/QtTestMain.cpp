@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <cstdlib>
 
 int main(int argc, char* argv[])
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrion"));
     QApplication::setApplicationName(QStringLiteral("Kestrion"));
+    // Settings go to a folder of the test run, never to the user's own (fixtures give each test
+    // a folder of its own).
+    QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 #include <QShowEvent>
 #include <QTest>
 #include <QTextDocument>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +59,26 @@ TEST_F(HelpAndAbout, HelpShowsTheHelpTextReadOnlyAndWrapped)
     QTest::keyClick(helpText, Qt::Key_Delete);
     EXPECT_EQ(helpText->toPlainText(), before);
     EXPECT_TRUE(helpText->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// The help text shipped beside the program is read without sideways wrapping: every line of it
+// fits the text box's width.
+TEST_F(HelpAndAbout, ShippedHelpTextFitsTheHelpWindow)
+{
+    std::ifstream file(KESTRION_DATA_DIR "/README.TXT", std::ios::binary);
+    ASSERT_TRUE(file) << KESTRION_DATA_DIR "/README.TXT";
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Start("/s\r\n/r\r\n", text.c_str());
+    app->ShowMainWindow();
+    QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
+    auto* memo = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Help()));
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 50);
+    ASSERT_TRUE(memo->verticalScrollBar()->isVisible()) << "the width is measured beside the scroll bar";
+    const qreal room = memo->viewport()->width() - 2 * memo->document()->documentMargin();
+    for (const QString& line : lines)
+        EXPECT_LE(memo->fontMetrics().horizontalAdvance(line), room) << "wraps: " << line.toStdString();
 }
 
 TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
@@ -174,12 +196,56 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&DeleteDialog()));
     EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton1")) << "the focus starts on Cancel";
     QTest::keyClick(DialogButton("CancelButton1"), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1")) << "the run buttons take no focus";
+    EXPECT_EQ(QApplication::focusWidget(), RunButton(0)) << "the run buttons are reached by Tab";
+    QTest::keyClick(RunButton(0), Qt::Key_Space);
+    EXPECT_EQ(Main().State().DeleteRunNo, 1) << "Space picks the run";
+    // Like radio buttons: the arrow keys move the pick within the runs, Tab leaves them.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), RunButton(1));
+    EXPECT_EQ(Main().State().DeleteRunNo, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1"));
 
     Main().LapData()->RunCount = 0;
     OpenDialog();
     for (int n = 1; n <= 10; ++n)
         EXPECT_FALSE(RunButton(n - 1)->isEnabled()) << n;
+}
+
+// The picked run stays pressed until the pick is dropped, and the confirmation names it (names
+// decoded from the record's Windows-1252).
+TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
+{
+    Main().LapData()->Setup(3).Assign("\xD6lk\xFChler.STG");
+    Main().LapData()->Driver(3).Assign(std::string("Ren\xE9\0\0", 6));
+    OpenDialog();
+    const auto pressed = [this] {
+        std::vector<int> runs;
+        for (int n = 1; n <= 10; ++n)
+            if (RunButton(n - 1)->isChecked())
+                runs.push_back(n);
+        return runs;
+    };
+    EXPECT_EQ(pressed(), std::vector<int>{});
+    Pick(1);
+    Pick(3);
+    EXPECT_EQ(pressed(), std::vector<int>{3}) << "a later pick replaces the earlier one";
+
+    prompts.QueueAnswer(Answer::No);
+    Ok();
+    EXPECT_EQ(prompts.History().back().question.text,
+              "Confirm Delete Run \nRun 3, driver Ren\xC3\xA9, setup \xC3\x96lk\xC3\xBChler.STG");
+    EXPECT_EQ(pressed(), std::vector<int>{}) << "No drops the pick";
+
+    // Cancel keeps the pick, and the dialog shows it when opened again.
+    Pick(2);
+    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
+    OpenDialog();
+    EXPECT_EQ(pressed(), std::vector<int>{2});
+    prompts.QueueAnswer(Answer::Yes);
+    Ok();
+    EXPECT_EQ(pressed(), std::vector<int>{});
+    EXPECT_EQ(Main().LapData()->RunCount, 2);
 }
 
 TEST_F(DeletionDialog, YesDeletesThePickedRun)
@@ -190,7 +256,7 @@ TEST_F(DeletionDialog, YesDeletesThePickedRun)
     Ok();
     const auto& asked = prompts.History().back().question;
     EXPECT_EQ(asked.title, "Kestrion - Confirm Delete");
-    EXPECT_EQ(asked.text, "Confirm Delete Run ");
+    EXPECT_EQ(asked.text, "Confirm Delete Run \nRun 2, driver Driver 2, setup (none)");
     EXPECT_EQ(asked.buttons, (std::vector<Answer>{Answer::Yes, Answer::No, Answer::Cancel}));
     EXPECT_EQ(asked.defaultButton, Answer::No);
     EXPECT_EQ(asked.icon, Icon::None);

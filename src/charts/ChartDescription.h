@@ -1,0 +1,18 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "lapdata/LapData.h"
+#include "lapdata/Real.h"
+
+namespace kestrion {
+
+// Returns what a chart of the record shows, in words for a screen reader: the view, the track and,
+// for each run held, its driver and setup, best lap and clean average (run statistics), or that it
+// is hidden or has no lap that counts. Names are decoded to UTF-8. Throws ArithmeticError when a
+// lap time overflows, as the lap-time chart does.
+std::string DescribeChart(const TLapData& lapData, Real trackLength, const std::string& viewName,
+                          const std::array<bool, kMaxRuns>& hidden);
+
+}  // namespace kestrion

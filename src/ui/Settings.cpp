@@ -1,0 +1,65 @@
+#include "ui/Settings.h"
+
+#include <QSettings>
+#include <QSplitter>
+#include <QWidget>
+
+namespace kestrion {
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("RecentLapFiles");
+
+QString Key(const QString& group, const char* name)
+{
+    return group + QLatin1Char('/') + QLatin1String(name);
+}
+
+}  // namespace
+
+QStringList RecentLapFiles(const QSettings& settings)
+{
+    QStringList files = settings.value(kRecentKey).toStringList();
+    files.removeAll(QString());
+    files.removeDuplicates();
+    return files.mid(0, kMaxRecentFiles);
+}
+
+void AddRecentLapFile(QSettings& settings, const QString& path)
+{
+    QStringList files = RecentLapFiles(settings);
+    files.removeAll(path);
+    files.prepend(path);
+    settings.setValue(kRecentKey, files.mid(0, kMaxRecentFiles));
+}
+
+void RemoveRecentLapFile(QSettings& settings, const QString& path)
+{
+    QStringList files = RecentLapFiles(settings);
+    files.removeAll(path);
+    settings.setValue(kRecentKey, files);
+}
+
+void SaveWindowGeometry(QSettings& settings, const QString& group, const QWidget& window)
+{
+    settings.setValue(Key(group, "geometry"), window.saveGeometry());
+}
+
+bool RestoreWindowGeometry(const QSettings& settings, const QString& group, QWidget& window)
+{
+    const QByteArray saved = settings.value(Key(group, "geometry")).toByteArray();
+    return !saved.isEmpty() && window.restoreGeometry(saved);
+}
+
+void SaveSplitterState(QSettings& settings, const QString& group, const QSplitter& splitter)
+{
+    settings.setValue(Key(group, "splitter"), splitter.saveState());
+}
+
+bool RestoreSplitterState(const QSettings& settings, const QString& group, QSplitter& splitter)
+{
+    const QByteArray saved = settings.value(Key(group, "splitter")).toByteArray();
+    return !saved.isEmpty() && splitter.restoreState(saved);
+}
+
+}  // namespace kestrion
