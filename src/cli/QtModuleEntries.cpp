@@ -117,9 +117,12 @@ int AnalysisReportEntry(void* request, char* message, std::size_t size)
 }
 
 constexpr KestrionQtEntry kEntries[] = {
-    {kGuiBegin, GuiBegin},           {kGuiEnd, GuiEnd},
-    {kFaceColour, FaceColour},       {kChartPng, ChartPng},
-    {kAnalysisChart, AnalysisChartEntry}, {kAnalysisReport, AnalysisReportEntry},
+    {kGuiBegin, GuiBegin},
+    {kGuiEnd, GuiEnd},
+    {kFaceColour, FaceColour},
+    {kChartPng, ChartPng},
+    {kAnalysisChart, AnalysisChartEntry},
+    {kAnalysisReport, AnalysisReportEntry},
 };
 
 constexpr KestrionQtModule kModule = {kQtModuleAbi, static_cast<std::uint32_t>(std::size(kEntries)), kEntries};
