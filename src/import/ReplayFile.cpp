@@ -52,8 +52,8 @@ void ReplayFile::ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t c
 {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got =
-            ::pread(m_file.Descriptor(), buffer + done, count - done, static_cast<off_t>(offset) + done);
+        const ssize_t got = ::pread(m_file.Descriptor(), buffer + done, count - done,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

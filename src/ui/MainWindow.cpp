@@ -804,7 +804,7 @@ void MainWindow::OpenRecentLapFile(const QString& path)
 void MainWindow::CreateShortcuts()
 {
     // The platform's standard keys, and the usual ones where the platform has none.
-    const auto keys = [](QKeySequence::StandardKey standard, QKeySequence usual) {
+    const auto keys = [](QKeySequence::StandardKey standard, const QKeySequence& usual) {
         QList<QKeySequence> list = QKeySequence::keyBindings(standard);
         if (!list.contains(usual))
             list.append(usual);

@@ -75,7 +75,7 @@ void PlotArea::FillRecentMenu()
     const QStringList files = m_host.RecentLapFiles();
     m_recentMenu->setEnabled(!files.isEmpty());
     for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString path = files[i];
+        const QString& path = files[i];
         QString shown = path;
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         // &1 to &8: each entry has its key while the menu is open.
