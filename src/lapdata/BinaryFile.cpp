@@ -127,6 +127,9 @@ void BinaryFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count)
 
 void BinaryFile::Write(const void* buffer, std::size_t count)
 {
+    // Nothing to write may come with no buffer at all, which fwrite must not be given.
+    if (count == 0)
+        return;
     errno = 0;
     if (std::fwrite(buffer, 1, count, m_file) != count)
         Fail("write", errno);

@@ -289,8 +289,11 @@ TEST_F(CliReliability, ASaveFlushesTheFolderAfterTheRename)
         GTEST_SKIP() << "strace is missing or may not trace here, so the order of the system calls cannot be seen";
     ASSERT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")}).exitCode, 0);
     const auto r =
-        Shell("exec strace -y -e trace=rename,renameat,renameat2,fsync -o \"$1\" \"$0\" delete \"$2\" --run 1",
-              {dir.File("trace"), dir.File("a.LAP")});
+        // LeakSanitizer cannot run under ptrace: a sanitizer build is traced without its leak check.
+        Shell(
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" exec strace -y -e "
+            "trace=rename,renameat,renameat2,fsync -o \"$1\" \"$0\" delete \"$2\" --run 1",
+            {dir.File("trace"), dir.File("a.LAP")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string trace = dir.ReadText("trace");
     const auto rename = trace.find("rename");
