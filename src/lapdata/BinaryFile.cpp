@@ -14,20 +14,6 @@ namespace kestrion {
 namespace {
 
 // What a file that is not a regular one is, for the message that refuses it.
-const char* KindOfFile(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a named pipe (FIFO)";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISLNK(mode))
-        return "a symbolic link";
-    return "not a regular file";
-}
 
 }  // namespace
 
@@ -168,6 +154,21 @@ void BinaryFile::RefuseKind(const std::string& action, unsigned mode) const
 void RemoveFileQuietly(const std::string& path)
 {
     std::remove(path.c_str());
+}
+
+const char* KindOfFile(unsigned mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    return "not a regular file";
 }
 
 }  // namespace kestrion

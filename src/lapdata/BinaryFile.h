@@ -7,6 +7,9 @@
 
 namespace kestrion {
 
+// What a file of this st_mode is, in words ("a folder", "a named pipe (FIFO)", ...), for a refusal.
+const char* KindOfFile(unsigned mode);
+
 // A file opened for one command and closed by the destructor. Every failure throws IoError with a
 // text that names the file (by the description given at opening) and the system's reason.
 class BinaryFile {

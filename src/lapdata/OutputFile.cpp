@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
 #include "lapdata/FileLocks.h"
 #include "lapdata/SignalCleanup.h"
@@ -71,19 +72,6 @@ private:
     bool m_renamed = false;
     std::unique_ptr<RemoveOnSignal> m_onSignal;
 };
-
-const char* KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a named pipe (FIFO)";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "not a regular file";
-}
 
 // Flushes the folder's entries, so that the rename survives a power loss. File systems that cannot
 // flush a folder say so with EINVAL; their renames are as durable as they get.
@@ -171,7 +159,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
     if (replacing && S_ISDIR(existing.st_mode))
         throw failWith(EISDIR);
     if (replacing && !S_ISREG(existing.st_mode))
-        throw IoError(fail + shownTarget + ": it is " + KindOf(existing.st_mode) +
+        throw IoError(fail + shownTarget + ": it is " + KindOfFile(existing.st_mode) +
                       ", not a regular file, and is left as it is.");
     if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         throw IoError(fail + shownTarget + ": " + std::strerror(errno) +
