@@ -150,6 +150,12 @@ TEST(TwoSampleTPower, MatchesRsPowerTTest)
     EXPECT_NEAR(TwoSampleTPower(17, 1, 1), 0.8070367, 1e-6);
     EXPECT_NEAR(TwoSampleTPower(63, 0.5, 1), 0.7951683, 1e-6);
     EXPECT_NEAR(TwoSampleTPower(64, 0.5, 1), 0.8014596, 1e-6);
+    // Two laps per run, two degrees of freedom: T' = (Z + ncp) / sqrt(E) with E exponential, so
+    // the power is the integral over e of exp(-e) (Phi(-t sqrt(e) - ncp) + Phi(-t sqrt(e) + ncp)),
+    // t = 4.302652729749463; Simpson's rule on it gives these.
+    EXPECT_NEAR(TwoSampleTPower(2, 0.5, 1), 0.061507856556, 1e-10);
+    EXPECT_NEAR(TwoSampleTPower(2, 1, 1), 0.095201755498, 1e-10);
+    EXPECT_NEAR(TwoSampleTPower(2, 3, 1), 0.387400128526, 1e-10);
     // Far beyond the critical value the power is 1 without asking the noncentral t.
     EXPECT_EQ(TwoSampleTPower(2, 100, 1), 1);
     EXPECT_EQ(TwoSampleTPower(5000, 1, 1), 1);
