@@ -50,8 +50,9 @@ public:
         return true;
     }
 
-    // Closes the first lap, the stretch up to the first decrease; false past the limits.
-    bool Finish() { return !m_inLap || CloseLap(); }
+    // Closes the first lap, the stretch up to the first decrease, or, when the replay never
+    // decreases, sums its whole stretch and drops it; false past the limits.
+    bool Finish() { return CloseLap(); }
 
     // Lap speeds in driving order.
     std::vector<Real> Speeds() const { return {m_speeds.rbegin(), m_speeds.rend()}; }

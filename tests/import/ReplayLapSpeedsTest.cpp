@@ -180,14 +180,17 @@ TEST(ReplayLapSpeeds, UndecidedReadingsChangeNothing)
         const char* name;
         std::string track;
         bool diagnostics;
+        std::vector<std::uint32_t> positions = {1, 2, 3, 0, 1};
     };
     const Case cases[] = {
         {"TrackNotInTheTable", "dover", false},
         {"ArithmeticFails", "hugelap", false},
+        // Two passes compute the samples of a replay that never closes a lap, and fail on them.
+        {"ArithmeticFailsWithoutALap", "hugelap", false, {0, 100}},
         {"Diagnostics", "testoval", true},
     };
     for (const auto& c : cases) {
-        ImportDir onePass(Replay(c.track, {1, 2, 3, 0, 1}));
+        ImportDir onePass(Replay(c.track, c.positions));
         onePass.state.DiagnosticsOn = c.diagnostics;
         onePass.state.LapUnits = 4242;
         EXPECT_EQ(onePass.OnePass(), ReplaySpeedsOutcome::NeedsTwoPasses) << c.name;
