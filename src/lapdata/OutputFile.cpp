@@ -85,10 +85,24 @@ int SyncFolder(const std::string& folder)
     return result;
 }
 
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// ".kestrion-PID-N.saving", and ".NAME.writing-PID-N" as earlier versions named the file of a save.
 bool IsSaveFileName(std::string_view name)
 {
-    return name.size() > kTempPrefix.size() + kTempSuffix.size() && name.substr(0, kTempPrefix.size()) == kTempPrefix &&
-           name.substr(name.size() - kTempSuffix.size()) == kTempSuffix;
+    if (name.size() > kTempPrefix.size() + kTempSuffix.size() && name.substr(0, kTempPrefix.size()) == kTempPrefix &&
+        name.substr(name.size() - kTempSuffix.size()) == kTempSuffix)
+        return true;
+    constexpr std::string_view kEarlierMark = ".writing-";
+    const std::size_t mark = name.rfind(kEarlierMark);
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark < 2)
+        return false;
+    const std::string_view numbers = name.substr(mark + kEarlierMark.size());
+    const std::size_t dash = numbers.find('-');
+    return dash != std::string_view::npos && AllDigits(numbers.substr(0, dash)) && AllDigits(numbers.substr(dash + 1));
 }
 
 }  // namespace

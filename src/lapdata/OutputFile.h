@@ -17,7 +17,7 @@ std::string WhereFileLies(const std::string& path);
 // that is not a regular file (a device, a FIFO, a folder) and a file that the user may not write;
 // the temporary file is removed on every failure and when a signal ends the program. Temporary
 // files are named ".kestrion-PID-N.saving"; ones that no running save holds are removed by the
-// next save into the folder.
+// next save into the folder, and so are the ".NAME.writing-PID-N" files of earlier versions.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& what = "the file");
 
 // What tells whether a file was replaced or changed: which file the name leads to, its size and

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -126,6 +127,7 @@ protected:
             if (name[0] == '.')
                 names.push_back(name);
         }
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -171,12 +173,14 @@ TEST_F(AtomicWrite, KeepsTheModeAndRemovesOnlyStaleSaveFiles)
 {
     dir.Write("a.LAP", "old");
     fs::permissions(dir.File("a.LAP"), fs::perms(0640));
-    // A leftover of a killed save, and one that a running save holds.
-    dir.Write(".kestrion-1-0.saving", "stale");
-    dir.Write(".kestrion-2-0.saving", "held");
+    // Leftovers of killed saves (an earlier version's name among them), one that a running save
+    // holds, and hidden files of the user's that only look alike.
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(dir.File(".kestrion-1-0.saving"), old);
-    fs::last_write_time(dir.File(".kestrion-2-0.saving"), old);
+    for (const char* name : {".kestrion-1-0.saving", ".kestrion-2-0.saving", ".a.LAP.writing-4242-0",
+                             ".notes.writing-draft", ".writing-1-2", ".kestrion-.sav"}) {
+        dir.Write(name, "left");
+        fs::last_write_time(dir.File(name), old);
+    }
     const int held = ::open(dir.File(".kestrion-2-0.saving").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
@@ -184,7 +188,8 @@ TEST_F(AtomicWrite, KeepsTheModeAndRemovesOnlyStaleSaveFiles)
     ::close(held);
     EXPECT_EQ(dir.ReadText("a.LAP"), "new");
     EXPECT_EQ(fs::status(dir.File("a.LAP")).permissions(), fs::perms(0640));
-    EXPECT_EQ(Hidden(), std::vector<std::string>{".kestrion-2-0.saving"});
+    EXPECT_EQ(Hidden(), (std::vector<std::string>{".kestrion-.sav", ".kestrion-2-0.saving", ".notes.writing-draft",
+                                                  ".writing-1-2"}));
 }
 
 // Runs f in a child process as the unprivileged user "nobody" and returns the text of its IoError.
