@@ -5,6 +5,7 @@
 #include <charconv>
 #include <memory>
 
+#include "import/ImportMessages.h"
 #include "import/ReplayFile.h"
 #include "lapdata/BinaryFile.h"
 
@@ -53,7 +54,8 @@ bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackNa
     ReplayTrackName = replay.TrackName();
 
     if (LapData.Status != kStatusEmpty && !ReplayTrackName.SameAs(LapData.TrackName)) {
-        prompts.ShowMessage("Track Mis-match", "Replay Track Does Not Match Lap Data Track !");
+        prompts.ShowMessage("Track Mis-match",
+                            TrackMismatchText(ReplayFileName, ReplayTrackName.View(), LapData.TrackName.View()));
         work.Close();
         if (trace)
             trace->Close();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "import/ImportMessages.h"
 #include "import/LapSpeeds.h"
 #include "import/ReadReplay.h"
 #include "import/ReplayFile.h"
@@ -101,7 +102,8 @@ ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, Short
     ReplayDriverName = replay.DriverName();
     ReplayTrackName = replay.TrackName();
     if (LapData.Status != kStatusEmpty && !ReplayTrackName.SameAs(LapData.TrackName)) {
-        prompts.ShowMessage("Track Mis-match", "Replay Track Does Not Match Lap Data Track !");
+        prompts.ShowMessage("Track Mis-match",
+                            TrackMismatchText(ReplayFileName, ReplayTrackName.View(), LapData.TrackName.View()));
         return ReplaySpeedsOutcome::Refused;
     }
 

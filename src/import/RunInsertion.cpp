@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "import/ImportMessages.h"
 #include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapTime.h"
@@ -91,7 +92,7 @@ void AddRunFromSpeeds(const ShortString<8>& trackName, TLapData& lapData, const 
     lapData.TrackName.Assign(trackName.View());
 
     if (lapData.RunCount >= kMaxRuns) {
-        prompts.ShowMessage("Data File Full", "This Lap Data File is Full !");
+        prompts.ShowMessage("Data File Full", DataFileFullText(state.ReplayFileName));
         runAdded = false;
         speeds.Close();
         trace.Close();

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "import/ImportMessages.h"
 #include "import/Refusal.h"
 #include "import/TextItems.h"
 #include "lapdata/Errors.h"
-#include "lapdata/Windows1252.h"
 
 namespace kestrion {
 
@@ -18,12 +18,6 @@ struct EntryPlace {
     std::size_t nameLine;
 };
 
-// Track names and the table's own text are Windows-1252; messages are UTF-8.
-std::string QuotedName(std::string_view bytes)
-{
-    return Quoted(Windows1252ToUtf8(bytes));
-}
-
 // The first item after the name line (or after the previous number's line), or a FormatError
 // when the table ends first.
 TextItem RequireItem(TextLines& lines, const EntryPlace& at, const char* what)
@@ -32,22 +26,23 @@ TextItem RequireItem(TextLines& lines, const EntryPlace& at, const char* what)
         return *item;
     throw FormatError("The track table " + Quoted(at.tablePath) + " ends after line " +
                       std::to_string(lines.LineNumber()) + " without the " + what + " of the entry for " +
-                      QuotedName(at.trackName) + " on line " + std::to_string(at.nameLine) + '.');
+                      QuotedTrackName(at.trackName) + " on line " + std::to_string(at.nameLine) + '.');
 }
 
 [[noreturn]] void Unreadable(const EntryPlace& at, const TextItem& item, const char* what)
 {
-    throw FormatError("The track table " + Quoted(at.tablePath) + " has " + QuotedName(item.text) + " on line " +
+    throw FormatError("The track table " + Quoted(at.tablePath) + " has " + QuotedTrackName(item.text) + " on line " +
                       std::to_string(item.line) + " where the " + what + " of the entry for " +
-                      QuotedName(at.trackName) + " should stand.");
+                      QuotedTrackName(at.trackName) + " should stand.");
 }
 
 [[noreturn]] void NotPositive(const EntryPlace& at, const TextItem& item, const char* what, bool tooSmall = false)
 {
-    throw FormatError(
-        "The track table " + Quoted(at.tablePath) + " has the " + what + " " + QuotedName(item.text) + " on line " +
-        std::to_string(item.line) + " for " + QuotedName(at.trackName) + ": it must be greater than 0" +
-        (tooSmall ? " and is too small to be held as a 6-byte Real." : ".") + " Correct the entry in the table.");
+    throw FormatError("The track table " + Quoted(at.tablePath) + " has the " + what + " " +
+                      QuotedTrackName(item.text) + " on line " + std::to_string(item.line) + " for " +
+                      QuotedTrackName(at.trackName) + ": it must be greater than 0" +
+                      (tooSmall ? " and is too small to be held as a 6-byte Real." : ".") +
+                      " Correct the entry in the table.");
 }
 
 // The length stored as a Real; a value too large for one is an error of the table, named as such.
@@ -56,9 +51,9 @@ Real StoredLength(Extended length, const EntryPlace& at, const TextItem& item)
     try {
         return Real::FromExtended(length);
     } catch (const ArithmeticError& e) {
-        throw FormatError("The track table " + Quoted(at.tablePath) + " has the track length " + QuotedName(item.text) +
-                          " on line " + std::to_string(item.line) + " for " + QuotedName(at.trackName) +
-                          ", which cannot be held: " + e.what());
+        throw FormatError("The track table " + Quoted(at.tablePath) + " has the track length " +
+                          QuotedTrackName(item.text) + " on line " + std::to_string(item.line) + " for " +
+                          QuotedTrackName(at.trackName) + ", which cannot be held: " + e.what());
     }
 }
 
@@ -95,7 +90,7 @@ TrackConstants FindTrackConstants(std::string_view tableText, std::string_view t
         if (line->find(trackName) != std::string_view::npos)
             return ReadEntry(lines, EntryPlace{tablePath, trackName, lines.LineNumber()});
     }
-    throw Refusal("The track " + QuotedName(trackName) + " is not listed in the track table " + Quoted(tablePath) +
+    throw Refusal("The track " + QuotedTrackName(trackName) + " is not listed in the track table " + Quoted(tablePath) +
                   '.');
 }
 

@@ -200,8 +200,11 @@ TEST_F(CliLapFile, RefusedImportsChangeNothing)
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"TrackMismatch", oneRun.get(), {other}, {"Track Mis-match: Replay Track Does Not Match Lap Data Track !"}},
-        {"FullRecord", full.get(), {ok}, {"Data File Full: This Lap Data File is Full !"}},
+        {"TrackMismatch",
+         oneRun.get(),
+         {other},
+         {"Track Mis-match: Replay Track Does Not Match Lap Data Track !\n", other, "\"otherova\""}},
+        {"FullRecord", full.get(), {ok}, {"Data File Full: This Lap Data File is Full !\n", ok}},
         {"TrackNotInTable", nullptr, {nowhere}, {"\"nowhere\"", "TrackDat.Dat"}},
         {"LaterReplayRefused", oneRun.get(), {ok, ok, other}, {"Replay Track Does Not Match", other}},
         {"LapFileTrackNotInTable", unlisted.get(), {ok}, {"\"gone\"", "TrackDat.Dat"}},

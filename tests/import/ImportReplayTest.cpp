@@ -204,7 +204,11 @@ TEST_F(ImportReplayTest, ReplayOfAnotherTrackChangesNothing)
     EXPECT_EQ(state.LapUnits, 4242) << "the track table is not read";
     EXPECT_EQ(state.MaxSpeed, R(1));
     EXPECT_EQ(prompts.Messages(),
-              std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track !"});
+              std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track "
+                                       "!\nThe replay \"" +
+                                       dir.File("run.RPL") +
+                                       "\" was driven at \"atlanta\", the lap data holds runs of "
+                                       "\"testoval\"; nothing was changed."});
     EXPECT_TRUE(dir.ReadBytes("replytmp.dat").empty()) << "the position work file stays, empty";
     EXPECT_FALSE(dir.Exists("speed.dat"));
 }
@@ -243,7 +247,8 @@ TEST_F(ImportReplayTest, FullRecordKeepsStatusAndRange)
     expected->Status = kStatusSaved;
     EXPECT_EQ(LapFileImage(*lapData), LapFileImage(*expected));
     EXPECT_EQ(state.MaxSpeed, R(1)) << "the range is not recomputed";
-    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Data File Full: This Lap Data File is Full !"});
+    EXPECT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Messages().front().rfind("Data File Full: This Lap Data File is Full !\n", 0), 0u);
     EXPECT_TRUE(dir.Exists("speed.dat"));
     EXPECT_FALSE(dir.Exists("replytmp.dat"));
 }

@@ -206,7 +206,10 @@ TEST(ReplayLapSpeeds, ReplayOfAnotherTrackIsRefusedWithAnEmptyWorkFile)
     onePass.lapData->TrackName.Assign("testoval");
     EXPECT_EQ(onePass.OnePass(), ReplaySpeedsOutcome::Refused);
     EXPECT_EQ(onePass.prompts.Messages(),
-              std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track !"});
+              std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track !\nThe replay \"" +
+                                       onePass.dir.File("run.RPL") +
+                                       "\" was driven at \"atlanta\", the lap data holds runs of \"testoval\"; "
+                                       "nothing was changed."});
     EXPECT_TRUE(onePass.dir.ReadBytes("replytmp.dat").empty());
     EXPECT_FALSE(onePass.dir.Exists("speed.dat"));
 }

@@ -148,8 +148,12 @@ TEST_F(ReplayReader, TrackCheckComparesWithTheLoadedRecord)
             EXPECT_TRUE(prompts.Messages().empty());
             EXPECT_EQ(WorkEntries().size(), 2u);
         } else {
-            EXPECT_EQ(prompts.Messages(),
-                      std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track !"});
+            EXPECT_EQ(
+                prompts.Messages(),
+                std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track !\n"
+                                         "The replay \"" +
+                                         dir.File("run.RPL") + "\" was driven at \"" + c.replay +
+                                         "\", the lap data holds runs of \"" + c.loaded + "\"; nothing was changed."});
             EXPECT_TRUE(dir.ReadBytes("replytmp.dat").empty()) << "a refused replay leaves an empty work file";
         }
     }

@@ -119,7 +119,9 @@ TEST_F(RunInsertion, FullRecordRefusesAndKeepsTheSpeedFile)
     track.Assign("dover");
 
     EXPECT_FALSE(Add());
-    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Data File Full: This Lap Data File is Full !"});
+    EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Data File Full: This Lap Data File is Full !\nThe lap data "
+                                                           "holds 10 runs, the most one lap file can; delete a run, or "
+                                                           "start a new lap file."});
     EXPECT_TRUE(dir.Exists("speed.dat"));
     EXPECT_EQ(lapData->TrackName.Str(), "dover") << "the track name is copied before the check";
     lapData->TrackName.Assign("atlanta");

@@ -343,7 +343,12 @@ TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
     Import("a.RPL", File("setups/tst/LOOSE.STG"));
     prompts.QueueFile(File("other.RPL"));
     Click(Button("ProcessReplayButton"));
-    EXPECT_EQ(prompts.Messages().back(), "Track Mis-match: Replay Track Does Not Match Lap Data Track !");
+    const std::string message = prompts.Messages().back();
+    EXPECT_EQ(message.rfind("Track Mis-match: Replay Track Does Not Match Lap Data Track !\nThe replay \"" +
+                                File("other.RPL") + "\"",
+                            0),
+              0u)
+        << message;
     EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), QStringLiteral("tst"));
     EXPECT_EQ(Count(Kind::FileDialog), 3u) << "no setup dialog after a refusal";
     EXPECT_EQ(Data().RunCount, 1);
