@@ -184,6 +184,7 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
         m_xAxis = nullptr;
         m_yAxis = nullptr;
         m_runAxis = nullptr;
+        m_lapAxis = nullptr;
     }
     if (content && m_xAxis == nullptr) {
         if (runs) {
@@ -191,7 +192,9 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
             m_runAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
             m_xAxis = m_runAxis;
         } else {
-            m_xAxis = new QValueAxis(this);
+            m_lapAxis = new QCategoryAxis(this);
+            m_lapAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            m_xAxis = m_lapAxis;
         }
         m_yAxis = new QValueAxis(this);
         addAxis(m_xAxis, Qt::AlignBottom);
@@ -494,13 +497,31 @@ void AnalysisChart::UpdateTicks()
         return;
     const AxisRange x = XRange();
     const AxisRange y = YRange();
-    if (m_model.view != AnalysisView::Distribution) {
-        // Whole laps only, as many as fit.
+    if (m_lapAxis != nullptr) {
+        // Whole laps only, as many as fit, and none past the last lap: right of it stand the bars
+        // of the delta's intervals, under one label of their own.
         const int maxTicks = std::clamp(static_cast<int>(plotArea().width() / 45), 2, 20);
-        m_xAxis->setTickType(QValueAxis::TicksDynamic);
-        m_xAxis->setTickAnchor(0);
-        m_xAxis->setTickInterval(LapTickStep(x.max - x.min, maxTicks));
-        m_xAxis->setLabelFormat(QStringLiteral("%.0f"));
+        const int step = LapTickStep(x.max - x.min, maxTicks);
+        double lastLap = 0;
+        double barsLow = 0;
+        double barsHigh = 0;
+        for (const ModelSeries& s : m_model.series) {
+            if (!s.points.empty())
+                lastLap = std::max(lastLap, s.points.back().lap);
+            if (s.band) {
+                barsLow = barsLow == 0 ? s.bandX : std::min(barsLow, s.bandX);
+                barsHigh = std::max(barsHigh, s.bandX);
+            }
+        }
+        for (const QString& label : m_lapAxis->categoriesLabels())
+            m_lapAxis->remove(label);
+        m_lapAxis->setStartValue(x.min - step);
+        const double firstTick = std::max(1.0, std::ceil(x.min / step) * step);
+        for (double lap = firstTick; lap <= std::min(x.max, lastLap); lap += step)
+            m_lapAxis->append(QString::number(lap), lap);
+        const double bars = (barsLow + barsHigh) / 2;
+        if (barsHigh > 0 && bars > x.min && bars < x.max)
+            m_lapAxis->append(tr("95%"), bars);
     }
     const int maxTicks = std::clamp(static_cast<int>(plotArea().height() / 40), 2, 12);
     const double step = NiceStep(y.max - y.min, maxTicks);

@@ -92,7 +92,8 @@ private:
     ChartLook m_look;
     QValueAxis* m_xAxis = nullptr;
     QValueAxis* m_yAxis = nullptr;
-    QCategoryAxis* m_runAxis = nullptr;
+    QCategoryAxis* m_runAxis = nullptr;  // the x axis of the distribution: one label a run
+    QCategoryAxis* m_lapAxis = nullptr;  // the x axis of the other views: labels at laps that exist
     BoxItem* m_boxItem = nullptr;
     bool m_zoomed = false;
     bool m_applying = false;

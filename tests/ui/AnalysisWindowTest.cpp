@@ -1,5 +1,6 @@
 #include <QAbstractSeries>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -307,6 +308,38 @@ TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheAxesFitEveryLap)
     const AxisRange x = Chart().XRange();
     EXPECT_DOUBLE_EQ(x.min, 1.5);
     EXPECT_DOUBLE_EQ(x.max, 6.5);
+}
+
+// The lap axis labels laps that exist; the delta's interval bars, right of the last lap, stand
+// under a label of their own, not under a lap number that no run has.
+TEST_F(AnalysisChartTest, TheLapAxisLabelsOnlyLapsAndTheIntervalBars)
+{
+    const auto labels = [&] {
+        std::vector<std::string> out;
+        if (auto* axis = qobject_cast<QCategoryAxis*>(Chart().axes(Qt::Horizontal).value(0))) {
+            for (const QString& label : axis->categoriesLabels())
+                out.push_back(label.toStdString());
+        }
+        return out;
+    };
+    using Labels = std::vector<std::string>;
+    const struct {
+        AnalysisView view;
+        Labels labels;
+    } cases[] = {
+        {AnalysisView::Time, {"2", "3", "4", "5", "6"}},
+        {AnalysisView::Delta, {"2", "3", "4", "5", "6", "95%"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(AnalysisViewName(c.view));
+        ChooseView(c.view);
+        EXPECT_EQ(labels(), c.labels);
+        // Zoomed in, only the laps in sight keep their labels.
+        Chart().SetRanges({2.5, 4.5}, Chart().YRange());
+        EXPECT_EQ(labels(), (Labels{"3", "4"}));
+        Chart().ResetZoom();
+        EXPECT_EQ(labels(), c.labels);
+    }
 }
 
 TEST_F(AnalysisChartTest, HideBoxesLeaveARunOutOfTheChartButNotOutOfTheTable)
