@@ -29,7 +29,10 @@ AnalysisChartView::AnalysisChartView(QWidget* parent)
       m_menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("AnalysisChartView"));
+    // The view starts with a chart of its own, which it gives up, not deletes, for ours.
+    QChart* const initial = chart();
     setChart(m_chart);
+    delete initial;
     setRenderHint(QPainter::Antialiasing);
     // Zooming is ours: Qt's own rubber band would zoom out on a right click.
     setRubberBand(QChartView::NoRubberBand);

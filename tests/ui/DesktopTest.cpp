@@ -225,10 +225,6 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
 
 TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "LeakSanitizer reports Qt Charts objects left by a program ended and started again in one "
-                    "process; the settings round trip runs in the other builds";
-#endif
     FillRecord(*Main().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     AnalysisWindow& analysis = Main().Analysis();
