@@ -283,6 +283,10 @@ void AnalysisWindow::showEvent(QShowEvent* event)
             resize(1400, 900);
             PlaceCompanionWindow(*this, m_main, m_main.ButtonsBottom());
         }
+        // The chart is what the window is for: it gets three fifths of the height, the table (room
+        // for ten runs) the rest, until the user moves the divider.
+        if (!m_splitRestored)
+            Splitter->setSizes({3000, 2000});
     }
     QWidget::showEvent(event);
 }
@@ -310,7 +314,7 @@ void AnalysisWindow::SaveSettings() const
 void AnalysisWindow::RestoreSettings()
 {
     const QSettings settings;
-    RestoreSplitterState(settings, kSettingsGroup, *Splitter);
+    m_splitRestored = RestoreSplitterState(settings, kSettingsGroup, *Splitter);
     m_filling = true;
     ChooseData(ViewChoice, settings.value(SettingsKey("view")));
     ChooseData(UnitsChoice, settings.value(SettingsKey("units")));

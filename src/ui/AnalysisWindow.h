@@ -92,6 +92,7 @@ private:
     // A reference run remembered from the last session, chosen once the record has runs.
     std::optional<int> m_restoredReference;
     bool m_sized = false;
+    bool m_splitRestored = false;  // the user's split of chart and table came from the settings
     bool m_filling = false;
 };
 

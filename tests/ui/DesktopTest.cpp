@@ -257,6 +257,21 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
     EXPECT_FALSE(QSettings().childGroups().contains(QStringLiteral("MainWindow")));
 }
 
+TEST_F(Desktop, TheAnalysisWindowFirstOpensWithMostOfItsHeightForTheChart)
+{
+    FillRecord(*Main().LapData());
+    QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
+    AnalysisWindow& analysis = Main().Analysis();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&analysis));
+    const QList<int> sizes = analysis.Splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]), 0.6, 0.02) << sizes[0] << " / " << sizes[1];
+    // Grown, the window gives the chart the larger share of what it gains.
+    analysis.resize(analysis.width(), analysis.height() + 200);
+    QApplication::processEvents();
+    EXPECT_GT(analysis.Splitter->sizes()[0] - sizes[0], analysis.Splitter->sizes()[1] - sizes[1]);
+}
+
 TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
 {
     for (QWidget* window : {static_cast<QWidget*>(&Main()), static_cast<QWidget*>(&app->DeleteDialog()),
