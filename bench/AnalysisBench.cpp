@@ -53,10 +53,15 @@ struct Fixture {
     QImage image;
 };
 
+// Made at the first benchmark and destroyed in main, while the QApplication still stands: its
+// widgets must not outlive it.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& Shared()
 {
-    static Fixture fixture;
-    return fixture;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 void ChangeOfView(benchmark::State& bench)
@@ -101,5 +106,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }
