@@ -64,6 +64,14 @@ Fixture& Shared()
     return *g_fixture;
 }
 
+// Qt Charts deletes the drawing items of a removed series later, from the event loop, which the
+// window runs after every change; here it is done at once, so that they neither pile up in the
+// scene nor go unmeasured.
+void DeleteRemovedItems()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void ChangeOfView(benchmark::State& bench)
 {
     Fixture& f = Shared();
@@ -75,9 +83,11 @@ void ChangeOfView(benchmark::State& bench)
         bench.PauseTiming();
         f.view->Chart().SetModel(f.Model(from), look);
         f.Paint();
+        DeleteRemovedItems();
         bench.ResumeTiming();
         f.view->Chart().SetModel(f.Model(to), look);
         f.Paint();
+        DeleteRemovedItems();
     }
     bench.SetLabel(AnalysisViewName(to));
 }
@@ -88,6 +98,7 @@ void Redraw(benchmark::State& bench)
     const auto shown = static_cast<AnalysisView>(bench.range(0));
     f.view->Chart().SetModel(f.Model(shown), ChartLook{});
     f.Paint();
+    DeleteRemovedItems();
     for (auto _ : bench)
         f.Paint();
     bench.SetLabel(AnalysisViewName(shown));
