@@ -78,38 +78,58 @@ ChartLook ChartLookFor(const QPalette& palette)
     return look;
 }
 
-// The boxes of the distribution, painted over the plot area in the axes' current ranges.
-class AnalysisChart::BoxItem : public QGraphicsItem {
+// What is painted over the plot area in the axes' current ranges rather than built from series,
+// which would cost more to make on every change: the boxes of the distribution, and the delta's
+// 95% intervals (a faint band across each run's laps under the lines, and a bar with the
+// difference right of the laps over them).
+class AnalysisChart::PaintedLayer : public QGraphicsItem {
 public:
-    explicit BoxItem(AnalysisChart& chart) : QGraphicsItem(&chart), m_chart(chart) { setZValue(5); }
+    enum class Place { UnderSeries, OverSeries };
+    // Qt Charts draws its series at z 4, over the grid and axes (2 and 3), under the legend (5).
+    PaintedLayer(AnalysisChart& chart, Place place) : QGraphicsItem(&chart), m_chart(chart), m_place(place)
+    {
+        setZValue(place == Place::UnderSeries ? 3.5 : 4.5);
+    }
 
     QRectF boundingRect() const override { return m_chart.plotArea(); }
     void Geometry() { prepareGeometryChange(); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
-        const AnalysisModel& model = m_chart.Model();
-        if (model.view != AnalysisView::Distribution)
+        const AnalysisView view = m_chart.Model().view;
+        if (view != AnalysisView::Distribution && view != AnalysisView::Delta)
             return;
         painter->save();
         painter->setClipRect(m_chart.plotArea());
         painter->setRenderHint(QPainter::Antialiasing);
+        if (view == AnalysisView::Distribution && m_place == Place::OverSeries)
+            PaintBoxes(painter);
+        else if (view == AnalysisView::Delta)
+            PaintIntervals(painter);
+        painter->restore();
+    }
+
+private:
+    QPointF At(qreal x, qreal y) const { return m_chart.PositionOf({x, y}); }
+
+    void PaintBoxes(QPainter* painter) const
+    {
+        const AnalysisModel& model = m_chart.Model();
         for (std::size_t i = 0; i < model.boxes.size(); ++i) {
             const ModelBox& box = model.boxes[i];
             if (!box.visible)
                 continue;
             const qreal x = static_cast<qreal>(i);
-            const auto at = [&](qreal vx, qreal vy) { return m_chart.PositionOf({vx, vy}); };
             const QColor colour = ToQColor(box.colour);
             const std::optional<QColor> outline = OutlineOf(box.colour, m_chart.Look());
             const QColor edge = outline.value_or(colour.darker(130));
-            const QPointF q1Left = at(x - kBoxHalfWidth, box.q1);
-            const QPointF q3Right = at(x + kBoxHalfWidth, box.q3);
+            const QPointF q1Left = At(x - kBoxHalfWidth, box.q1);
+            const QPointF q3Right = At(x + kBoxHalfWidth, box.q3);
             // Whiskers from the box's edge to the last lap inside the fences, where they are.
             painter->setPen(QPen(edge, 1.5));
             for (const auto& [from, to] : {std::pair{box.q1, box.whiskerLow}, std::pair{box.q3, box.whiskerHigh}}) {
-                painter->drawLine(at(x, from), at(x, to));
-                painter->drawLine(at(x - kBoxHalfWidth / 2, to), at(x + kBoxHalfWidth / 2, to));
+                painter->drawLine(At(x, from), At(x, to));
+                painter->drawLine(At(x - kBoxHalfWidth / 2, to), At(x + kBoxHalfWidth / 2, to));
             }
             QColor fill = colour;
             fill.setAlpha(150);
@@ -118,13 +138,44 @@ public:
             painter->drawRect(QRectF(q1Left, q3Right).normalized());
             // The median in the text colour, which stands out from every run colour's fill.
             painter->setPen(QPen(m_chart.Look().text, 2.5));
-            painter->drawLine(at(x - kBoxHalfWidth, box.median), at(x + kBoxHalfWidth, box.median));
+            painter->drawLine(At(x - kBoxHalfWidth, box.median), At(x + kBoxHalfWidth, box.median));
         }
-        painter->restore();
     }
 
-private:
+    void PaintIntervals(QPainter* painter) const
+    {
+        for (const ModelSeries& s : m_chart.Model().series) {
+            if (!s.band || !s.visible || s.points.empty())
+                continue;
+            const auto [low, high] = *s.band;
+            const QColor colour = ToQColor(s.colour);
+            const std::optional<QColor> outline = OutlineOf(s.colour, m_chart.Look());
+            if (m_place == Place::UnderSeries) {
+                QColor fill = colour;
+                fill.setAlpha(outline ? 45 : 28);
+                painter->fillRect(
+                    QRectF(At(s.points.front().lap - 0.5, high), At(s.points.back().lap + 0.5, low)).normalized(),
+                    fill);
+                continue;
+            }
+            const QPointF top = At(s.bandX, high);
+            const QPointF bottom = At(s.bandX, low);
+            if (outline) {
+                painter->setPen(QPen(*outline, 7, Qt::SolidLine, Qt::FlatCap));
+                painter->drawLine(top, bottom);
+            }
+            painter->setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
+            painter->drawLine(top, bottom);
+            const QImage marker = MarkerImage(MarkerShapeOfRun(s.run), kMarkerSize, colour, outline, true,
+                                              m_chart.Look().background, MarkerPixelRatio());
+            const QSizeF size(kMarkerSize, kMarkerSize);
+            painter->drawImage(QRectF(At(s.bandX, (low + high) / 2) - QPointF(size.width(), size.height()) / 2, size),
+                               marker);
+        }
+    }
+
     AnalysisChart& m_chart;
+    Place m_place;
 };
 
 AnalysisChart::AnalysisChart(QGraphicsItem* parent) : QChart(parent)
@@ -134,9 +185,11 @@ AnalysisChart::AnalysisChart(QGraphicsItem* parent) : QChart(parent)
     legend()->setAlignment(Qt::AlignBottom);
     legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     setBackgroundRoundness(0);
-    m_boxItem = new BoxItem(*this);
+    m_under = new PaintedLayer(*this, PaintedLayer::Place::UnderSeries);
+    m_over = new PaintedLayer(*this, PaintedLayer::Place::OverSeries);
     connect(this, &QChart::plotAreaChanged, this, [this] {
-        m_boxItem->Geometry();
+        m_under->Geometry();
+        m_over->Geometry();
         UpdateTicks();
     });
 }
@@ -234,7 +287,13 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
         BuildLapSeries();
     ConnectLegend();
     ResetZoom();
-    m_boxItem->update();
+    UpdatePainted();
+}
+
+void AnalysisChart::UpdatePainted()
+{
+    m_under->update();
+    m_over->update();
 }
 
 void AnalysisChart::AddHelper(QAbstractSeries* series, int run, bool inLegend)
@@ -270,45 +329,6 @@ void AnalysisChart::BuildLapSeries()
     for (const ModelSeries& s : m_model.series) {
         const QColor colour = ToQColor(s.colour);
         const std::optional<QColor> outline = OutlineOf(s.colour, m_look);
-        if (s.band && !s.points.empty()) {
-            // The run's 95% interval of its difference to the reference: a faint band across its
-            // laps and a bar with the difference itself right of them.
-            auto* upper = new QLineSeries(this);
-            auto* lower = new QLineSeries(this);
-            const double first = s.points.front().lap - 0.5;
-            const double last = s.points.back().lap + 0.5;
-            upper->append({QPointF(first, s.band->second), QPointF(last, s.band->second)});
-            lower->append({QPointF(first, s.band->first), QPointF(last, s.band->first)});
-            auto* band = new QAreaSeries(upper, lower);
-            upper->setParent(band);
-            lower->setParent(band);
-            AddHelper(band, s.run, false);
-            QColor fill = colour;
-            fill.setAlpha(outline ? 45 : 28);
-            band->setBrush(fill);
-            band->setPen(Qt::NoPen);
-            band->setVisible(s.visible);
-
-            if (outline) {
-                auto* barOutline = new QLineSeries(this);
-                barOutline->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
-                AddHelper(barOutline, s.run, false);
-                barOutline->setPen(QPen(*outline, 7, Qt::SolidLine, Qt::FlatCap));
-                barOutline->setVisible(s.visible);
-            }
-            auto* bar = new QLineSeries(this);
-            bar->append({QPointF(s.bandX, s.band->first), QPointF(s.bandX, s.band->second)});
-            AddHelper(bar, s.run, false);
-            bar->setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
-            bar->setVisible(s.visible);
-            auto* difference = new QScatterSeries(this);
-            difference->append(s.bandX, (s.band->first + s.band->second) / 2);
-            AddHelper(difference, s.run, false);
-            difference->setMarkerSize(kMarkerSize);
-            difference->setLightMarker(MarkerImage(MarkerShapeOfRun(s.run), kMarkerSize, colour, outline, true,
-                                                   m_look.background, MarkerPixelRatio()));
-            difference->setVisible(s.visible);
-        }
         if (s.bestWindow) {
             const auto end = std::find_if(s.points.begin(), s.points.end(),
                                           [&](const ModelPoint& p) { return p.lap == s.bestWindow->second; });
@@ -371,7 +391,7 @@ void AnalysisChart::BuildBoxes()
     for (std::size_t i = 0; i < m_model.boxes.size(); ++i) {
         const ModelBox& box = m_model.boxes[i];
         m_runAxis->append(QStringLiteral("Run %1").arg(box.run), static_cast<qreal>(i));
-        // The outliers carry the run's legend entry and marker; the box is painted by BoxItem.
+        // The outliers carry the run's legend entry and marker; the box is painted by the layer over the series.
         auto* outliers = new QScatterSeries(this);
         outliers->setName(FromUtf8(box.label));
         for (const double v : box.outliers)
@@ -451,7 +471,7 @@ void AnalysisChart::SetRunShown(int run, bool shown)
     FitRanges(m_model);
     if (!m_zoomed)
         ApplyRanges(m_model.x, m_model.y);
-    m_boxItem->update();
+    UpdatePainted();
 }
 
 AxisRange AnalysisChart::XRange() const
@@ -487,7 +507,7 @@ void AnalysisChart::ApplyRanges(AxisRange x, AxisRange y)
     m_xAxis->setRange(x.min, x.max);
     m_yAxis->setRange(y.min, y.max);
     UpdateTicks();
-    m_boxItem->update();
+    UpdatePainted();
     emit RangesChanged();
 }
 

@@ -67,13 +67,14 @@ signals:
     void RangesChanged();
 
 private:
-    class BoxItem;
+    class PaintedLayer;
 
     void BuildLapSeries();
     void BuildBoxes();
     void AddSeries(QAbstractSeries* series, int run, bool inLegend);
     // Adds a series that the next model replaces.
     void AddHelper(QAbstractSeries* series, int run, bool inLegend);
+    void UpdatePainted();
     void ConnectLegend();
     void ApplyRanges(AxisRange x, AxisRange y);
     void UpdateTicks();
@@ -94,7 +95,8 @@ private:
     QValueAxis* m_yAxis = nullptr;
     QCategoryAxis* m_runAxis = nullptr;  // the x axis of the distribution: one label a run
     QCategoryAxis* m_lapAxis = nullptr;  // the x axis of the other views: labels at laps that exist
-    BoxItem* m_boxItem = nullptr;
+    PaintedLayer* m_under = nullptr;     // the delta's bands
+    PaintedLayer* m_over = nullptr;      // the distribution's boxes, the delta's bars
     bool m_zoomed = false;
     bool m_applying = false;
 };
