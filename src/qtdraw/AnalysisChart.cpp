@@ -1,6 +1,5 @@
 #include "qtdraw/AnalysisChart.h"
 
-#include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QGraphicsItem>
 #include <QGuiApplication>
