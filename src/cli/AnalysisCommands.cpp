@@ -14,6 +14,7 @@
 #include "cli/AnalysisOutput.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
@@ -33,26 +34,6 @@ std::string Number17(double value)
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
-}
-
-// A JSON string of UTF-8 text.
-std::string Utf8String(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (b < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", b);
-            out += escape;
-        } else {
-            out += ch;
-        }
-    }
-    return out + '"';
 }
 
 std::string Colour(Rgb rgb)
@@ -79,21 +60,6 @@ SpeedUnits ParseUnits(const CommandArgs& parsed)
     if (*units == "kmh")
         return SpeedUnits::Kmh;
     throw UsageError("option --units takes mph or kmh, not \"" + *units + "\"");
-}
-
-// "1,3,10": run slots left out of the chart.
-std::array<bool, kMaxRuns> ParseHidden(const std::string& list)
-{
-    std::array<bool, kMaxRuns> hidden{};
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        hidden[static_cast<std::size_t>(ParseNumberOption(item, "--hide", 1, kMaxRuns) - 1)] = true;
-        if (comma == std::string::npos)
-            return hidden;
-        start = comma + 1;
-    }
 }
 
 // "1200x800".
@@ -155,14 +121,15 @@ std::string Today()
 
 std::string AnalysisModelJson(const AnalysisModel& model)
 {
-    std::string out = "{\"view\": " + Utf8String(AnalysisViewKey(model.view)) +
-                      ", \"units\": " + Utf8String(model.units == SpeedUnits::Kmh ? "kmh" : "mph") +
-                      ", \"x_title\": " + Utf8String(model.xTitle) + ", \"y_title\": " + Utf8String(model.yTitle) +
+    std::string out = "{\"view\": " + JsonUtf8String(AnalysisViewKey(model.view)) +
+                      ", \"units\": " + JsonUtf8String(model.units == SpeedUnits::Kmh ? "kmh" : "mph") +
+                      ", \"x_title\": " + JsonUtf8String(model.xTitle) +
+                      ", \"y_title\": " + JsonUtf8String(model.yTitle) +
                       ", \"reference\": " + (model.reference ? std::to_string(*model.reference) : "null");
     if (model.view == AnalysisView::Distribution) {
         out += ", \"boxes\": " + List(model.boxes, [](const ModelBox& box) {
-                   return "{\"run\": " + std::to_string(box.run) + ", \"label\": " + Utf8String(box.label) +
-                          ", \"colour\": " + Utf8String(Colour(box.colour)) + ", \"q1\": " + Number17(box.q1) +
+                   return "{\"run\": " + std::to_string(box.run) + ", \"label\": " + JsonUtf8String(box.label) +
+                          ", \"colour\": " + JsonUtf8String(Colour(box.colour)) + ", \"q1\": " + Number17(box.q1) +
                           ", \"median\": " + Number17(box.median) + ", \"q3\": " + Number17(box.q3) +
                           ", \"whisker_low\": " + Number17(box.whiskerLow) +
                           ", \"whisker_high\": " + Number17(box.whiskerHigh) +
@@ -172,8 +139,8 @@ std::string AnalysisModelJson(const AnalysisModel& model)
         out +=
             ", \"series\": " + List(model.series, [&](const ModelSeries& s) {
                 std::string series =
-                    "{\"run\": " + std::to_string(s.run) + ", \"label\": " + Utf8String(s.label) +
-                    ", \"colour\": " + Utf8String(Colour(s.colour)) + ", \"points\": " +
+                    "{\"run\": " + std::to_string(s.run) + ", \"label\": " + JsonUtf8String(s.label) +
+                    ", \"colour\": " + JsonUtf8String(Colour(s.colour)) + ", \"points\": " +
                     List(s.points,
                          [](const ModelPoint& p) { return "[" + Number17(p.lap) + ", " + Number17(p.value) + "]"; }) +
                     ", \"clean\": " +

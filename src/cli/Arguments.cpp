@@ -49,6 +49,20 @@ const std::string& RequiredValue(const CommandArgs& args, const std::string& opt
     throw UsageError("option " + option + " is required");
 }
 
+std::array<bool, kMaxRuns> ParseHidden(const std::string& list)
+{
+    std::array<bool, kMaxRuns> hidden{};
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        hidden[static_cast<std::size_t>(ParseNumberOption(item, "--hide", 1, kMaxRuns) - 1)] = true;
+        if (comma == std::string::npos)
+            return hidden;
+        start = comma + 1;
+    }
+}
+
 int ParseNumberOption(const std::string& text, const std::string& option, int low, int high)
 {
     int value = 0;

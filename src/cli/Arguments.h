@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "lapdata/LapData.h"
 
 namespace kestrion::cli {
 
@@ -40,5 +43,9 @@ const std::string& RequiredValue(const CommandArgs& args, const std::string& opt
 // Reads a whole decimal number in [low, high] (no sign, no blanks); throws UsageError naming
 // the option otherwise.
 int ParseNumberOption(const std::string& text, const std::string& option, int low, int high);
+
+// Reads "1,3,10", the --hide option: the run slots it names are true. Throws UsageError for an
+// item that is not a run number.
+std::array<bool, kMaxRuns> ParseHidden(const std::string& list);
 
 }  // namespace kestrion::cli

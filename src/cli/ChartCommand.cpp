@@ -51,21 +51,6 @@ std::uint8_t ParseMode(const std::string& mode)
     throw UsageError("option --mode takes speed or time, not \"" + mode + "\"");
 }
 
-// "1,3,10": run slots whose "Hide" box is ticked.
-std::array<bool, kMaxRuns> ParseHidden(const std::string& list)
-{
-    std::array<bool, kMaxRuns> hidden{};
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        hidden[static_cast<std::size_t>(ParseNumberOption(item, "--hide", 1, kMaxRuns) - 1)] = true;
-        if (comma == std::string::npos)
-            return hidden;
-        start = comma + 1;
-    }
-}
-
 ImageFormat FormatOf(const std::string& path)
 {
     if (const auto format = ImageFormatOf(path))

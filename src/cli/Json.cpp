@@ -8,7 +8,12 @@
 
 namespace kestrion::cli {
 
-std::string JsonString(std::string_view bytes)
+namespace {
+
+// A JSON string literal: quotes, backslashes and control bytes escaped, every other byte as
+// `append` gives it.
+template <class Append>
+std::string Quote(std::string_view bytes, Append append)
 {
     std::string out = "\"";
     for (const char ch : bytes) {
@@ -21,10 +26,22 @@ std::string JsonString(std::string_view bytes)
             std::snprintf(escape, sizeof escape, "\\u%04x", b);
             out += escape;
         } else {
-            AppendUtf8(out, Windows1252CodePoint(b));
+            append(out, b);
         }
     }
     return out + '"';
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes)
+{
+    return Quote(bytes, [](std::string& out, unsigned char b) { AppendUtf8(out, Windows1252CodePoint(b)); });
+}
+
+std::string JsonUtf8String(std::string_view utf8)
+{
+    return Quote(utf8, [](std::string& out, unsigned char b) { out += static_cast<char>(b); });
 }
 
 std::string JsonNumber(double value)

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrion {
@@ -29,6 +30,22 @@ struct FileDialogRequest {
     std::string fileName;          // the name field's starting text
     bool fileMustExist = false;
     bool confirmOverwrite = false;
+
+    // A save dialog for an export: one filter, a default extension, and the question before a
+    // file is replaced.
+    static FileDialogRequest Export(std::string title, std::string description, std::string pattern,
+                                    std::string extension, std::string folder)
+    {
+        FileDialogRequest dialog;
+        dialog.kind = Kind::Save;
+        dialog.title = std::move(title);
+        dialog.filterDescription = std::move(description);
+        dialog.filterPattern = std::move(pattern);
+        dialog.defaultExtension = std::move(extension);
+        dialog.initialFolder = std::move(folder);
+        dialog.confirmOverwrite = true;
+        return dialog;
+    }
 };
 
 // Everything the core shows to or asks of the user goes through this interface: the window answers

@@ -99,20 +99,6 @@ QTableWidgetItem* Cell(const QString& text, bool numeric)
 // The export sizes offered besides the size shown.
 const QSize kExportSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 
-FileDialogRequest SaveDialog(const char* title, const char* description, const char* pattern, const char* extension,
-                             const std::string& folder)
-{
-    FileDialogRequest dialog;
-    dialog.kind = FileDialogRequest::Kind::Save;
-    dialog.title = title;
-    dialog.filterDescription = description;
-    dialog.filterPattern = pattern;
-    dialog.defaultExtension = extension;
-    dialog.initialFolder = folder;
-    dialog.confirmOverwrite = true;
-    return dialog;
-}
-
 }  // namespace
 
 AnalysisWindow::AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget* parent)
@@ -535,9 +521,9 @@ void AnalysisWindow::SaveChartAs()
     RunCommand([this] {
         if (!m_analysis)
             return;
-        const auto picked =
-            m_prompts.PickFile(SaveDialog("Save Chart As", "Chart (*.png *.svg *.pdf)", "*.png *.svg *.pdf", "png",
-                                          m_main.Folders().saveExistingDialog));
+        const auto picked = m_prompts.PickFile(FileDialogRequest::Export("Save Chart As", "Chart (*.png *.svg *.pdf)",
+                                                                         "*.png *.svg *.pdf", "png",
+                                                                         m_main.Folders().saveExistingDialog));
         if (!picked || picked->empty())
             return;
         const auto format = ChartFileFormatOf(*picked);
@@ -563,8 +549,8 @@ void AnalysisWindow::SaveReport()
         const TLapData* lapData = m_main.LapData();
         if (!m_analysis || lapData == nullptr)
             return;
-        const auto picked = m_prompts.PickFile(
-            SaveDialog("Save Report", "PDF Report (*.pdf)", "*.pdf", "pdf", m_main.Folders().saveExistingDialog));
+        const auto picked = m_prompts.PickFile(FileDialogRequest::Export("Save Report", "PDF Report (*.pdf)", "*.pdf",
+                                                                         "pdf", m_main.Folders().saveExistingDialog));
         if (!picked || picked->empty())
             return;
         const std::string& lapFile = m_main.State().LapFileName;

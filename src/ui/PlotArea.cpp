@@ -26,25 +26,6 @@
 
 namespace kestrion {
 
-namespace {
-
-// A save dialog for an export, opening in the lap file dialogs' folder.
-FileDialogRequest ExportDialog(const std::string& title, const std::string& description, const std::string& pattern,
-                               const std::string& extension, const std::string& folder)
-{
-    FileDialogRequest dialog;
-    dialog.kind = FileDialogRequest::Kind::Save;
-    dialog.title = title;
-    dialog.filterDescription = description;
-    dialog.filterPattern = pattern;
-    dialog.defaultExtension = extension;
-    dialog.initialFolder = folder;
-    dialog.confirmOverwrite = true;
-    return dialog;
-}
-
-}  // namespace
-
 PlotArea::PlotArea(Host& host, Prompts& prompts, QWidget* parent) : QWidget(parent), m_host(host), m_prompts(prompts)
 {
     // The plot area has no colour of its own: it shows the window's face colour.
@@ -191,8 +172,8 @@ void PlotArea::SaveChartAs()
     const TLapData* lapData = m_host.Record();
     if (lapData == nullptr)
         return;
-    const auto picked = m_prompts.PickFile(
-        ExportDialog("Save Chart As", "Chart Image (*.png *.svg)", "*.png *.svg", "png", m_host.ExportFolder()));
+    const auto picked = m_prompts.PickFile(FileDialogRequest::Export("Save Chart As", "Chart Image (*.png *.svg)",
+                                                                     "*.png *.svg", "png", m_host.ExportFolder()));
     if (!picked || picked->empty())
         return;
     const auto format = ImageFormatOf(*picked);
@@ -215,7 +196,7 @@ void PlotArea::ExportLapsAsCsv()
     if (lapData == nullptr)
         return;
     const auto picked = m_prompts.PickFile(
-        ExportDialog("Export Laps As CSV", "CSV File (*.csv)", "*.csv", "csv", m_host.ExportFolder()));
+        FileDialogRequest::Export("Export Laps As CSV", "CSV File (*.csv)", "*.csv", "csv", m_host.ExportFolder()));
     if (!picked || picked->empty())
         return;
     WriteFileAtomically(*picked, LapCsv(*lapData, m_host.Values().TrackLength));
