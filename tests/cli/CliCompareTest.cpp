@@ -159,8 +159,6 @@ TEST_F(CliCompare, FailuresAndRefusalsHaveTheirExitCodes)
     EXPECT_NE(refused.err.find("tst"), std::string::npos) << refused.err;
 }
 
-// A table entry with a negative length makes every lap time negative: no lap is clean. Both
-// commands answer with empty figures instead of dying on the median of no laps.
 // A negative length would make every lap time negative and leave no lap clean; the track table's
 // lookup refuses it, naming the line and the value, before any statistic is computed (the
 // statistics' own handling of such a run is tested on the record itself).
