@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "FullChartRecord.h"
-#include "charts/AnalysisData.h"
-#include "charts/AnalysisModel.h"
+#include "analysis/AnalysisData.h"
+#include "analysis/AnalysisModel.h"
 #include "lapdata/ProgramState.h"
 #include "qtdraw/AnalysisChart.h"
 #include "ui/AnalysisChartView.h"

@@ -11,10 +11,10 @@
 
 #include "FuzzInputs.h"
 #include "FuzzSupport.h"
+#include "analysis/RunStats.h"
+#include "analysis/Verdict.h"
 #include "charts/ChartFrame.h"
-#include "charts/RunStats.h"
 #include "charts/TimeChart.h"
-#include "charts/Verdict.h"
 #include "import/RunInsertion.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapFile.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <ostream>
 
-#include "charts/AnalysisData.h"
-#include "charts/AnalysisModel.h"
+#include "analysis/AnalysisData.h"
+#include "analysis/AnalysisModel.h"
 #include "charts/ChartFrame.h"
 #include "cli/AnalysisOutput.h"
 #include "cli/Arguments.h"

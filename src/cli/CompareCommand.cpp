@@ -7,9 +7,9 @@
 #include <memory>
 #include <ostream>
 
+#include "analysis/RunStats.h"
+#include "analysis/Verdict.h"
 #include "charts/LapCsv.h"
-#include "charts/RunStats.h"
-#include "charts/Verdict.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"

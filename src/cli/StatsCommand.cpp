@@ -3,8 +3,8 @@
 #include <memory>
 #include <ostream>
 
+#include "analysis/RunStats.h"
 #include "charts/LapCsv.h"
-#include "charts/RunStats.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/AnalysisModel.h"
+#include "analysis/AnalysisModel.h"
 
 class QValueAxis;
 class QCategoryAxis;

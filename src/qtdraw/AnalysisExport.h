@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "charts/AnalysisData.h"
-#include "charts/AnalysisModel.h"
+#include "analysis/AnalysisData.h"
+#include "analysis/AnalysisModel.h"
 #include "qtdraw/AnalysisChart.h"
 
 class QPainter;

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "charts/ChartDescription.h"
+#include "analysis/ChartDescription.h"
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "charts/AnalysisData.h"
+#include "analysis/AnalysisData.h"
 #include "lapdata/LapData.h"
 
 class QComboBox;

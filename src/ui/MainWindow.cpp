@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "charts/ChartDescription.h"
+#include "analysis/ChartDescription.h"
 #include "charts/ChartFrame.h"
 #include "charts/ChartGeometry.h"
 #include "import/DirectoryFile.h"

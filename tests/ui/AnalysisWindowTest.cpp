@@ -20,7 +20,7 @@
 #include <regex>
 
 #include "StatsFixture.h"
-#include "charts/Statistics.h"
+#include "analysis/Statistics.h"
 #include "qtdraw/AnalysisChart.h"
 #include "ui/AnalysisChartView.h"
 #include "ui/AnalysisWindow.h"

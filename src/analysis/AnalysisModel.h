@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "charts/AnalysisSeries.h"
+#include "analysis/AnalysisSeries.h"
 #include "charts/Canvas.h"
 #include "lapdata/LapData.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "charts/Statistics.h"
+#include "analysis/Statistics.h"
 
 namespace kestrion::stats {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ChartFixture.h"
-#include "charts/AnalysisModel.h"
-#include "charts/AnalysisSeries.h"
-#include "charts/RunStats.h"
+#include "analysis/AnalysisModel.h"
+#include "analysis/AnalysisSeries.h"
+#include "analysis/RunStats.h"
 
 namespace kestrion {
 namespace {

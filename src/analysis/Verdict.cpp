@@ -1,4 +1,4 @@
-#include "charts/Verdict.h"
+#include "analysis/Verdict.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "charts/ChartDescription.h"
+#include "analysis/ChartDescription.h"
 
-#include "charts/RunStats.h"
+#include "analysis/RunStats.h"
 #include "lapdata/Windows1252.h"
 
 namespace kestrion {

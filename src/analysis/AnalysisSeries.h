@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "charts/Verdict.h"
+#include "analysis/Verdict.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ChartFixture.h"
-#include "charts/ChartDescription.h"
-#include "charts/RunStats.h"
+#include "analysis/ChartDescription.h"
+#include "analysis/RunStats.h"
 #include "lapdata/LapTime.h"
 
 namespace kestrion {

@@ -1,4 +1,4 @@
-#include "charts/AnalysisSeries.h"
+#include "analysis/AnalysisSeries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "charts/Statistics.h"
+#include "analysis/Statistics.h"
 
 #include <algorithm>
 #include <boost/math/distributions/non_central_t.hpp>

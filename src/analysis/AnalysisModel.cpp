@@ -1,12 +1,12 @@
-#include "charts/AnalysisModel.h"
+#include "analysis/AnalysisModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "analysis/RunStats.h"
 #include "charts/ChartFrame.h"
 #include "charts/LapCsv.h"
-#include "charts/RunStats.h"
 #include "lapdata/Windows1252.h"
 
 namespace kestrion {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ChartFixture.h"
-#include "charts/Verdict.h"
+#include "analysis/Verdict.h"
 
 namespace kestrion {
 namespace {

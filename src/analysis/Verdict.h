@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "charts/RunStats.h"
-#include "charts/Statistics.h"
+#include "analysis/RunStats.h"
+#include "analysis/Statistics.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
 

@@ -1,11 +1,11 @@
-#include "charts/RunStats.h"
+#include "analysis/RunStats.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "analysis/Statistics.h"
 #include "charts/ChartFrame.h"
-#include "charts/Statistics.h"
 #include "lapdata/LapTime.h"
 
 namespace kestrion {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "charts/AnalysisModel.h"
-#include "charts/AnalysisSeries.h"
+#include "analysis/AnalysisModel.h"
+#include "analysis/AnalysisSeries.h"
+#include "analysis/RunStats.h"
+#include "analysis/Verdict.h"
 #include "charts/Canvas.h"
-#include "charts/RunStats.h"
-#include "charts/Verdict.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
 

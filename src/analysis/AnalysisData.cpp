@@ -1,4 +1,4 @@
-#include "charts/AnalysisData.h"
+#include "analysis/AnalysisData.h"
 
 #include <stdexcept>
 
