@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "qtdraw/MarkerImages.h"
+#include "qtdraw/QtColour.h"
+#include "qtdraw/QtStrings.h"
 
 namespace kestrion {
 
@@ -29,28 +31,12 @@ qreal MarkerPixelRatio()
     return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
-QColor ToQColor(Rgb rgb)
-{
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
-
-Rgb ToRgb(const QColor& colour)
-{
-    return Rgb{static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
-               static_cast<std::uint8_t>(colour.blue())};
-}
-
 std::optional<QColor> OutlineOf(Rgb colour, const ChartLook& look)
 {
     const auto outline = OutlineFor(colour, ToRgb(look.background));
     if (!outline)
         return std::nullopt;
     return ToQColor(*outline);
-}
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 int RunOf(const QObject* object)

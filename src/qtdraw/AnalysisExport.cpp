@@ -17,24 +17,16 @@
 
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
+#include "qtdraw/QtColour.h"
+#include "qtdraw/QtStrings.h"
 
 namespace kestrion {
 
 namespace {
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string Bytes(const QByteArray& bytes)
 {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-QColor ToQColor(Rgb rgb)
-{
-    return QColor(rgb.r, rgb.g, rgb.b);
 }
 
 ChartLook PaperLook()
