@@ -1,7 +1,5 @@
 #include "analysis/AnalysisData.h"
 
-#include <stdexcept>
-
 #include "charts/LapCsv.h"
 #include "lapdata/Windows1252.h"
 
@@ -20,15 +18,9 @@ AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const An
 {
     AnalysisData analysis;
     analysis.settings = settings;
-    const RecordLaps laps = CollectLaps(lapData, trackLength);
-    analysis.laps = RunLapsOf(laps);
-    analysis.stats = ComputeRunStats(lapData, trackLength);
-    VerdictOptions options;
-    options.reference = settings.reference;
-    options.window = settings.window;
-    options.margin = settings.margin;
-    options.gap = settings.gap;
-    analysis.verdict = ComputeVerdict(laps, options);
+    analysis.laps = CountedLapsOfRecord(lapData, trackLength);
+    analysis.stats = ComputeRunStats(analysis.laps);
+    analysis.verdict = ComputeVerdict(analysis.laps, settings);
 
     VerdictMarks& marks = analysis.marks;
     marks.window = settings.window;

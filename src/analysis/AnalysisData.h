@@ -14,16 +14,6 @@
 
 namespace kestrion {
 
-// What the user chooses for the comparison: the reference run (nothing: the automatic choice), the
-// number of laps of the best window and the rolling average, the equivalence margin and the gap
-// that the laps needed should resolve.
-struct AnalysisSettings {
-    std::optional<int> reference;
-    int window = 5;
-    double margin = 0.10;
-    double gap = 0.10;
-};
-
 // Everything the analysis view shows of one record, computed once: the laps of every run, the run
 // statistics, the verdict and what the verdict gives the charts.
 struct AnalysisData {
@@ -34,8 +24,9 @@ struct AnalysisData {
     AnalysisSettings settings;
 };
 
-// Computes the analysis of the record on a track of trackLength feet. Throws ArithmeticError when a
-// lap time overflows, std::out_of_range when settings.reference names no run held.
+// Computes the analysis of the record on a track of trackLength feet, its laps counted once for
+// every figure. Throws ArithmeticError when a lap time overflows, ArgumentError when the settings
+// are not valid (ComputeVerdict).
 AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings);
 
 // The statistics table of the analysis window and the report: a header and one row of texts per

@@ -59,19 +59,19 @@ ModelSeries SeriesOf(const TLapData& lapData, const RunLaps& run, const Analysis
     series.visible = !options.legendHidden[Slot(run.run)];
     switch (options.view) {
         case AnalysisView::Speed:
-            for (const SeriesLap& lap : run.laps)
+            for (const CountedLap& lap : run.laps)
                 series.points.push_back(
-                    {double(lap.lap), static_cast<double>(SpeedInUnits(lap.speed, options.units)), lap.clean});
+                    {double(lap.lap), static_cast<double>(SpeedInUnits(lap.speed.Value(), options.units)), lap.clean});
             break;
         case AnalysisView::Time:
-            for (const SeriesLap& lap : run.laps)
-                series.points.push_back({double(lap.lap), static_cast<double>(lap.time), lap.clean});
+            for (const CountedLap& lap : run.laps)
+                series.points.push_back({double(lap.lap), lap.time.ToDouble(), lap.clean});
             break;
         case AnalysisView::Delta:
             if (verdict.referenceMean) {
-                for (const SeriesLap& lap : run.laps)
+                for (const CountedLap& lap : run.laps)
                     series.points.push_back(
-                        {double(lap.lap), static_cast<double>(lap.time - *verdict.referenceMean), lap.clean});
+                        {double(lap.lap), static_cast<double>(lap.time.Value() - *verdict.referenceMean), lap.clean});
             }
             if (const auto& interval = verdict.interval[Slot(run.run)])
                 series.band = std::pair{static_cast<double>(interval->first), static_cast<double>(interval->second)};

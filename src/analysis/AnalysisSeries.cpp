@@ -5,29 +5,12 @@
 
 namespace kestrion {
 
-std::vector<RunLaps> RunLapsOf(const RecordLaps& record)
-{
-    std::vector<RunLaps> runs;
-    for (std::size_t i = 0; i < record.runs.size(); ++i) {
-        RunLaps run{static_cast<int>(i) + 1, {}};
-        for (const CountedLap& lap : record.runs[i])
-            run.laps.push_back({lap.lap, lap.time.Value(), lap.speed.Value(), lap.clean});
-        runs.push_back(std::move(run));
-    }
-    return runs;
-}
-
-std::vector<RunLaps> CountedLapsOfRecord(const TLapData& lapData, Real trackLength)
-{
-    return RunLapsOf(CollectLaps(lapData, trackLength));
-}
-
 Extended SpeedInUnits(Extended mph, SpeedUnits units)
 {
     return units == SpeedUnits::Kmh ? mph * kKmhPerMph : mph;
 }
 
-std::vector<RollingMean> RollingMeans(const std::vector<SeriesLap>& laps, int window)
+std::vector<RollingMean> RollingMeans(const std::vector<CountedLap>& laps, int window)
 {
     std::vector<RollingMean> means;
     if (window < 1)
@@ -45,7 +28,7 @@ std::vector<RollingMean> RollingMeans(const std::vector<SeriesLap>& laps, int wi
             continue;
         Extended sum = 0;
         for (std::size_t k = i + 1 - w; k <= i; ++k)
-            sum += laps[k].time;
+            sum += laps[k].time.Value();
         means.push_back({laps[i].lap, sum / static_cast<Extended>(w)});
     }
     return means;
@@ -84,16 +67,6 @@ std::optional<BoxSummary> BoxOf(std::vector<Extended> values)
         anyInside = true;
     }
     return box;
-}
-
-std::vector<Extended> CleanTimes(const std::vector<SeriesLap>& laps)
-{
-    std::vector<Extended> times;
-    for (const SeriesLap& lap : laps) {
-        if (lap.clean)
-            times.push_back(lap.time);
-    }
-    return times;
 }
 
 }  // namespace kestrion

@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "analysis/Statistics.h"
-#include "charts/ChartFrame.h"
-#include "lapdata/LapTime.h"
 
 namespace kestrion {
 
@@ -16,31 +14,23 @@ using stats::SampleDeviation;
 
 namespace {
 
-// t <= 1.07 x best, decided exactly: both products of a 40-bit significand and a 7-bit integer
-// fit the 64-bit significand of the extended format, where 1.07 itself has no exact value.
-bool IsClean(Real time, Real best)
-{
-    return time.Value() * 100.0L <= best.Value() * 107.0L;
-}
-
-RunStats StatsOfRun(const TLapData& lapData, int run, Real trackLength)
+RunStats StatsOfRun(const RunLaps& run)
 {
     RunStats stats;
-    stats.run = run;
-    const std::vector<CountedLap> laps = CountedLaps(lapData, run, trackLength);
+    stats.run = run.run;
+    const std::vector<CountedLap>& laps = run.laps;
     stats.laps = static_cast<int>(laps.size());
 
     const CountedLap* best = nullptr;
-    std::vector<Extended> times;
     std::vector<Extended> speeds;
     for (const CountedLap& lap : laps) {
         if (!lap.clean)
             continue;
         if (best == nullptr || lap.time.Value() < best->time.Value())
             best = &lap;
-        times.push_back(lap.time.Value());
         speeds.push_back(lap.speed.Value());
     }
+    const std::vector<Extended> times = CleanTimes(laps);
     stats.cleanLaps = static_cast<int>(times.size());
     if (times.empty())
         return stats;
@@ -59,32 +49,11 @@ RunStats StatsOfRun(const TLapData& lapData, int run, Real trackLength)
 
 }  // namespace
 
-std::vector<CountedLap> CountedLaps(const TLapData& lapData, int run, Real trackLength)
-{
-    std::vector<CountedLap> laps;
-    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
-        const Real speed = lapData.Speed(lap, run);
-        if (speed.Value() > 0.0L)
-            laps.push_back({lap, LapTime(trackLength, speed), speed, false});
-    }
-    if (laps.empty())
-        return laps;
-    // The first of equally short laps is the best one.
-    Real best = laps.front().time;
-    for (const CountedLap& lap : laps) {
-        if (lap.time.Value() < best.Value())
-            best = lap.time;
-    }
-    for (CountedLap& lap : laps)
-        lap.clean = IsClean(lap.time, best);
-    return laps;
-}
-
-RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength)
+RecordStats ComputeRunStats(const std::vector<RunLaps>& laps)
 {
     RecordStats record;
-    for (int run = 1; run <= RunsToDraw(lapData); ++run)
-        record.runs.push_back(StatsOfRun(lapData, run, trackLength));
+    for (const RunLaps& run : laps)
+        record.runs.push_back(StatsOfRun(run));
 
     const RunStats* best = nullptr;
     for (const RunStats& stats : record.runs) {
@@ -100,6 +69,11 @@ RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength)
             stats.figures->deltaToBest = stats.figures->averageTime - bestAverage;
     }
     return record;
+}
+
+RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength)
+{
+    return ComputeRunStats(CountedLapsOfRecord(lapData, trackLength));
 }
 
 std::string FormatFixed(Extended value, int decimals, char separator)

@@ -4,27 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CountedLaps.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
 
 namespace kestrion {
-
-// The laps of a run that count are laps 2 to LapCount with a speed above 0 (lap 1 runs up to the
-// first crossing of the line); a lap's time is the lap time of the lap-time chart.
-// A lap is clean when its time is at most 107% of the run's best. Every statistic of a run is
-// taken over its clean laps, as CountedLaps marks them.
-
-struct CountedLap {
-    int lap = 0;
-    Real time;   // seconds
-    Real speed;  // mph
-    bool clean = false;
-};
-
-// Returns the laps of `run` that count, in lap order, each marked clean or not. A run has no
-// clean lap only when its best time is not above 0 (a track table with a length below 0).
-// Throws ArithmeticError when a lap time overflows, as the lap-time chart does.
-std::vector<CountedLap> CountedLaps(const TLapData& lapData, int run, Real trackLength);
 
 // The best lap and the clean laps' figures of a run that has at least one clean lap.
 struct LapFigures {
@@ -50,8 +34,11 @@ struct RecordStats {
     std::optional<int> bestRun;  // the lowest clean average; the first of equal ones
 };
 
-// Returns the statistics of every run held (RunCount limited to 0..10) on a track of
-// trackLength feet. Throws ArithmeticError when a lap time overflows, as the lap-time chart does.
+// Returns the statistics of every run of `laps` (CountedLapsOfRecord), each taken over its clean
+// laps.
+RecordStats ComputeRunStats(const std::vector<RunLaps>& laps);
+// The same for every run held (RunCount limited to 0..10) on a track of trackLength feet. Throws
+// ArithmeticError when a lap time overflows, as the lap-time chart does.
 RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength);
 
 // Returns value with exactly `decimals` digits after the separator, rounded to nearest (ties to

@@ -1,10 +1,9 @@
 #include "analysis/Verdict.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
-#include "charts/ChartFrame.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 
@@ -19,15 +18,12 @@ struct CleanSample {
     Extended sd = 0;
 };
 
-CleanSample CleanTimes(const std::vector<CountedLap>& laps)
+CleanSample CleanSampleOf(const std::vector<CountedLap>& laps)
 {
     CleanSample sample;
-    for (const CountedLap& lap : laps) {
-        if (lap.clean) {
-            sample.times.push_back(lap.time.Value());
-            sample.timesDouble.push_back(lap.time.ToDouble());
-        }
-    }
+    sample.times = CleanTimes(laps);
+    for (const Extended time : sample.times)
+        sample.timesDouble.push_back(static_cast<double>(time));
     if (!sample.times.empty()) {
         sample.mean = stats::Mean(sample.times);
         sample.sd = stats::SampleDeviation(sample.times, sample.mean);
@@ -48,12 +44,12 @@ std::optional<FallOff> FallOffOf(const std::vector<CountedLap>& laps)
     return FallOff{fit.slope, fit.ci95};
 }
 
-std::optional<int> ReferenceRun(const std::vector<CleanSample>& samples, const VerdictOptions& options)
+std::optional<int> ReferenceRun(const std::vector<CleanSample>& samples, const AnalysisSettings& settings)
 {
-    if (options.reference) {
-        const int run = *options.reference;
+    if (settings.reference) {
+        const int run = *settings.reference;
         if (run < 1 || run > static_cast<int>(samples.size()))
-            throw std::out_of_range("There is no run " + std::to_string(run) + " to compare against.");
+            throw ArgumentError("There is no run " + std::to_string(run) + " to compare against.");
         return run;
     }
     std::optional<int> best;
@@ -64,15 +60,15 @@ std::optional<int> ReferenceRun(const std::vector<CleanSample>& samples, const V
     return best;
 }
 
-void CheckOptions(const VerdictOptions& options)
+void CheckSettings(const AnalysisSettings& settings)
 {
     // Written so that NaN fails too.
-    if (!(options.margin > 0 && std::isfinite(options.margin)))
-        throw std::invalid_argument("The equivalence margin must be a number of seconds above 0.");
-    if (!(options.gap > 0 && std::isfinite(options.gap)))
-        throw std::invalid_argument("The gap to resolve must be a number of seconds above 0.");
-    if (options.window < 1)
-        throw std::invalid_argument("The best window needs at least 1 lap.");
+    if (!(settings.margin > 0 && std::isfinite(settings.margin)))
+        throw ArgumentError("The equivalence margin must be a number of seconds above 0.");
+    if (!(settings.gap > 0 && std::isfinite(settings.gap)))
+        throw ArgumentError("The gap to resolve must be a number of seconds above 0.");
+    if (settings.window < 1)
+        throw ArgumentError("The best window needs at least 1 lap.");
 }
 
 }  // namespace
@@ -94,14 +90,6 @@ const char* VerdictText(VerdictWord word)
             return "inconclusive";
     }
     return "";
-}
-
-RecordLaps CollectLaps(const TLapData& lapData, Real trackLength)
-{
-    RecordLaps record;
-    for (int run = 1; run <= RunsToDraw(lapData); ++run)
-        record.runs.push_back(CountedLaps(lapData, run, trackLength));
-    return record;
 }
 
 std::optional<BestWindow> FindBestWindow(const std::vector<CountedLap>& laps, int window)
@@ -127,15 +115,15 @@ std::optional<BestWindow> FindBestWindow(const std::vector<CountedLap>& laps, in
     return best;
 }
 
-RecordVerdict ComputeVerdict(const RecordLaps& laps, const VerdictOptions& options)
+RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSettings& settings)
 {
-    CheckOptions(options);
+    CheckSettings(settings);
     std::vector<CleanSample> samples;
-    for (const auto& run : laps.runs)
-        samples.push_back(CleanTimes(run));
+    for (const RunLaps& run : laps)
+        samples.push_back(CleanSampleOf(run.laps));
 
     RecordVerdict record;
-    record.reference = ReferenceRun(samples, options);
+    record.reference = ReferenceRun(samples, settings);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const CleanSample& sample = samples[i];
         RunVerdict v;
@@ -145,8 +133,8 @@ RecordVerdict ComputeVerdict(const RecordLaps& laps, const VerdictOptions& optio
             v.mean = static_cast<double>(sample.mean);
         if (sample.times.size() >= 2)
             v.sd = static_cast<double>(sample.sd);
-        v.fallOff = FallOffOf(laps.runs[i]);
-        v.bestWindow = FindBestWindow(laps.runs[i], options.window);
+        v.fallOff = FallOffOf(laps[i].laps);
+        v.bestWindow = FindBestWindow(laps[i].laps, settings.window);
         record.runs.push_back(v);
     }
     if (!record.reference)
@@ -171,11 +159,11 @@ RecordVerdict ComputeVerdict(const RecordLaps& laps, const VerdictOptions& optio
         v.ci95 = test.ci95;
         v.df = test.df;
         v.p = test.p;
-        v.pTost = stats::TostP(test, options.margin);
+        v.pTost = stats::TostP(test, settings.margin);
         v.hlShift = stats::HodgesLehmann(sample.timesDouble, ref.timesDouble);
         const double refSd = static_cast<double>(ref.sd);
         const double pooled = std::sqrt((*v.sd * *v.sd + refSd * refSd) / 2);
-        v.lapsNeeded = stats::SampleSizeForPower(options.gap, pooled);
+        v.lapsNeeded = stats::SampleSizeForPower(settings.gap, pooled);
         rawP.push_back(test.p);
         tested.push_back(&v);
     }
@@ -193,9 +181,9 @@ RecordVerdict ComputeVerdict(const RecordLaps& laps, const VerdictOptions& optio
     return record;
 }
 
-RecordVerdict ComputeVerdict(const TLapData& lapData, Real trackLength, const VerdictOptions& options)
+RecordVerdict ComputeVerdict(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings)
 {
-    return ComputeVerdict(CollectLaps(lapData, trackLength), options);
+    return ComputeVerdict(CountedLapsOfRecord(lapData, trackLength), settings);
 }
 
 }  // namespace kestrion

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/RunStats.h"
+#include "analysis/CountedLaps.h"
 #include "analysis/Statistics.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
@@ -11,13 +11,14 @@
 namespace kestrion {
 
 // Which setup is faster, and how sure: every run against a reference run, on the clean laps of
-// RunStats.h (lap times in seconds).
+// CountedLaps.h (lap times in seconds).
 
-struct VerdictOptions {
+// What the user chooses for the comparison; the analysis window, plot, report and compare share it.
+struct AnalysisSettings {
     std::optional<int> reference;  // a run number; nothing: the lowest clean mean among runs with 2
+    int window = 5;                // laps of the best window and of the rolling average
     double margin = 0.10;          // seconds a lap: differences within it count as the same
     double gap = 0.10;             // seconds a lap: the difference that laps needed should resolve
-    int window = 5;                // laps of the best window
 };
 
 enum class VerdictWord { Reference, NotEnoughLaps, Faster, Slower, Equivalent, Inconclusive };
@@ -65,19 +66,13 @@ struct RecordVerdict {
     std::vector<RunVerdict> runs;  // runs 1 to RunCount (at most 10), in order
 };
 
-// The clean and other counted laps of every run, as CountedLaps gives them; runs[i] is run i + 1.
-struct RecordLaps {
-    std::vector<std::vector<CountedLap>> runs;
-};
-
-// Returns the counted laps of every run held on a track of trackLength feet. Throws
-// ArithmeticError when a lap time overflows.
-RecordLaps CollectLaps(const TLapData& lapData, Real trackLength);
-
-// The verdict of every run. Throws std::out_of_range when options.reference names no run held,
-// std::invalid_argument for a margin or gap not above 0 or a window below 1.
-RecordVerdict ComputeVerdict(const RecordLaps& laps, const VerdictOptions& options);
-RecordVerdict ComputeVerdict(const TLapData& lapData, Real trackLength, const VerdictOptions& options);
+// The verdict of every run of `laps` (runs 1 to n in order, as CountedLapsOfRecord gives them).
+// Throws ArgumentError when settings.reference names no run held, for a margin or gap not above 0
+// or a window below 1.
+RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSettings& settings);
+// The same for every run held on a track of trackLength feet; throws ArithmeticError too when a
+// lap time overflows.
+RecordVerdict ComputeVerdict(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings);
 
 // The best window of `window` consecutive lap numbers that are all clean (the earliest of equal
 // totals); nothing when there is none.

@@ -64,7 +64,7 @@ std::string Pair(const std::optional<stats::Interval>& interval)
     return "[" + Num(interval->lo) + ", " + Num(interval->hi) + "]";
 }
 
-void CompareJson(const TLapData& data, const RecordVerdict& verdict, const VerdictOptions& options, std::ostream& out)
+void CompareJson(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
 {
     out << "{\"track\": " << JsonString(data.TrackName.Str()) << ", \"reference\": " << Int(verdict.reference)
         << ", \"margin\": " << Num(options.margin) << ", \"gap\": " << Num(options.gap)
@@ -119,7 +119,7 @@ std::string SetupOrNone(const TLapData& data, int run)
     return setup.empty() ? "(no setup)" : Windows1252ToUtf8(setup);
 }
 
-void CompareText(const TLapData& data, const RecordVerdict& verdict, const VerdictOptions& options, std::ostream& out)
+void CompareText(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
 {
     out << "Track: " << NameToUtf8(data.TrackName.View()) << '\n';
     if (verdict.reference) {
@@ -182,7 +182,7 @@ int CompareCommand(const std::vector<std::string>& args, std::size_t first, Prog
     const CommandArgs parsed =
         ParseCommandArgs(args, first, {"--json"}, {"--reference", "--margin", "--gap", "--window"});
     const std::string& path = OnePositional(parsed, "lap file");
-    VerdictOptions options;
+    AnalysisSettings options;
     if (const std::string* text = parsed.Value("--reference"))
         options.reference = ParseNumberOption(*text, "--reference", 1, kMaxRuns);
     if (const std::string* text = parsed.Value("--margin"))
@@ -195,11 +195,10 @@ int CompareCommand(const std::vector<std::string>& args, std::size_t first, Prog
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
     OpenLapData(path, *data, state);
-    const RecordLaps laps = CollectLaps(*data, state.TrackLength);
-    if (options.reference && *options.reference > static_cast<int>(laps.runs.size())) {
-        throw UsageError(
-            "option --reference names run " + std::to_string(*options.reference) + ", but the lap file " +
-            (laps.runs.empty() ? std::string("has no run") : "has runs 1 to " + std::to_string(laps.runs.size())));
+    const std::vector<RunLaps> laps = CountedLapsOfRecord(*data, state.TrackLength);
+    if (options.reference && *options.reference > static_cast<int>(laps.size())) {
+        throw UsageError("option --reference names run " + std::to_string(*options.reference) + ", but the lap file " +
+                         (laps.empty() ? std::string("has no run") : "has runs 1 to " + std::to_string(laps.size())));
     }
     const RecordVerdict verdict = ComputeVerdict(laps, options);
     if (parsed.Has("--json"))

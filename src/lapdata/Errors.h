@@ -33,6 +33,13 @@ public:
     using Error::Error;
 };
 
+// A value asked of a computation that it cannot take: a reference run that the record does not
+// hold, an equivalence margin that is not above 0, a window of no laps.
+class ArgumentError : public Error {
+public:
+    using Error::Error;
+};
+
 // Another Kestrion holds the lock of a file that this command would read and change. The window
 // offers to try again; the command line waits a while before it gives up with this.
 class BusyError : public Error {

@@ -38,11 +38,11 @@ struct LapCase {
     Extended time;
     bool clean;
 };
-std::vector<SeriesLap> Laps(std::initializer_list<LapCase> laps)
+std::vector<CountedLap> Laps(std::initializer_list<LapCase> laps)
 {
-    std::vector<SeriesLap> out;
+    std::vector<CountedLap> out;
     for (const LapCase& l : laps)
-        out.push_back({l.lap, l.time, 3600 / l.time, l.clean});
+        out.push_back({l.lap, Real::FromExtended(l.time), Real::FromExtended(3600 / l.time), l.clean});
     return out;
 }
 
@@ -69,7 +69,7 @@ TEST_F(AnalysisOf, LapsThatCountStartAtLapTwoAndNeedASpeedCleanWithinTheRunStati
         ASSERT_EQ(runs[r].laps.size(), expected[r].size());
         for (std::size_t i = 0; i < expected[r].size(); ++i) {
             EXPECT_EQ(runs[r].laps[i].lap, expected[r][i].lap);
-            EXPECT_NEAR(static_cast<double>(runs[r].laps[i].time), expected[r][i].time, 1e-9);
+            EXPECT_NEAR(runs[r].laps[i].time.ToDouble(), expected[r][i].time, 1e-9);
             EXPECT_EQ(runs[r].laps[i].clean, expected[r][i].clean) << "lap " << expected[r][i].lap;
         }
     }
@@ -99,7 +99,7 @@ TEST(RollingMeans, EveryLapThatEndsWConsecutiveCleanLaps)
 {
     const struct {
         const char* name;
-        std::vector<SeriesLap> laps;
+        std::vector<CountedLap> laps;
         int window;
         std::vector<std::pair<int, double>> expected;
     } cases[] = {

@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ChartFixture.h"
+#include "analysis/RunStats.h"
 #include "analysis/Verdict.h"
+#include "lapdata/Errors.h"
 
 namespace kestrion {
 namespace {
@@ -28,6 +29,15 @@ std::vector<CountedLap> Shifted(std::vector<CountedLap> laps, double seconds)
     for (CountedLap& lap : laps)
         lap.time = Real::FromExtended(lap.time.Value() + seconds);
     return laps;
+}
+
+// The record of these runs' laps, run 1 first.
+std::vector<RunLaps> Record(std::vector<std::vector<CountedLap>> runs)
+{
+    std::vector<RunLaps> record;
+    for (std::vector<CountedLap>& laps : runs)
+        record.push_back({static_cast<int>(record.size()) + 1, std::move(laps)});
+    return record;
 }
 
 bool Finite(const std::optional<double>& value)
@@ -96,10 +106,11 @@ TEST(Verdict, WordsForEveryCase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordLaps laps;
+        std::vector<std::vector<CountedLap>> runs;
         for (const auto& run : c.runs)
-            laps.runs.push_back(Clean(run));
-        VerdictOptions options;
+            runs.push_back(Clean(run));
+        const std::vector<RunLaps> laps = Record(runs);
+        AnalysisSettings options;
         options.reference = c.reference;
         const RecordVerdict verdict = ComputeVerdict(laps, options);
         ASSERT_EQ(verdict.runs.size(), c.words.size());
@@ -126,16 +137,15 @@ TEST(Verdict, WordsForEveryCase)
 
 TEST(Verdict, TheReferenceIsTheFirstOfTheLowestMeansAmongRunsWithTwoLaps)
 {
-    RecordLaps laps;
-    laps.runs = {Clean({28.0}), Clean({30.0, 31.0}), Clean({29.0, 30.0}), Clean({30.0, 29.0})};
+    const std::vector<RunLaps> laps =
+        Record({Clean({28.0}), Clean({30.0, 31.0}), Clean({29.0, 30.0}), Clean({30.0, 29.0})});
     EXPECT_EQ(ComputeVerdict(laps, {}).reference, 3);
 }
 
 TEST(Verdict, SwappingRunAndReferenceNegatesTheDifferenceAndKeepsP)
 {
-    RecordLaps laps;
-    laps.runs = {Clean({30.6, 30.9, 30.7, 31.0}), Clean(kSteady)};
-    VerdictOptions options;
+    const std::vector<RunLaps> laps = Record({Clean({30.6, 30.9, 30.7, 31.0}), Clean(kSteady)});
+    AnalysisSettings options;
     options.reference = 2;
     const RunVerdict forward = ComputeVerdict(laps, options).runs[0];
     options.reference = 1;
@@ -156,15 +166,14 @@ TEST(Verdict, SwappingRunAndReferenceNegatesTheDifferenceAndKeepsP)
 
 TEST(Verdict, AConstantOnEveryLapShiftsTheDifferenceByIt)
 {
-    RecordLaps laps;
-    laps.runs = {Clean({30.25, 30.75, 30.5, 31.0, 30.0}), Clean(kSteady)};
-    VerdictOptions options;
+    const std::vector<RunLaps> laps = Record({Clean({30.25, 30.75, 30.5, 31.0, 30.0}), Clean(kSteady)});
+    AnalysisSettings options;
     options.reference = 2;
     const RunVerdict before = ComputeVerdict(laps, options).runs[0];
     for (const double shift : {0.5, -1.25, 3.0}) {
         SCOPED_TRACE(shift);
-        RecordLaps moved = laps;
-        moved.runs[0] = Shifted(laps.runs[0], shift);
+        std::vector<RunLaps> moved = laps;
+        moved[0].laps = Shifted(laps[0].laps, shift);
         const RunVerdict after = ComputeVerdict(moved, options).runs[0];
         EXPECT_NEAR(*after.diff, *before.diff + shift, 1e-9);
         EXPECT_NEAR(after.ci95->lo, before.ci95->lo + shift, 1e-9);
@@ -179,9 +188,9 @@ TEST(Verdict, AConstantOnEveryLapShiftsTheDifferenceByIt)
 
 TEST(Verdict, HolmAdjustsOverEveryTestedRun)
 {
-    RecordLaps laps;
-    laps.runs = {Clean(kSteady), Clean({30.2, 30.9, 30.4, 31.1}), Clean({29.0}), Clean({30.0, 30.3, 29.8, 30.4}),
-                 Clean({30.1, 29.9, 30.05, 29.95, 30.0})};
+    const std::vector<RunLaps> laps =
+        Record({Clean(kSteady), Clean({30.2, 30.9, 30.4, 31.1}), Clean({29.0}), Clean({30.0, 30.3, 29.8, 30.4}),
+                Clean({30.1, 29.9, 30.05, 29.95, 30.0})});
     const RecordVerdict verdict = ComputeVerdict(laps, {});
     ASSERT_EQ(verdict.reference, 1);
     std::vector<double> raw;
@@ -199,31 +208,49 @@ TEST(Verdict, HolmAdjustsOverEveryTestedRun)
 TEST(Verdict, LapsNeededPoolsBothRunsSpread)
 {
     // Variances 2 and 0 pool to a deviation of 1; a gap of 1 s then takes R's n = 16.71477 -> 17.
-    RecordLaps laps;
-    laps.runs = {Clean({29.0, 31.0}), Clean({30.0, 30.0})};
-    VerdictOptions options;
+    std::vector<RunLaps> laps = Record({Clean({29.0, 31.0}), Clean({30.0, 30.0})});
+    AnalysisSettings options;
     options.reference = 2;
     options.gap = 1;
     EXPECT_EQ(ComputeVerdict(laps, options).runs[0].lapsNeeded, 17);
     // Both without spread: two laps a run show any gap.
-    laps.runs[0] = Clean({31.0, 31.0});
+    laps[0].laps = Clean({31.0, 31.0});
     EXPECT_EQ(ComputeVerdict(laps, options).runs[0].lapsNeeded, 2);
 }
 
-TEST(Verdict, RefusesOptionsThatMeanNothing)
+TEST(Verdict, RefusesSettingsThatMeanNothingWithAnErrorOfItsOwn)
 {
-    RecordLaps laps;
-    laps.runs = {Clean(kSteady), Clean(kSteady)};
-    const auto with = [](auto change) {
-        VerdictOptions options;
-        change(options);
-        return options;
+    const std::vector<RunLaps> laps = Record({Clean(kSteady), Clean(kSteady)});
+    const struct {
+        const char* name;
+        void (*change)(AnalysisSettings&);
+        const char* message;
+    } cases[] = {
+        {"a reference beyond the runs", [](AnalysisSettings& s) { s.reference = 3; },
+         "There is no run 3 to compare against."},
+        {"reference 0", [](AnalysisSettings& s) { s.reference = 0; }, "There is no run 0 to compare against."},
+        {"a margin of 0", [](AnalysisSettings& s) { s.margin = 0; },
+         "The equivalence margin must be a number of seconds above 0."},
+        {"an infinite margin", [](AnalysisSettings& s) { s.margin = INFINITY; },
+         "The equivalence margin must be a number of seconds above 0."},
+        {"a gap that is not a number", [](AnalysisSettings& s) { s.gap = std::nan(""); },
+         "The gap to resolve must be a number of seconds above 0."},
+        {"a negative gap", [](AnalysisSettings& s) { s.gap = -0.1; },
+         "The gap to resolve must be a number of seconds above 0."},
+        {"a window of no laps", [](AnalysisSettings& s) { s.window = 0; }, "The best window needs at least 1 lap."},
     };
-    EXPECT_THROW(ComputeVerdict(laps, with([](VerdictOptions& o) { o.reference = 3; })), std::out_of_range);
-    EXPECT_THROW(ComputeVerdict(laps, with([](VerdictOptions& o) { o.reference = 0; })), std::out_of_range);
-    EXPECT_THROW(ComputeVerdict(laps, with([](VerdictOptions& o) { o.margin = 0; })), std::invalid_argument);
-    EXPECT_THROW(ComputeVerdict(laps, with([](VerdictOptions& o) { o.gap = std::nan(""); })), std::invalid_argument);
-    EXPECT_THROW(ComputeVerdict(laps, with([](VerdictOptions& o) { o.window = 0; })), std::invalid_argument);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisSettings settings;
+        c.change(settings);
+        try {
+            ComputeVerdict(laps, settings);
+            ADD_FAILURE() << "no error";
+        } catch (const ArgumentError& e) {
+            // The window and the command line show a core error's own text.
+            EXPECT_EQ(TextOfFailure(e), c.message);
+        }
+    }
 }
 
 // The best window by brute force: every first lap number, every lap of the stretch looked up.
@@ -320,7 +347,7 @@ TEST_F(VerdictOf, UsesTheCleanLapsOfTheRunStatistics)
     state.TrackLength = Real::FromExtended(5280.0L);  // t seconds a lap at 3600 / t mph
     AddRun({100, 120, 112.5, 80, 0, 120});            // laps of 30, 32, 45 (not clean), -, 30
     AddRun({90, 128, 120, 120});                      // 28.125, 30, 30
-    VerdictOptions options;
+    AnalysisSettings options;
     options.window = 2;
     const RecordVerdict verdict = ComputeVerdict(*data, state.TrackLength, options);
     const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
