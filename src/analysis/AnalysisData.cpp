@@ -5,15 +5,6 @@
 
 namespace kestrion {
 
-namespace {
-
-std::string Name(const std::string& bytes)
-{
-    return NameToUtf8(bytes);
-}
-
-}  // namespace
-
 AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings)
 {
     AnalysisData analysis;
@@ -93,8 +84,8 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
     table.statisticsColumns = kStatsColumns;
     table.verdictColumn = 13;
     for (const RunStats& run : stats.runs) {
-        std::vector<std::string> row{"Run " + std::to_string(run.run), Name(lapData.Driver(run.run).Str()),
-                                     Name(lapData.Setup(run.run).Str()),
+        std::vector<std::string> row{"Run " + std::to_string(run.run), NameToUtf8(lapData.Driver(run.run).Str()),
+                                     NameToUtf8(lapData.Setup(run.run).Str()),
                                      std::to_string(run.cleanLaps) + "/" + std::to_string(run.laps)};
         if (run.figures) {
             const LapFigures& f = *run.figures;
@@ -161,7 +152,7 @@ AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& 
                                    const std::string& date, SpeedUnits units)
 {
     AnalysisReport report;
-    report.track = Name(lapData.TrackName.Str());
+    report.track = NameToUtf8(lapData.TrackName.Str());
     report.lapFile = lapFile;
     report.date = date;
     report.table = BuildAnalysisTable(lapData, analysis, '.');

@@ -32,11 +32,6 @@ std::size_t Slot(int run)
     return static_cast<std::size_t>(run - 1);
 }
 
-std::string NameUpToZero(const std::string& bytes)
-{
-    return NameToUtf8(bytes);
-}
-
 // Grows the range [low, high] to take in value.
 struct Extent {
     double low = std::numeric_limits<double>::infinity();
@@ -121,7 +116,7 @@ std::string Title(const TLapData& lapData, const AnalysisOptions& options, const
         title += verdict.reference ? " to Run " + std::to_string(*verdict.reference) : " (no reference run)";
     if (options.view == AnalysisView::Rolling)
         title += " of " + std::to_string(verdict.window) + " laps";
-    const std::string track = NameUpToZero(lapData.TrackName.Str());
+    const std::string track = NameToUtf8(lapData.TrackName.Str());
     return track.empty() ? title : title + " - " + track;
 }
 
@@ -162,7 +157,7 @@ std::optional<AnalysisView> AnalysisViewFromKey(const std::string& key)
 std::string RunLabel(const TLapData& lapData, int run)
 {
     std::string label = "Run " + std::to_string(run);
-    for (const std::string& name : {NameUpToZero(lapData.Driver(run).Str()), NameUpToZero(lapData.Setup(run).Str())}) {
+    for (const std::string& name : {NameToUtf8(lapData.Driver(run).Str()), NameToUtf8(lapData.Setup(run).Str())}) {
         if (!name.empty())
             label += " " + name;
     }

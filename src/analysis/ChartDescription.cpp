@@ -1,6 +1,5 @@
 #include "analysis/ChartDescription.h"
 
-#include "analysis/RunStats.h"
 #include "lapdata/Windows1252.h"
 
 namespace kestrion {
@@ -12,15 +11,26 @@ std::string Seconds(Extended value)
     return FormatFixed(value, 3, '.') + " s";
 }
 
+bool HoldsRuns(const TLapData& lapData)
+{
+    return lapData.Status != kStatusEmpty && lapData.RunCount > 0;
+}
+
 }  // namespace
 
 std::string DescribeChart(const TLapData& lapData, Real trackLength, const std::string& viewName,
                           const std::array<bool, kMaxRuns>& hidden)
 {
+    const RecordStats stats = HoldsRuns(lapData) ? ComputeRunStats(lapData, trackLength) : RecordStats{};
+    return DescribeChart(lapData, stats, viewName, hidden);
+}
+
+std::string DescribeChart(const TLapData& lapData, const RecordStats& stats, const std::string& viewName,
+                          const std::array<bool, kMaxRuns>& hidden)
+{
     std::string text = viewName + " chart";
-    if (lapData.Status == kStatusEmpty || lapData.RunCount <= 0)
+    if (!HoldsRuns(lapData))
         return text + ", no lap data.";
-    const RecordStats stats = ComputeRunStats(lapData, trackLength);
     text += " of the track " + NameToUtf8(lapData.TrackName.View()) + ", " + std::to_string(stats.runs.size()) +
             (stats.runs.size() == 1 ? " run." : " runs.");
     for (const RunStats& run : stats.runs) {
