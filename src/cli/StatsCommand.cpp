@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "charts/LapCsv.h"
 #include "charts/RunStats.h"
@@ -24,7 +25,9 @@ void StatsJson(const TLapData& data, const RecordStats& stats, std::ostream& out
     for (const RunStats& run : stats.runs) {
         Json& entry = runs.emplace_back(Json{{"run", run.run}, {"laps", run.laps}, {"clean_laps", run.cleanLaps}});
         const LapFigures f = run.figures.value_or(LapFigures{});
-        const auto field = [&](const char* name, Json value) { entry[name] = run.figures ? value : Json(nullptr); };
+        const auto field = [&](const char* name, Json value) {
+            entry[name] = run.figures ? std::move(value) : Json(nullptr);
+        };
         field("best_lap", f.bestLap);
         field("best_time", static_cast<double>(f.bestTime.Value()));
         field("best_speed", static_cast<double>(f.bestSpeed.Value()));

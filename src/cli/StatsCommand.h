@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "cli/CommandTable.h"
 
 namespace kestrion::cli {
