@@ -8,7 +8,7 @@ source tools/packages.sh
 ensure_packages "${KESTRION_BUILD_PACKAGES[@]}" dpkg-dev file
 build=build-deb
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRION_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" --target kestrion kestrion-cli >/dev/null
+cmake --build "$build" --target kestrion kestrion-cli kestrion-cli-qt >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kestrion_*.deb | head -n 1)
 echo "Built $deb"
@@ -22,11 +22,10 @@ for expected in ./usr/bin/kestrion ./usr/bin/kestrion-cli ./usr/bin/kestrion-lau
                 ./usr/share/icons/hicolor/48x48/apps/org.kestrion.Kestrion.png \
                 ./usr/share/kestrion/TrackDat.Dat ./usr/share/kestrion/Directry.TXT \
                 ./usr/share/kestrion/README.TXT ./usr/share/kestrion/samples/kestrel-setups.LAP \
-                ./usr/share/doc/kestrion/copyright; do
+                ./usr/share/doc/kestrion/copyright ./usr/libexec/kestrion/kestrion-cli-qt; do
     grep -qx "$expected" <<<"$files" || { echo "missing from the package: $expected" >&2; exit 1; }
 done
-grep -q '^\./usr/lib/.*kestrion/kestrion-cli-qt\.so$' <<<"$files" ||
-    { echo "missing from the package: the Qt module of kestrion-cli" >&2; exit 1; }
+grep -q 'kestrion-cli-qt\.so' <<<"$files" && { echo "the package still holds the old Qt module" >&2; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -40,7 +39,11 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 [ "$("$root/usr/bin/kestrion-cli" --version)" = "kestrion-cli 1.1" ]
 [ "$("$root/usr/bin/kestrion" --version)" = "kestrion 1.1" ]
-# The unpacked kestrion-cli finds its Qt module where the package put it.
+# The unpacked kestrion-cli finds its companion where the package put it, and links no Qt itself.
+if ldd "$root/usr/bin/kestrion-cli" | grep -q libQt; then
+    echo "kestrion-cli links Qt" >&2
+    exit 1
+fi
 "$root/usr/bin/kestrion-cli" --dir "$root/usr/share/kestrion" chart "$root/usr/share/kestrion/samples/kestrel-setups.LAP" \
     --mode speed --out "$root/chart.png" >/dev/null
 [ "$(head -c 4 "$root/chart.png" | tail -c 3)" = PNG ]

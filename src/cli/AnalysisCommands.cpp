@@ -11,11 +11,12 @@
 #include "analysis/AnalysisData.h"
 #include "analysis/AnalysisModel.h"
 #include "charts/ChartFrame.h"
-#include "cli/AnalysisOutput.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/ImageDrawing.h"
 #include "cli/Json.h"
 #include "import/OpenLapData.h"
+#include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 
@@ -27,29 +28,11 @@ constexpr int kDefaultWidth = 1000;
 constexpr int kDefaultHeight = 600;
 constexpr int kMaxSide = 10000;
 
-std::string Number17(double value)
-{
-    if (!std::isfinite(value))
-        return "null";
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
-
 std::string Colour(Rgb rgb)
 {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", rgb.r, rgb.g, rgb.b);
     return buffer;
-}
-
-template <class T, class F>
-std::string List(const std::vector<T>& items, F&& each)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? ", " : "") + each(items[i]);
-    return out + "]";
 }
 
 SpeedUnits ParseUnits(const CommandArgs& parsed)
@@ -72,14 +55,11 @@ std::pair<int, int> ParseSize(const std::string& text)
             ParseNumberOption(text.substr(x + 1), "--size", 1, kMaxSide)};
 }
 
+// The output file's name, which must end in one of the extensions.
 void CheckExtension(const std::string& path, std::initializer_list<const char*> extensions, const char* what)
 {
-    std::string lower = path;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char* extension : extensions) {
-        const std::string e(extension);
-        if (lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0)
+        if (HasExtension(path, extension))
             return;
     }
     throw UsageError(std::string("option --out needs ") + what + ", not \"" + path + "\"");
@@ -121,48 +101,54 @@ std::string Today()
 
 std::string AnalysisModelJson(const AnalysisModel& model)
 {
-    std::string out = "{\"view\": " + JsonUtf8String(AnalysisViewKey(model.view)) +
-                      ", \"units\": " + JsonUtf8String(model.units == SpeedUnits::Kmh ? "kmh" : "mph") +
-                      ", \"x_title\": " + JsonUtf8String(model.xTitle) +
-                      ", \"y_title\": " + JsonUtf8String(model.yTitle) +
-                      ", \"reference\": " + (model.reference ? std::to_string(*model.reference) : "null");
+    Json doc = {{"view", AnalysisViewKey(model.view)},
+                {"units", model.units == SpeedUnits::Kmh ? "kmh" : "mph"},
+                {"x_title", model.xTitle},
+                {"y_title", model.yTitle},
+                {"reference", JsonOptional(model.reference)}};
     if (model.view == AnalysisView::Distribution) {
-        out += ", \"boxes\": " + List(model.boxes, [](const ModelBox& box) {
-                   return "{\"run\": " + std::to_string(box.run) + ", \"label\": " + JsonUtf8String(box.label) +
-                          ", \"colour\": " + JsonUtf8String(Colour(box.colour)) + ", \"q1\": " + Number17(box.q1) +
-                          ", \"median\": " + Number17(box.median) + ", \"q3\": " + Number17(box.q3) +
-                          ", \"whisker_low\": " + Number17(box.whiskerLow) +
-                          ", \"whisker_high\": " + Number17(box.whiskerHigh) +
-                          ", \"outliers\": " + List(box.outliers, [](double v) { return Number17(v); }) + "}";
-               });
+        Json& boxes = doc["boxes"] = Json::array();
+        for (const ModelBox& box : model.boxes) {
+            boxes.push_back(Json{{"run", box.run},
+                                 {"label", box.label},
+                                 {"colour", Colour(box.colour)},
+                                 {"q1", box.q1},
+                                 {"median", box.median},
+                                 {"q3", box.q3},
+                                 {"whisker_low", box.whiskerLow},
+                                 {"whisker_high", box.whiskerHigh},
+                                 {"outliers", box.outliers}});
+        }
     } else {
-        out +=
-            ", \"series\": " + List(model.series, [&](const ModelSeries& s) {
-                std::string series =
-                    "{\"run\": " + std::to_string(s.run) + ", \"label\": " + JsonUtf8String(s.label) +
-                    ", \"colour\": " + JsonUtf8String(Colour(s.colour)) + ", \"points\": " +
-                    List(s.points,
-                         [](const ModelPoint& p) { return "[" + Number17(p.lap) + ", " + Number17(p.value) + "]"; }) +
-                    ", \"clean\": " +
-                    List(s.points, [](const ModelPoint& p) { return std::string(p.clean ? "true" : "false"); });
-                if (model.view == AnalysisView::Delta)
-                    series +=
-                        ", \"ci95\": " + (s.band ? "[" + Number17(s.band->first) + ", " + Number17(s.band->second) + "]"
-                                                 : std::string("null"));
-                if (model.view == AnalysisView::Rolling)
-                    series += ", \"best_window\": " + (s.bestWindow ? "[" + std::to_string(s.bestWindow->first) + ", " +
-                                                                          std::to_string(s.bestWindow->second) + "]"
-                                                                    : std::string("null"));
-                return series + "}";
-            });
+        Json& series = doc["series"] = Json::array();
+        for (const ModelSeries& s : model.series) {
+            Json points = Json::array();
+            Json clean = Json::array();
+            for (const ModelPoint& p : s.points) {
+                points.push_back(Json{p.lap, p.value});
+                clean.push_back(p.clean);
+            }
+            Json& entry = series.emplace_back(Json{{"run", s.run},
+                                                   {"label", s.label},
+                                                   {"colour", Colour(s.colour)},
+                                                   {"points", std::move(points)},
+                                                   {"clean", std::move(clean)}});
+            if (model.view == AnalysisView::Delta)
+                entry["ci95"] = s.band ? Json{s.band->first, s.band->second} : Json(nullptr);
+            if (model.view == AnalysisView::Rolling)
+                entry["best_window"] = s.bestWindow ? Json{s.bestWindow->first, s.bestWindow->second} : Json(nullptr);
+        }
     }
-    return out + "}";
+    return JsonText(doc, JsonDigits::Seventeen);
 }
 
-int PlotCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out)
+int PlotCommand(const CommandCall& call)
 {
+    ProgramState& state = call.state;
+    std::ostream& out = call.out;
+
     const CommandArgs parsed = ParseCommandArgs(
-        args, first, {"--json"}, {"--view", "--units", "--reference", "--window", "--hide", "--out", "--size"});
+        call, {"--json"}, {"--view", "--units", "--reference", "--window", "--hide", "--out", "--size"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& viewKey = RequiredValue(parsed, "--view");
     const auto view = AnalysisViewFromKey(viewKey);
@@ -182,15 +168,17 @@ int PlotCommand(const std::vector<std::string>& args, std::size_t first, Program
     auto data = std::make_unique<TLapData>();
     const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
     const AnalysisModel model = BuildAnalysisModel(*data, analysis.laps, options, analysis.marks);
-    WriteAnalysisChartFile(model, outPath, width, height);
+    call.images.AnalysisChartFile(model, outPath, width, height);
     if (parsed.Has("--json"))
         out << AnalysisModelJson(model) << '\n';
     return kExitOk;
 }
 
-int ReportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream&)
+int ReportCommand(const CommandCall& call)
 {
-    const CommandArgs parsed = ParseCommandArgs(args, first, {}, {"--out", "--reference", "--window", "--units"});
+    ProgramState& state = call.state;
+
+    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--out", "--reference", "--window", "--units"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& outPath = RequiredValue(parsed, "--out");
     CheckExtension(outPath, {".pdf"}, "a file name ending in .pdf");
@@ -200,7 +188,7 @@ int ReportCommand(const std::vector<std::string>& args, std::size_t first, Progr
     auto data = std::make_unique<TLapData>();
     const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
     const std::string name = std::filesystem::path(lapFile).filename().string();
-    WriteAnalysisReportFile(BuildAnalysisReport(*data, analysis, name, Today(), units), outPath);
+    call.images.AnalysisReportFile(BuildAnalysisReport(*data, analysis, name, Today(), units), outPath);
     return kExitOk;
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "cli/CommandTable.h"
+
 namespace kestrion::cli {
 
 const std::string* CommandArgs::Value(const std::string& option) const
@@ -33,6 +35,12 @@ CommandArgs ParseCommandArgs(const std::vector<std::string>& args, std::size_t f
         }
     }
     return parsed;
+}
+
+CommandArgs ParseCommandArgs(const CommandCall& call, const std::set<std::string>& knownFlags,
+                             const std::set<std::string>& knownValues)
+{
+    return ParseCommandArgs(call.args, call.first, knownFlags, knownValues);
 }
 
 const std::string& OnePositional(const CommandArgs& args, const char* what)

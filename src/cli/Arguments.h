@@ -34,6 +34,11 @@ struct CommandArgs {
 CommandArgs ParseCommandArgs(const std::vector<std::string>& args, std::size_t first,
                              const std::set<std::string>& knownFlags, const std::set<std::string>& knownValues);
 
+// The same for the arguments of a command.
+struct CommandCall;
+CommandArgs ParseCommandArgs(const CommandCall& call, const std::set<std::string>& knownFlags,
+                             const std::set<std::string>& knownValues);
+
 // Returns the one positional argument; throws UsageError when there is not exactly one.
 const std::string& OnePositional(const CommandArgs& args, const char* what);
 

@@ -10,7 +10,7 @@
 #include "charts/SvgCanvas.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
-#include "cli/ImageExport.h"
+#include "cli/ImageDrawing.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
 #include "import/OpenLapData.h"
@@ -60,9 +60,12 @@ ImageFormat FormatOf(const std::string& path)
 
 }  // namespace
 
-int ChartCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out)
+int ChartCommand(const CommandCall& call)
 {
-    const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {"--mode", "--hide", "--out"});
+    ProgramState& state = call.state;
+    std::ostream& out = call.out;
+
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {"--mode", "--hide", "--out"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::uint8_t mode = ParseMode(RequiredValue(parsed, "--mode"));
     const std::string& outPath = RequiredValue(parsed, "--out");
@@ -75,20 +78,15 @@ int ChartCommand(const std::vector<std::string>& args, std::size_t first, Progra
     state.PlotMode = mode;
 
     // Everything is drawn in memory first: a chart that fails leaves no file behind.
-    const ImageExport image;
-    std::string bytes;
-    if (format == ImageFormat::Png) {
-        bytes = image.DrawPng(*data, state, view);
-    } else {
-        bytes = DrawChartSvg(*data, state, view, image.FaceColour());
-    }
+    const std::string bytes = format == ImageFormat::Png ? call.images.ChartPng(*data, state, view)
+                                                         : DrawChartSvg(*data, state, view, kFaceColour);
     WriteFileAtomically(outPath, bytes);
 
     if (parsed.Has("--json")) {
-        out << "{\"track\": " << JsonString(view.Track()) << ", \"labels\": [";
-        for (std::size_t i = 0; i < view.Scale().size(); ++i)
-            out << (i ? ", " : "") << JsonString(view.Scale()[i]);
-        out << "]}\n";
+        Json labels = Json::array();
+        for (const std::string& label : view.Scale())
+            labels.push_back(JsonWindows1252(label));
+        out << JsonText({{"track", JsonWindows1252(view.Track())}, {"labels", std::move(labels)}}) << '\n';
     }
     return kExitOk;
 }

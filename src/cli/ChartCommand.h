@@ -1,13 +1,6 @@
 #pragma once
 
-#include <cstddef>
-#include <iosfwd>
-#include <string>
-#include <vector>
-
-namespace kestrion {
-struct ProgramState;
-}
+#include "cli/CommandTable.h"
 
 namespace kestrion::cli {
 
@@ -15,6 +8,6 @@ namespace kestrion::cli {
 // file as the window does and writes the plot area as the window draws it; with --json prints
 // the track caption and the five scale label captions. The output file is written whole or not
 // at all. Returns the exit code; throws UsageError, Refusal and the core's errors.
-int ChartCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out);
+int ChartCommand(const CommandCall& call);
 
 }  // namespace kestrion::cli

@@ -14,9 +14,11 @@ inline constexpr int kExitError = 1;    // input/output, unreadable or invalid i
 inline constexpr int kExitRefused = 2;  // refused by one of the system's own rules
 inline constexpr int kExitUsage = 64;
 
+class ImageDrawing;
+
 // Runs kestrion-cli with its arguments (without the program name), writing results to out and
-// messages to err. Returns the exit code.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// messages to err, and drawing what needs Qt through images. Returns the exit code.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, ImageDrawing& images);
 
 // How long a command waits for another Kestrion to finish with the files it changes.
 inline constexpr std::chrono::milliseconds kDefaultLockWait{10000};

@@ -42,58 +42,53 @@ std::string NameField(const ShortString<N>& field)
     return text.substr(0, text.find('\0'));
 }
 
-// 17 significant digits, so that the number reads back exactly; null for a value that is missing.
-std::string Num(const std::optional<double>& value)
+Json Pair(const std::optional<stats::Interval>& interval)
 {
-    if (!value || !std::isfinite(*value))
-        return "null";
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", *value);
-    return buffer;
+    return interval ? Json{interval->lo, interval->hi} : Json(nullptr);
 }
 
-std::string Int(const std::optional<int>& value)
-{
-    return value ? std::to_string(*value) : "null";
-}
-
-std::string Pair(const std::optional<stats::Interval>& interval)
-{
-    if (!interval)
-        return "null";
-    return "[" + Num(interval->lo) + ", " + Num(interval->hi) + "]";
-}
-
+// Numbers with 17 significant digits, so that they read back exactly.
 void CompareJson(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
 {
-    out << "{\"track\": " << JsonString(data.TrackName.Str()) << ", \"reference\": " << Int(verdict.reference)
-        << ", \"margin\": " << Num(options.margin) << ", \"gap\": " << Num(options.gap)
-        << ", \"window\": " << options.window << ", \"runs\": [";
-    for (std::size_t i = 0; i < verdict.runs.size(); ++i) {
-        const RunVerdict& v = verdict.runs[i];
-        out << (i ? ", " : "") << "{\"run\": " << v.run << ", \"driver\": " << JsonString(NameField(data.Driver(v.run)))
-            << ", \"setup\": " << JsonString(NameField(data.Setup(v.run))) << ", \"clean_laps\": " << v.cleanLaps
-            << ", \"mean\": " << Num(v.mean) << ", \"sd\": " << Num(v.sd) << ", \"diff\": " << Num(v.diff)
-            << ", \"ci95\": " << Pair(v.ci95) << ", \"df\": " << Num(v.df) << ", \"p\": " << Num(v.p)
-            << ", \"p_holm\": " << Num(v.pHolm) << ", \"p_tost\": " << Num(v.pTost)
-            << ", \"hl_shift\": " << Num(v.hlShift) << ", \"verdict\": \"" << VerdictText(v.verdict)
-            << "\", \"laps_needed\": " << Int(v.lapsNeeded) << ", \"falloff\": ";
+    Json runs = Json::array();
+    for (const RunVerdict& v : verdict.runs) {
+        Json fallOff = nullptr;
         if (v.fallOff)
-            out << "{\"slope\": " << Num(v.fallOff->slope) << ", \"ci95\": " << Pair(v.fallOff->ci95) << '}';
-        else
-            out << "null";
-        out << ", \"best_window\": ";
+            fallOff = {{"slope", v.fallOff->slope}, {"ci95", Pair(v.fallOff->ci95)}};
+        Json bestWindow = nullptr;
         if (v.bestWindow) {
             const BestWindow& w = *v.bestWindow;
-            out << "{\"first_lap\": " << w.firstLap << ", \"laps\": " << w.laps
-                << ", \"total_time\": " << Num(w.totalTime) << ", \"mean_time\": " << Num(w.meanTime)
-                << ", \"avg_speed_mph\": " << Num(w.avgSpeed) << '}';
-        } else {
-            out << "null";
+            bestWindow = {{"first_lap", w.firstLap},
+                          {"laps", w.laps},
+                          {"total_time", w.totalTime},
+                          {"mean_time", w.meanTime},
+                          {"avg_speed_mph", w.avgSpeed}};
         }
-        out << '}';
+        runs.push_back(Json{{"run", v.run},
+                            {"driver", JsonWindows1252(NameField(data.Driver(v.run)))},
+                            {"setup", JsonWindows1252(NameField(data.Setup(v.run)))},
+                            {"clean_laps", v.cleanLaps},
+                            {"mean", JsonOptional(v.mean)},
+                            {"sd", JsonOptional(v.sd)},
+                            {"diff", JsonOptional(v.diff)},
+                            {"ci95", Pair(v.ci95)},
+                            {"df", JsonOptional(v.df)},
+                            {"p", JsonOptional(v.p)},
+                            {"p_holm", JsonOptional(v.pHolm)},
+                            {"p_tost", JsonOptional(v.pTost)},
+                            {"hl_shift", JsonOptional(v.hlShift)},
+                            {"verdict", VerdictText(v.verdict)},
+                            {"laps_needed", JsonOptional(v.lapsNeeded)},
+                            {"falloff", std::move(fallOff)},
+                            {"best_window", std::move(bestWindow)}});
     }
-    out << "]}\n";
+    const Json doc = {{"track", JsonWindows1252(data.TrackName.Str())},
+                      {"reference", JsonOptional(verdict.reference)},
+                      {"margin", options.margin},
+                      {"gap", options.gap},
+                      {"window", options.window},
+                      {"runs", std::move(runs)}};
+    out << JsonText(doc, JsonDigits::Seventeen) << '\n';
 }
 
 std::string Fixed(double value)
@@ -177,10 +172,12 @@ void CompareText(const TLapData& data, const RecordVerdict& verdict, const Analy
 
 }  // namespace
 
-int CompareCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out)
+int CompareCommand(const CommandCall& call)
 {
-    const CommandArgs parsed =
-        ParseCommandArgs(args, first, {"--json"}, {"--reference", "--margin", "--gap", "--window"});
+    ProgramState& state = call.state;
+    std::ostream& out = call.out;
+
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {"--reference", "--margin", "--gap", "--window"});
     const std::string& path = OnePositional(parsed, "lap file");
     AnalysisSettings options;
     if (const std::string* text = parsed.Value("--reference"))

@@ -1,19 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <iosfwd>
-#include <string>
-#include <vector>
-
-namespace kestrion {
-struct ProgramState;
-}
+#include "cli/CommandTable.h"
 
 namespace kestrion::cli {
 
 // compare LAPFILE [--reference N] [--margin S] [--gap S] [--window W] [--json]: every run against
 // the reference run on its clean laps, with the verdict, laps needed, fall-off and best window.
 // Returns the exit code; throws UsageError, Refusal (track not in the table) and the core's errors.
-int CompareCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out);
+int CompareCommand(const CommandCall& call);
 
 }  // namespace kestrion::cli

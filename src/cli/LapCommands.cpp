@@ -44,10 +44,14 @@ bool LapFileExists(const std::string& path)
 
 }  // namespace
 
-int ImportCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state,
-                  std::chrono::milliseconds lockWait, std::ostream& out, std::ostream& err)
+int ImportCommand(const CommandCall& call)
 {
-    const CommandArgs parsed = ParseCommandArgs(args, first, {}, {"--into", "--setup"});
+    ProgramState& state = call.state;
+    const std::chrono::milliseconds lockWait = call.lockWait;
+    std::ostream& out = call.out;
+    std::ostream& err = call.err;
+
+    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--into", "--setup"});
     // The lap file is not optional: importing without saving would do nothing lasting.
     const std::string& into = RequiredValue(parsed, "--into");
     if (parsed.positional.empty())
@@ -85,10 +89,12 @@ int ImportCommand(const std::vector<std::string>& args, std::size_t first, Progr
     return kExitOk;
 }
 
-int DeleteCommand(const std::vector<std::string>& args, std::size_t first, std::chrono::milliseconds lockWait,
-                  std::ostream& out)
+int DeleteCommand(const CommandCall& call)
 {
-    const CommandArgs parsed = ParseCommandArgs(args, first, {}, {"--run"});
+    const std::chrono::milliseconds lockWait = call.lockWait;
+    std::ostream& out = call.out;
+
+    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--run"});
     const std::string& path = OnePositional(parsed, "lap file");
     const int run = ParseNumberOption(RequiredValue(parsed, "--run"), "--run", 1, kMaxRuns);
 

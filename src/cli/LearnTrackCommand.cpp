@@ -14,10 +14,13 @@
 
 namespace kestrion::cli {
 
-int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, const ProgramState& state,
-                      std::chrono::milliseconds lockWait, std::ostream& out)
+int LearnTrackCommand(const CommandCall& call)
 {
-    const CommandArgs parsed = ParseCommandArgs(args, first, {"--append", "--json"}, {"--length"});
+    const ProgramState& state = call.state;
+    const std::chrono::milliseconds lockWait = call.lockWait;
+    std::ostream& out = call.out;
+
+    const CommandArgs parsed = ParseCommandArgs(call, {"--append", "--json"}, {"--length"});
     const std::string& replay = OnePositional(parsed, "replay file");
     std::optional<Extended> feet;
     if (const std::string* length = parsed.Value("--length")) {
@@ -45,11 +48,12 @@ int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, c
     }
 
     if (parsed.Has("--json")) {
-        out << "{\"track\": " << JsonString(learned.trackName) << ", \"lap_units\": " << learned.lapUnits
-            << ", \"crossings\": " << learned.crossingsUsed;
+        Json doc = {{"track", JsonWindows1252(learned.trackName)},
+                    {"lap_units", learned.lapUnits},
+                    {"crossings", learned.crossingsUsed}};
         if (feet)
-            out << ", \"entry\": " << JsonString(entry);
-        out << "}\n";
+            doc["entry"] = JsonWindows1252(entry);
+        out << JsonText(doc) << '\n';
         return kExitOk;
     }
     out << "Track: " << learned.trackName << "\nLap units: " << learned.lapUnits << " (estimated from "

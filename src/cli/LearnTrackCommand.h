@@ -1,14 +1,6 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
-#include <iosfwd>
-#include <string>
-#include <vector>
-
-namespace kestrion {
-struct ProgramState;
-}
+#include "cli/CommandTable.h"
 
 namespace kestrion::cli {
 
@@ -17,7 +9,6 @@ namespace kestrion::cli {
 // track table entry as it would be written, and with --append adds that entry to "TrackDat.Dat".
 // Returns the exit code; throws UsageError, Refusal (no usable crossing, a name that cannot have an
 // entry, a track that the table already lists) and the core's errors.
-int LearnTrackCommand(const std::vector<std::string>& args, std::size_t first, const ProgramState& state,
-                      std::chrono::milliseconds lockWait, std::ostream& out);
+int LearnTrackCommand(const CommandCall& call);
 
 }  // namespace kestrion::cli

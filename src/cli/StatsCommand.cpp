@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "analysis/RunStats.h"
 #include "charts/LapCsv.h"
@@ -18,34 +19,28 @@ namespace kestrion::cli {
 
 namespace {
 
-std::string Number(Extended value)
-{
-    return JsonNumber(static_cast<double>(value));
-}
-
 void StatsJson(const TLapData& data, const RecordStats& stats, std::ostream& out)
 {
-    out << "{\"track\": " << JsonString(data.TrackName.Str())
-        << ", \"best_run\": " << (stats.bestRun ? std::to_string(*stats.bestRun) : "null") << ", \"runs\": [";
-    for (std::size_t i = 0; i < stats.runs.size(); ++i) {
-        const RunStats& run = stats.runs[i];
-        out << (i ? ", " : "") << "{\"run\": " << run.run << ", \"laps\": " << run.laps
-            << ", \"clean_laps\": " << run.cleanLaps;
-        const auto field = [&](const char* name, const std::string& value) {
-            out << ", \"" << name << "\": " << (run.figures ? value : "null");
-        };
+    Json runs = Json::array();
+    for (const RunStats& run : stats.runs) {
+        Json& entry = runs.emplace_back(Json{{"run", run.run}, {"laps", run.laps}, {"clean_laps", run.cleanLaps}});
         const LapFigures f = run.figures.value_or(LapFigures{});
-        field("best_lap", std::to_string(f.bestLap));
-        field("best_time", Number(f.bestTime.Value()));
-        field("best_speed", Number(f.bestSpeed.Value()));
-        field("average_time", Number(f.averageTime));
-        field("median_time", Number(f.medianTime));
-        field("stdev_time", Number(f.stdevTime));
-        field("average_speed", Number(f.averageSpeed));
-        field("delta_to_best", Number(f.deltaToBest));
-        out << '}';
+        const auto field = [&](const char* name, Json value) {
+            entry[name] = run.figures ? std::move(value) : Json(nullptr);
+        };
+        field("best_lap", f.bestLap);
+        field("best_time", static_cast<double>(f.bestTime.Value()));
+        field("best_speed", static_cast<double>(f.bestSpeed.Value()));
+        field("average_time", static_cast<double>(f.averageTime));
+        field("median_time", static_cast<double>(f.medianTime));
+        field("stdev_time", static_cast<double>(f.stdevTime));
+        field("average_speed", static_cast<double>(f.averageSpeed));
+        field("delta_to_best", static_cast<double>(f.deltaToBest));
     }
-    out << "]}\n";
+    out << JsonText({{"track", JsonWindows1252(data.TrackName.Str())},
+                     {"best_run", JsonOptional(stats.bestRun)},
+                     {"runs", std::move(runs)}})
+        << '\n';
 }
 
 std::string Fixed(Extended value)
@@ -80,9 +75,12 @@ void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out
 
 }  // namespace
 
-int StatsCommand(const std::vector<std::string>& args, std::size_t first, ProgramState& state, std::ostream& out)
+int StatsCommand(const CommandCall& call)
 {
-    const CommandArgs parsed = ParseCommandArgs(args, first, {"--json"}, {});
+    ProgramState& state = call.state;
+    std::ostream& out = call.out;
+
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {});
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
     OpenLapData(OnePositional(parsed, "lap file"), *data, state);

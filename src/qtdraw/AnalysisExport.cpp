@@ -13,10 +13,10 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <algorithm>
-#include <cctype>
 
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
+#include "lapdata/FileNames.h"
 #include "qtdraw/QtColour.h"
 #include "qtdraw/QtStrings.h"
 
@@ -38,16 +38,11 @@ ChartLook PaperLook()
 
 std::optional<ChartFileFormat> ChartFileFormatOf(const std::string& path)
 {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    const auto endsWith = [&](const std::string& suffix) {
-        return lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
-    };
-    if (endsWith(".png"))
+    if (HasExtension(path, ".png"))
         return ChartFileFormat::Png;
-    if (endsWith(".svg"))
+    if (HasExtension(path, ".svg"))
         return ChartFileFormat::Svg;
-    if (endsWith(".pdf"))
+    if (HasExtension(path, ".pdf"))
         return ChartFileFormat::Pdf;
     return std::nullopt;
 }

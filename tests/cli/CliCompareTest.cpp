@@ -9,6 +9,7 @@
 #include "Process.h"
 #include "ReplayWriter.h"
 #include "StatsLapFile.h"
+#include "StatsRecordCli.h"
 #include "TempDir.h"
 
 namespace kestrion {
@@ -47,21 +48,7 @@ void ExpectJsonNear(const std::string& actual, const std::string& expected, doub
 
 // The statistics record of StatsLapFile.h: run 1 has the clean laps 2, 3 and 6 of 30, 32 and 30 s,
 // run 2 the laps 2 to 4 of 28.125, 30 and 30 s (the lower mean: the reference), run 3 none.
-class CliCompare : public ::testing::Test {
-protected:
-    CliCompare()
-    {
-        dir.Write("TrackDat.Dat", testing::kStatsTrackTable);
-        testing::WriteBytes(dir.File("s.LAP"), LapFileImage(*testing::StatsRecord()));
-    }
-    testing::ProcessResult Cli(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"--dir", dir.Path()});
-        return testing::RunProcess(KESTRION_CLI, args);
-    }
-
-    testing::TempDir dir;
-};
+class CliCompare : public testing::StatsRecordCli {};
 
 TEST_F(CliCompare, JsonGivesEveryFigureAndNullWhereNoneExists)
 {
@@ -127,11 +114,7 @@ TEST_F(CliCompare, TextIsATableAtAGlanceThenTheDetails)
 
 TEST_F(CliCompare, FailuresAndRefusalsHaveTheirExitCodes)
 {
-    const struct {
-        std::vector<std::string> args;
-        int exitCode;
-        const char* message;
-    } cases[] = {
+    ExpectFailures({
         {{"compare"}, 64, "lap file"},
         {{"compare", "s.LAP", "--margin", "0"}, 64, "--margin"},
         {{"compare", "s.LAP", "--margin", "-0.1"}, 64, "--margin"},
@@ -142,17 +125,7 @@ TEST_F(CliCompare, FailuresAndRefusalsHaveTheirExitCodes)
         {{"compare", "s.LAP", "--reference", "4"}, 64, "runs 1 to 3"},
         {{"compare", "s.LAP", "--csv"}, 64, "--csv"},
         {{"compare", "missing.LAP"}, 1, "missing.LAP"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = c.args;
-        for (auto& a : args)
-            if (a.ends_with(".LAP"))
-                a = dir.File(a);
-        const auto result = Cli(args);
-        EXPECT_EQ(result.exitCode, c.exitCode) << args.back() << ' ' << result.err;
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(result.out, "");
-    }
+    });
     dir.Write("TrackDat.Dat", "other\r\n1000\r\n5280\r\n");
     const auto refused = Cli({"compare", dir.File("s.LAP")});
     EXPECT_EQ(refused.exitCode, 2) << refused.err;

@@ -1,8 +1,10 @@
-// kestrion-cli links no Qt and opens its Qt module only for a PNG image. The dynamic loader's own
-// record of the files it loads (LD_DEBUG=files) shows what each command brought in.
+// kestrion-cli links no Qt and hands only the drawing that needs Qt to its companion program
+// kestrion-cli-qt. The dynamic loader's own record of the files it loads (LD_DEBUG=files) shows
+// what each command brought in, and every program it started ("initialize program: ...").
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,16 @@ std::vector<std::string> LoadedLibraries(const std::string& err)
 bool AnyQt(const std::vector<std::string>& libraries)
 {
     for (const std::string& library : libraries) {
-        if (library.find("libQt") != std::string::npos || library.find("kestrion-cli-qt") != std::string::npos)
+        if (library.find("libQt") != std::string::npos)
             return true;
     }
     return false;
+}
+
+// Whether the companion program was started, as the loader reports it.
+bool CompanionRan(const std::string& err)
+{
+    return err.find("kestrion-cli-qt") != std::string::npos;
 }
 
 class CliQtLoading : public ::testing::Test {
@@ -69,25 +77,76 @@ TEST_F(CliQtLoading, CommandsWithoutAnImageLoadNoQt)
         {"import", "--into", dir.File("b.LAP"), dir.File("r.RPL")},
         {"delete", dir.File("a.LAP"), "--run", "2"},
         {"learn-track", dir.File("r.RPL")},
-        {"chart", dir.File("a.LAP"), "--mode", "speed", "--out", dir.File("a.txt")},
+        {"chart", dir.File("a.LAP"), "--mode", "speed", "--out", dir.File("a.svg")},
     };
     for (const auto& command : commands) {
         const auto r = Run(command);
+        EXPECT_EQ(r.exitCode, 0) << command[0] << "\n" << r.err;
         const auto loaded = LoadedLibraries(r.err);
         EXPECT_FALSE(loaded.empty()) << command[0] << ": the loader reported nothing\n" << r.err;
         EXPECT_FALSE(AnyQt(loaded)) << command[0] << "\n" << r.err;
+        EXPECT_FALSE(CompanionRan(r.err)) << command[0] << "\n" << r.err;
     }
+    EXPECT_TRUE(dir.Exists("a.svg"));
 }
 
 #ifdef KESTRION_CLI_PNG
-TEST_F(CliQtLoading, PngImageLoadsQtWhenItDraws)
+TEST_F(CliQtLoading, ImageCommandsRunTheCompanionWhichLoadsQt)
 {
-    const auto r = Run({"chart", dir.File("a.LAP"), "--mode", "time", "--out", dir.File("a.png")});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(AnyQt(LoadedLibraries(r.err))) << r.err;
-    EXPECT_TRUE(dir.Exists("a.png"));
+    const std::vector<std::vector<std::string>> commands = {
+        {"chart", dir.File("a.LAP"), "--mode", "time", "--out", dir.File("a.png")},
+        {"plot", dir.File("a.LAP"), "--view", "speed", "--out", dir.File("p.svg")},
+        {"report", dir.File("a.LAP"), "--out", dir.File("r.pdf")},
+    };
+    for (const auto& command : commands) {
+        const auto r = Run(command);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(CompanionRan(r.err)) << command[0];
+        EXPECT_TRUE(AnyQt(LoadedLibraries(r.err))) << command[0];
+        EXPECT_TRUE(dir.Exists(command.back().substr(dir.Path().size() + 1))) << command[0];
+    }
 }
 #endif
+
+// A kestrion-cli copied without its companion still does everything but the image commands,
+// which say what is missing.
+TEST_F(CliQtLoading, WithoutTheCompanionImageCommandsFailAndSaySo)
+{
+    const testing::TempDir alone;
+    const std::string program = alone.File("kestrion-cli");
+    std::filesystem::copy_file(KESTRION_CLI, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--dir", dir.Path()});
+        return testing::RunProcess(program, args);
+    };
+
+    const auto svg = run({"chart", dir.File("a.LAP"), "--mode", "speed", "--out", dir.File("alone.svg")});
+    EXPECT_EQ(svg.exitCode, 0) << svg.err;
+    ASSERT_EQ(Run({"chart", dir.File("a.LAP"), "--mode", "speed", "--out", dir.File("a.svg")}).exitCode, 0);
+    EXPECT_EQ(dir.ReadBytes("alone.svg"), dir.ReadBytes("a.svg"));
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"chart", dir.File("a.LAP"), "--mode", "time", "--out", dir.File("alone.png")},
+         "cannot write PNG images without its companion program kestrion-cli-qt"},
+        {{"plot", dir.File("a.LAP"), "--view", "speed", "--out", dir.File("alone.pdf")},
+         "cannot draw the analysis chart without its companion program kestrion-cli-qt"},
+        {{"report", dir.File("a.LAP"), "--out", dir.File("alone-report.pdf")},
+         "cannot draw the report without its companion program kestrion-cli-qt"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args[0];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(alone.File("kestrion-cli-qt") + ": No such file or directory"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(c.args.back())) << c.args[0];
+    }
+}
 
 }  // namespace
 }  // namespace kestrion

@@ -6,27 +6,14 @@
 #include "Process.h"
 #include "ReplayWriter.h"
 #include "StatsLapFile.h"
+#include "StatsRecordCli.h"
 #include "TempDir.h"
 
 namespace kestrion {
 namespace {
 
 // The statistics record of StatsLapFile.h in a program directory whose table lists its track.
-class CliStats : public ::testing::Test {
-protected:
-    CliStats()
-    {
-        dir.Write("TrackDat.Dat", testing::kStatsTrackTable);
-        testing::WriteBytes(dir.File("s.LAP"), LapFileImage(*testing::StatsRecord()));
-    }
-    testing::ProcessResult Cli(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"--dir", dir.Path()});
-        return testing::RunProcess(KESTRION_CLI, args);
-    }
-
-    testing::TempDir dir;
-};
+class CliStats : public testing::StatsRecordCli {};
 
 TEST_F(CliStats, JsonGivesEveryFigureAndNullWhereNoLapCounts)
 {
@@ -80,27 +67,13 @@ TEST_F(CliStats, AnEmptyLapFileHasNoBestRun)
 
 TEST_F(CliStats, FailuresAndRefusalsHaveTheirExitCodes)
 {
-    const struct {
-        std::vector<std::string> args;
-        int exitCode;
-        const char* message;
-    } cases[] = {
+    ExpectFailures({
         {{"stats"}, 64, "lap file"},
         {{"stats", "a.LAP", "b.LAP"}, 64, "lap file"},
         {{"stats", "s.LAP", "--csv"}, 64, "--csv"},
         {{"stats", "missing.LAP"}, 1, "missing.LAP"},
         {{"show", "s.LAP", "--csv", "--json"}, 64, "exclude each other"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = c.args;
-        for (auto& a : args)
-            if (a.ends_with(".LAP"))
-                a = dir.File(a);
-        const auto result = Cli(args);
-        EXPECT_EQ(result.exitCode, c.exitCode) << args.front() << ' ' << result.err;
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(result.out, "");
-    }
+    });
     // Lap times need the track's length: a track the table does not list is refused.
     dir.Write("TrackDat.Dat", "other\r\n1000\r\n5280\r\n");
     const auto refused = Cli({"stats", dir.File("s.LAP")});

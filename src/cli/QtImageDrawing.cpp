@@ -1,6 +1,8 @@
-#include "cli/AnalysisDrawing.h"
+#include "cli/QtImageDrawing.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
 #include "qtdraw/AnalysisExport.h"
+#include "qtdraw/ChartExport.h"
 
 namespace kestrion::cli {
 
@@ -21,55 +24,63 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         std::fprintf(stderr, "kestrion-cli: Qt: %s\n", message.toLocal8Bit().constData());
 }
 
-// Qt Charts draws on graphics widgets, which need a QApplication: one is made for the call when
-// the program has none.
-class WidgetApplication {
+// A Qt application of type App for one drawing, made when the program has none. The chart PNG
+// needs only a QGuiApplication; Qt Charts draws on graphics widgets, which need a QApplication.
+template <class App>
+class Application {
 public:
-    WidgetApplication()
+    Application()
     {
         if (QCoreApplication::instance() != nullptr)
             return;
         if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         m_previousHandler = qInstallMessageHandler(QuietMessages);
-        m_application = std::make_unique<QApplication>(m_argc, m_argv);
+        m_application = std::make_unique<App>(m_argc, m_argv);
     }
-    ~WidgetApplication()
+    ~Application()
     {
         if (!m_application)
             return;
         m_application.reset();
         qInstallMessageHandler(m_previousHandler);
     }
-    WidgetApplication(const WidgetApplication&) = delete;
-    WidgetApplication& operator=(const WidgetApplication&) = delete;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
 private:
-    // QApplication keeps references to these for its whole life.
+    // The application keeps references to these for its whole life.
     char m_name[13] = "kestrion-cli";
     char* m_argv[2] = {m_name, nullptr};
     int m_argc = 1;
     QtMessageHandler m_previousHandler = nullptr;
-    std::unique_ptr<QApplication> m_application;
+    std::unique_ptr<App> m_application;
 };
 
 }  // namespace
 
-void DrawAnalysisChartFile(const AnalysisModel& model, const std::string& path, int width, int height)
+std::string QtImageDrawing::ChartPng(const TLapData& lapData, ProgramState& state, ChartView& view)
+{
+    const Application<QGuiApplication> application;
+    // The window paints its background, and so the plot area, in the palette's button colour.
+    return DrawChartPng(lapData, state, view, QGuiApplication::palette().color(QPalette::Button));
+}
+
+void QtImageDrawing::AnalysisChartFile(const AnalysisModel& model, const std::string& path, int width, int height)
 {
     const auto format = ChartFileFormatOf(path);
     if (!format)
         throw Error("Cannot write \"" + path + "\": charts are written as .png, .svg or .pdf files.");
-    const WidgetApplication application;
+    const Application<QApplication> application;
     // Files are drawn in the light look whatever the desktop's scheme: they end up on paper and in
     // documents.
-    const std::string bytes = AnalysisChartFile(model, ChartLook{}, QSize(width, height), *format);
+    const std::string bytes = kestrion::AnalysisChartFile(model, ChartLook{}, QSize(width, height), *format);
     WriteFileAtomically(path, bytes, "the chart");
 }
 
-void DrawAnalysisReportFile(const AnalysisReport& report, const std::string& path)
+void QtImageDrawing::AnalysisReportFile(const AnalysisReport& report, const std::string& path)
 {
-    const WidgetApplication application;
+    const Application<QApplication> application;
     WriteFileAtomically(path, AnalysisReportPdf(report), "the report");
 }
 

@@ -1,0 +1,72 @@
+#include "cli/CompanionHandOver.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "lapdata/Errors.h"
+
+namespace kestrion::cli {
+
+namespace {
+
+#ifndef KESTRION_CLI_QT_DIR
+#define KESTRION_CLI_QT_DIR "../libexec/kestrion"
+#endif
+
+// The folder of the running program, with a separator at its end; empty when unknown.
+std::string ProgramFolder()
+{
+    std::vector<char> path(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0)
+        return {};
+    const std::string exe(path.data(), static_cast<std::size_t>(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+}  // namespace
+
+void CompanionHandOver::HandOver(const std::string& cannot, const std::string& advice) const
+{
+    // What this process printed must come before what the companion prints.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+
+    const std::string folder = ProgramFolder();
+    std::string problem;
+    for (const std::string& candidate :
+         {folder + KESTRION_CLI_QT_DIR + "/" + kCompanionProgram, folder + kCompanionProgram}) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(candidate.c_str()));
+        for (const std::string& arg : m_args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(candidate.c_str(), argv.data());
+        // Only reached when the companion could not be started.
+        problem += (problem.empty() ? "" : "; ") + candidate + ": " + std::strerror(errno);
+    }
+    throw Error("This kestrion-cli cannot " + cannot + " without its companion program " + kCompanionProgram + " (" +
+                problem + ")" + advice + ".");
+}
+
+std::string CompanionHandOver::ChartPng(const TLapData&, ProgramState&, ChartView&)
+{
+    HandOver("write PNG images", "; write an SVG file instead");
+}
+
+void CompanionHandOver::AnalysisChartFile(const AnalysisModel&, const std::string&, int, int)
+{
+    HandOver("draw the analysis chart", "");
+}
+
+void CompanionHandOver::AnalysisReportFile(const AnalysisReport&, const std::string&)
+{
+    HandOver("draw the report", "");
+}
+
+}  // namespace kestrion::cli

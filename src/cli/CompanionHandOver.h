@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/ImageDrawing.h"
+
+namespace kestrion::cli {
+
+// The name of kestrion-cli's Qt-linked companion program.
+inline constexpr const char* kCompanionProgram = "kestrion-cli-qt";
+
+// kestrion-cli's side of the drawing that needs Qt: it runs the same command line again in the
+// companion program, which takes the place of this process (exec), so that the companion's
+// output, messages and exit code are the command's own. The commands that reach here have only
+// read files so far, so running them again from the start changes nothing. The companion is
+// looked for in the program's own folder of an installed program (KESTRION_CLI_QT_DIR, relative
+// to the folder of the running program) and beside the program (the build tree).
+class CompanionHandOver : public ImageDrawing {
+public:
+    // args: the command line without the program name, as the companion is to receive it.
+    explicit CompanionHandOver(std::vector<std::string> args) : m_args(std::move(args)) {}
+
+    // Each hands over and does not return; throws Error when the companion cannot be started.
+    std::string ChartPng(const TLapData& lapData, ProgramState& state, ChartView& view) override;
+    void AnalysisChartFile(const AnalysisModel& model, const std::string& path, int width, int height) override;
+    void AnalysisReportFile(const AnalysisReport& report, const std::string& path) override;
+
+private:
+    // Throws Error("This kestrion-cli cannot <cannot> without its companion program ...<advice>").
+    [[noreturn]] void HandOver(const std::string& cannot, const std::string& advice) const;
+
+    std::vector<std::string> m_args;
+};
+
+}  // namespace kestrion::cli
