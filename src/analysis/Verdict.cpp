@@ -119,6 +119,7 @@ RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSet
 {
     CheckSettings(settings);
     std::vector<CleanSample> samples;
+    samples.reserve(laps.size());
     for (const RunLaps& run : laps)
         samples.push_back(CleanSampleOf(run.laps));
 

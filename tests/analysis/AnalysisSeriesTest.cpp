@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ChartFixture.h"
+#include "LapRecordFixture.h"
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisSeries.h"
 #include "analysis/RunStats.h"
@@ -12,7 +12,7 @@ namespace kestrion {
 namespace {
 
 // On a track of 5280 feet a lap of t seconds is driven at 3600 / t mph.
-class AnalysisOf : public testing::ChartFixture {
+class AnalysisOf : public testing::LapRecordFixture {
 protected:
     AnalysisOf() { state.TrackLength = Real::FromExtended(5280.0L); }
 

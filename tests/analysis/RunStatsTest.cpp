@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ChartFixture.h"
+#include "LapRecordFixture.h"
 #include "analysis/ChartDescription.h"
 #include "analysis/RunStats.h"
 #include "lapdata/LapTime.h"
@@ -14,7 +14,7 @@ namespace kestrion {
 namespace {
 
 // On a track of 5280 feet a lap of t seconds is driven at 3600 / t mph.
-class RunStatsOf : public testing::ChartFixture {
+class RunStatsOf : public testing::LapRecordFixture {
 protected:
     RunStatsOf() { state.TrackLength = Real::FromExtended(5280.0L); }
 

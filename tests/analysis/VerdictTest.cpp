@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ChartFixture.h"
+#include "LapRecordFixture.h"
 #include "analysis/RunStats.h"
 #include "analysis/Verdict.h"
 #include "lapdata/Errors.h"
@@ -325,7 +325,7 @@ TEST(BestWindow, AverageSpeedIsTheHarmonicMeanAndTiesGoToTheEarliest)
 }
 
 // The verdict of a record read from lap data, with the clean laps of the run statistics.
-class VerdictOf : public testing::ChartFixture {};
+class VerdictOf : public testing::LapRecordFixture {};
 
 TEST_F(VerdictOf, ARecordOnATrackOfNegativeLengthHasNoCleanLapAndNoFigures)
 {
