@@ -101,8 +101,8 @@ const QSize kExportSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_main(mainWindow), m_prompts(prompts)
+AnalysisWindow::AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_document(document), m_main(mainWindow), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("AnalysisForm"));
     setWindowTitle(QStringLiteral("Kestrion - Analysis"));
@@ -112,7 +112,7 @@ AnalysisWindow::AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget
     HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
     RestoreSettings();
 
-    connect(&m_main, &MainWindow::RecordChanged, this, [this] {
+    m_subscription = m_document.OnChanged([this] {
         if (isVisible())
             Refresh();
     });
@@ -377,7 +377,7 @@ void AnalysisWindow::ShowMessageInstead(const QString& text)
 
 void AnalysisWindow::Refresh()
 {
-    const TLapData* lapData = m_main.LapData();
+    const TLapData* lapData = m_document.LapData();
     if (lapData == nullptr || lapData->Status == kStatusEmpty || RunsToDraw(*lapData) == 0) {
         FillReferenceChoice(0);
         ShowMessageInstead(QStringLiteral("No runs"));
@@ -385,7 +385,7 @@ void AnalysisWindow::Refresh()
     }
     FillReferenceChoice(RunsToDraw(*lapData));
     try {
-        m_analysis = ComputeAnalysis(*lapData, m_main.State().TrackLength, Settings());
+        m_analysis = ComputeAnalysis(*lapData, m_document.State().TrackLength, Settings());
     } catch (const std::exception& e) {
         // Shown here rather than in a message box: this runs whenever the record changes.
         ShowMessageInstead(FromLocal(TextOfFailure(e)));
@@ -454,7 +454,7 @@ void AnalysisWindow::FillTable(const TLapData& lapData)
 
 void AnalysisWindow::RefreshChart()
 {
-    const TLapData* lapData = m_main.LapData();
+    const TLapData* lapData = m_document.LapData();
     if (!m_analysis || lapData == nullptr)
         return;
     AnalysisOptions options;
@@ -473,7 +473,7 @@ void AnalysisWindow::DescribeChartForScreenReaders(const TLapData& lapData)
     const std::string view = AnalysisViewName(View());
     std::string description;
     try {
-        description = DescribeChart(lapData, m_main.State().TrackLength, view, m_main.HiddenRuns());
+        description = DescribeChart(lapData, m_document.State().TrackLength, view, m_main.HiddenRuns());
     } catch (const ArithmeticError&) {
         // A lap time too large to state: the chart's title still says what it is.
         description = view + " chart of the track " + NameToUtf8(lapData.TrackName.View()) + '.';
@@ -546,14 +546,14 @@ void AnalysisWindow::SaveChartAs()
 void AnalysisWindow::SaveReport()
 {
     RunCommand([this] {
-        const TLapData* lapData = m_main.LapData();
+        const TLapData* lapData = m_document.LapData();
         if (!m_analysis || lapData == nullptr)
             return;
         const auto picked = m_prompts.PickFile(FileDialogRequest::Export("Save Report", "PDF Report (*.pdf)", "*.pdf",
                                                                          "pdf", m_main.Folders().saveExistingDialog));
         if (!picked || picked->empty())
             return;
-        const std::string& lapFile = m_main.State().LapFileName;
+        const std::string& lapFile = m_document.State().LapFileName;
         const std::string name =
             lapFile.empty() ? std::string("(not saved)") : QFileInfo(FromLocal(lapFile)).fileName().toStdString();
         const AnalysisReport report =

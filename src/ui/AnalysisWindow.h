@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "charts/AnalysisData.h"
+#include "document/LapDocument.h"
 #include "lapdata/LapData.h"
 
 class QComboBox;
@@ -20,7 +21,7 @@ class AnalysisChartView;
 class Prompts;
 class MainWindow;
 
-// The analysis window: above, the analysis chart of the main window's record in the view chosen
+// The analysis window: above, the analysis chart of the document's record in the view chosen
 // (lap speed, lap time, delta, rolling average, distribution); below, in a splitter, one read-only
 // row of statistics and verdict per run, or "No runs" while the record holds none. Not modal, one
 // instance, resizable; it follows every change of the record and of the Hide boxes while it is
@@ -30,10 +31,10 @@ class MainWindow;
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
+    AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
-    // Recomputes everything from the main window's record and track.
+    // Recomputes everything from the document's record and track.
     void Refresh();
     // The header line and one line per run, cells separated by tabs, lines ended by "\n".
     QString TableText() const;
@@ -85,6 +86,8 @@ private:
     // Tells screen readers what the chart shows: the track, the view and each run's figures.
     void DescribeChartForScreenReaders(const TLapData& lapData);
 
+    LapDocument& m_document;
+    LapDocument::Subscription m_subscription;  // the record followed while shown
     MainWindow& m_main;
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;

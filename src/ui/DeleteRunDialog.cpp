@@ -5,16 +5,19 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "document/LapDocument.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
+#include "lapdata/Windows1252.h"
 #include "ui/WindowLook.h"
 
 namespace kestrion {
 
-DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget* parent)
+DeleteRunDialog::DeleteRunDialog(LapDocument& document, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_state(state),
+      m_document(document),
+      m_state(document.State()),
       m_prompts(prompts)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -82,9 +85,17 @@ void DeleteRunDialog::SetRunsHeld(int held)
     ShowPick();
 }
 
-void DeleteRunDialog::SetRunDescription(std::function<std::string(int)> describeRun)
+std::string DeleteRunDialog::DescribeRun(int run) const
 {
-    m_describeRun = std::move(describeRun);
+    std::string text = "Run " + std::to_string(run);
+    const TLapData* lapData = m_document.LapData();
+    if (lapData == nullptr || run < 1 || run > lapData->RunCount || run > kMaxRuns)
+        return text;
+    const std::string driver = NameToUtf8(lapData->Driver(run).View());
+    const std::string setup = NameToUtf8(lapData->Setup(run).View());
+    text += ", driver " + (driver.empty() ? std::string("(none)") : driver);
+    text += ", setup " + (setup.empty() ? std::string("(none)") : setup);
+    return text;
 }
 
 void DeleteRunDialog::RunButtonClick(int run)
@@ -109,7 +120,7 @@ void DeleteRunDialog::OkButtonClick()
         hide();
         return;
     }
-    const std::string named = m_describeRun ? m_describeRun(pick) : "Run " + std::to_string(pick);
+    const std::string named = DescribeRun(pick);
     const Question confirm{"Kestrion - Confirm Delete",
                            "Confirm Delete Run \n" + named,
                            {Answer::Yes, Answer::No, Answer::Cancel},

@@ -11,21 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <cstring>
 #include <filesystem>
 
 #include "charts/ChartDescription.h"
 #include "charts/ChartFrame.h"
 #include "charts/ChartGeometry.h"
 #include "import/DirectoryFile.h"
-#include "import/ImportReplay.h"
-#include "import/OpenLapData.h"
-#include "import/Refusal.h"
-#include "import/WorkFiles.h"
 #include "lapdata/Errors.h"
 #include "lapdata/FileNames.h"
-#include "lapdata/LapFile.h"
-#include "lapdata/RunDeletion.h"
 #include "qtdraw/ChartImage.h"
 #include "qtdraw/QtColour.h"
 #include "ui/AboutWindow.h"
@@ -35,7 +28,6 @@
 #include "ui/HelpWindow.h"
 #include "ui/LearnTrackDialog.h"
 #include "ui/QtText.h"
-#include "ui/RecordUndo.h"
 #include "ui/Settings.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowPlacement.h"
@@ -138,10 +130,12 @@ void SetAutoSizeCaption(QLabel* label, const QString& caption)
     label->resize(label->sizeHint().width(), label->height());
 }
 
-MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
+MainWindow::MainWindow(LapDocument& document, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_prompts(prompts)
+      m_document(document),
+      m_prompts(prompts),
+      m_state(document.State())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrion Ver. 1.1"));
@@ -194,7 +188,7 @@ void MainWindow::CreateControls()
     m_mphRadioButton->setGeometry(704, 19, 47, 17);
     m_mphRadioButton->setChecked(true);
 
-    m_plotArea = new PlotArea(*this, m_prompts, this);
+    m_plotArea = new PlotArea(*this, m_document, m_prompts, this);
     m_plotArea->setObjectName(QStringLiteral("PaintBox1"));
     m_plotArea->setGeometry(169, 39, kPlotWidth, kPlotHeight);
 
@@ -262,17 +256,17 @@ void MainWindow::ConnectChartControls()
 
 void MainWindow::DrawInto(QImage& image)
 {
-    DrawChartImage(image, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
-                   palette().color(QPalette::Window));
-    if (!m_lapData)
+    const TLapData* lapData = m_document.LapData();
+    DrawChartImage(image, lapData, m_state, *m_legendView, LocaleDecimalSeparator(), palette().color(QPalette::Window));
+    if (lapData == nullptr)
         return;
     // What the chart shows, in words, for a screen reader.
     const std::string view = m_state.PlotMode == kPlotModeSpeed ? "Lap speed" : "Lap time";
     std::string description;
     try {
-        description = DescribeChart(*m_lapData, m_state.TrackLength, view, HiddenRuns());
+        description = DescribeChart(*lapData, m_state.TrackLength, view, HiddenRuns());
     } catch (const ArithmeticError&) {
-        description = view + " chart of the track " + NameToUtf8(m_lapData->TrackName.View()) + '.';
+        description = view + " chart of the track " + NameToUtf8(lapData->TrackName.View()) + '.';
     }
     const QString text = QString::fromStdString(description);
     if (m_plotArea->accessibleDescription() != text)
@@ -281,7 +275,7 @@ void MainWindow::DrawInto(QImage& image)
 
 void MainWindow::PlotButtonClick()
 {
-    if (!m_lapData)
+    if (m_document.LapData() == nullptr)
         return;
     m_plotArea->Redraw();
 }
@@ -312,7 +306,7 @@ void MainWindow::CheckBoxClick(int)
 
 void MainWindow::ProcessReplayButtonClick()
 {
-    if (!m_lapData)
+    if (m_document.LapData() == nullptr)
         return;
     FileDialogRequest dialog;
     dialog.filterDescription = "Nascar3 Replay File (*.RPL)";
@@ -325,75 +319,40 @@ void MainWindow::ProcessReplayButtonClick()
     ImportReplayFile(*picked);
 }
 
-std::unique_ptr<FolderLocks> MainWindow::LockOrAsk(const std::vector<GuardedFile>& files)
-{
-    // The window never waits for another program: it asks the user instead.
-    for (;;) {
-        try {
-            return std::make_unique<FolderLocks>(files, std::chrono::milliseconds(0));
-        } catch (const BusyError& e) {
-            const Question question{
-                "Kestrion", ForDisplay(e.what()), {Answer::Retry, Answer::Cancel}, Answer::Retry, Icon::Warning};
-            if (m_prompts.Ask(question) != Answer::Retry)
-                return nullptr;
-        }
-    }
-}
-
 void MainWindow::ImportReplayFile(const std::string& path)
 {
-    if (!m_lapData)
+    if (m_document.LapData() == nullptr)
         return;
-    const QString name = QFileInfo(FromLocal(path)).fileName();
-    UndoableChange(QStringLiteral("Import %1").arg(name), [this, &path] { ImportReplayFileRecorded(path); });
-}
-
-void MainWindow::ImportReplayFileRecorded(const std::string& path)
-{
-    ImportOutcome outcome;
-    {
-        // The work files and the track table are this import's alone until it is over.
-        const auto lock = LockOrAsk({ProgramDirGuard(m_state)});
-        if (!lock)
-            return;
-        const WorkFileSession workFiles(m_state, {path});
-        for (bool learned = false;;) {
-            try {
-                outcome = ImportOneReplay(m_state, *m_lapData, path, m_prompts, [this] { MarkRecordChanged(); });
-                break;
-            } catch (const Refusal&) {
-                // A track that the table does not list yet can be learned from the replay itself; the
-                // import then goes on with the new entry.
-                const LearnOutcome learning =
-                    learned ? LearnOutcome::NotOffered : OfferToLearnTrack(this, m_prompts, m_state);
-                if (learning == LearnOutcome::NotOffered)
-                    throw;
-                if (learning == LearnOutcome::Declined)
-                    return;
-                learned = true;
-            }
+    ImportHooks hooks;
+    hooks.offerToLearnTrack = [this] { return OfferToLearnTrack(this, m_prompts, m_state); };
+    bool setupPicked = false;
+    hooks.chooseSetup = [this, &setupPicked] {
+        // The setups of a track lie in the folder named after it inside the setups folder.
+        SetAutoSizeCaption(m_replayTrackNameLabel, NameCaption(m_state.ReplayTrackName.Str()));
+        const std::string setupFolder = m_folders.setupFindDialog;
+        m_folders.setupFindDialog = setupFolder + '/' + Windows1252ToUtf8(m_state.ReplayTrackName.Str());
+        std::optional<std::string> setup;
+        try {
+            setup = FindSetup();
+        } catch (...) {
+            m_folders.setupFindDialog = setupFolder;
+            throw;
         }
-    }
+        m_folders.setupFindDialog = setupFolder;
+        setupPicked = setup.has_value();
+        return setup;
+    };
+    const ImportOutcome outcome = m_document.Import(path, hooks);
     if (!outcome.runAdded)
         return;
     SetAutoSizeCaption(m_replayTrackNameLabel, NameCaption(m_state.ReplayTrackName.Str()));
-    // The setups of a track lie in the folder named after it inside the setups folder.
-    const std::string setupFolder = m_folders.setupFindDialog;
-    m_folders.setupFindDialog = setupFolder + '/' + Windows1252ToUtf8(m_state.ReplayTrackName.Str());
-    try {
-        FindSetup();
-    } catch (...) {
-        m_folders.setupFindDialog = setupFolder;
-        throw;
-    }
-    m_folders.setupFindDialog = setupFolder;
+    if (setupPicked)
+        SetSetupName(*m_document.LapData(), *m_legendView);
     PlotButtonClick();
 }
 
-void MainWindow::FindSetup()
+std::optional<std::string> MainWindow::FindSetup()
 {
-    if (m_lapData->Status == kStatusEmpty)
-        return;
     FileDialogRequest dialog;
     dialog.title = "Select Setup Used For This Plot";
     dialog.filterDescription = "Nascar3 Setup Files (*.STG)";
@@ -402,17 +361,13 @@ void MainWindow::FindSetup()
     dialog.fileMustExist = true;  // the file name field starts empty on every import
     const auto picked = m_prompts.PickFile(dialog);
     if (!picked || picked->empty())
-        return;
-    if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
-        m_lapData->Setup(m_lapData->RunCount).Assign(ToName(FromLocal(FileNameOf(*picked)), 12));
-        MarkRecordChanged();
-    }
-    SetSetupName(*m_lapData, *m_legendView);
+        return std::nullopt;
+    return ToName(FromLocal(FileNameOf(*picked)), 12);
 }
 
 MainWindow::UnsavedAnswer MainWindow::AskUnsavedData(bool clearOnNo)
 {
-    if (!m_lapData || m_lapData->Status != kStatusChanged)
+    if (!m_document.HasUnsavedChanges())
         return UnsavedAnswer::Proceed;
     const Question question{"Confirm",
                             "Current Data Not Saved. Save changes?",
@@ -424,10 +379,8 @@ MainWindow::UnsavedAnswer MainWindow::AskUnsavedData(bool clearOnNo)
             // The changes that the user asked to keep are never dropped: no save, no going on.
             return SaveExistingButtonClick() ? UnsavedAnswer::Proceed : UnsavedAnswer::Stop;
         case Answer::No:
-            if (clearOnNo) {
-                ClearLapData(*m_lapData);
-                MarkRecordChanged();
-            }
+            if (clearOnNo)
+                m_document.Discard();
             return UnsavedAnswer::Proceed;
         default:
             return UnsavedAnswer::Stop;
@@ -456,25 +409,15 @@ void MainWindow::OpenButtonClick()
 
 void MainWindow::OpenLapFile(const std::string& path)
 {
-    m_state.LapFileName = path;
-    const std::string target = WhereFileLies(path);
-    const FileStamp stamp = StampOfFile(target);
-    OpenLapData(path, *m_lapData, m_state);
-    m_lapFileTarget = target;
-    m_lapFileStamp = stamp;
-    MarkRecordChanged();
-    // A lap file read in starts a new history, clean at what it holds.
-    m_undoStack.clear();
-    m_cleanStatus = m_lapData->Status;
-    m_changeRecorded = true;
+    m_document.Open(path);
     RememberLapFile(path);
-    SetAutoSizeCaption(m_trackNameLabel, NameCaption(m_lapData->TrackName.Str()));
+    SetAutoSizeCaption(m_trackNameLabel, NameCaption(m_document.LapData()->TrackName.Str()));
     PlotButtonClick();
 }
 
 void MainWindow::OpenLapFileAsking(const std::string& path)
 {
-    if (!m_lapData || AskUnsavedData(true) == UnsavedAnswer::Stop)
+    if (m_document.LapData() == nullptr || AskUnsavedData(true) == UnsavedAnswer::Stop)
         return;
     OpenLapFile(path);
 }
@@ -492,32 +435,8 @@ bool MainWindow::SaveExistingButtonClick()
     const auto picked = m_prompts.PickFile(dialog);
     if (!picked || picked->empty())
         return false;
-    RefuseWorkFile(*picked, "lap file", m_state);
-    const std::string target = WhereFileLies(*picked);
-    const FileStamp now = StampOfFile(target);
-    if (now.exists && target == m_lapFileTarget && now != m_lapFileStamp) {
-        const Question question{"Kestrion",
-                                "The lap file " + Quoted(*picked) +
-                                    " was changed by another program since Kestrion last opened or saved it.\n"
-                                    "Replace it with the lap data shown here?",
-                                {Answer::Yes, Answer::Cancel},
-                                Answer::Cancel,
-                                Icon::Warning};
-        if (m_prompts.Ask(question) != Answer::Yes)
-            return false;
-    }
-    const auto lock = LockOrAsk({LapFileGuard(*picked)});
-    if (!lock)
+    if (!m_document.Save(*picked))
         return false;
-    WriteLapFileAtomically(*picked, *m_lapData);
-    // Saved only once the whole file is in place; a failed save leaves the changes marked.
-    m_lapData->Status = kStatusSaved;
-    m_lapFileTarget = target;
-    m_lapFileStamp = StampOfFile(target);
-    MarkRecordChanged();
-    m_undoStack.setClean();
-    m_cleanStatus = kStatusSaved;
-    m_changeRecorded = true;
     RememberLapFile(*picked);
     return true;
 }
@@ -527,8 +446,7 @@ void MainWindow::ExitButtonClick()
     if (AskUnsavedData(false) == UnsavedAnswer::Stop)
         return;
     m_exiting = true;
-    m_lapData.reset();
-    MarkRecordChanged();
+    m_document.Release();
     close();
 }
 
@@ -572,8 +490,6 @@ void MainWindow::SetTabOrder()
 
 void MainWindow::FormCreate()
 {
-    m_lapData = std::make_unique<TLapData>();
-    ClearLapData(*m_lapData);
     RunCommand([this] {
         std::error_code noDirectory;
         m_state.ProgramDir = std::filesystem::current_path(noDirectory).string();
@@ -598,12 +514,8 @@ void MainWindow::SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWin
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
     connect(m_helpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
     connect(m_aboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
-    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this, [this](int run) {
-        RunCommand([this, run] {
-            UndoableChange(QStringLiteral("Delete Run %1").arg(run), [this, run] { DeleteRunAsked(run); });
-        });
-    });
-    m_deleteDialog->SetRunDescription([this](int run) { return DescribeRun(run); });
+    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this,
+            [this](int run) { RunCommand([this, run] { DeleteRunAsked(run); }); });
 }
 
 void MainWindow::DeleteButtonClick()
@@ -614,23 +526,23 @@ void MainWindow::DeleteButtonClick()
 
 void MainWindow::SetButtons()
 {
-    m_deleteDialog->SetRunsHeld(m_lapData ? m_lapData->RunCount : 0);
+    const TLapData* lapData = m_document.LapData();
+    m_deleteDialog->SetRunsHeld(lapData != nullptr ? lapData->RunCount : 0);
 }
 
 void MainWindow::DeleteRunAsked(int run)
 {
-    if (!m_lapData)
+    if (m_document.LapData() == nullptr)
         return;
-    if (!DeleteRun(*m_lapData, run)) {
+    if (!m_document.DeleteRun(run)) {
         // The dialog is not modal: the record may have been replaced or shrunk since the pick.
-        const int held = m_lapData->RunCount;
+        const int held = m_document.LapData()->RunCount;
         m_prompts.ShowMessage("Kestrion - Delete Lap Data",
                               "Run " + std::to_string(run) + " is no longer held: the lap data hold " +
                                   std::to_string(held) + (held == 1 ? " run" : " runs") + " now. Nothing was deleted.");
         SetButtons();
         return;
     }
-    MarkRecordChanged();
     update();
 }
 
@@ -647,7 +559,7 @@ void MainWindow::AboutButtonClick()
 AnalysisWindow& MainWindow::Analysis()
 {
     if (!m_analysisWindow)
-        m_analysisWindow = std::make_unique<AnalysisWindow>(*this, m_prompts);
+        m_analysisWindow = std::make_unique<AnalysisWindow>(m_document, *this, m_prompts);
     return *m_analysisWindow;
 }
 
@@ -661,18 +573,6 @@ void MainWindow::StatsButtonClick()
     ShowAndRaise(&Analysis());
 }
 
-std::string MainWindow::DescribeRun(int run) const
-{
-    std::string text = "Run " + std::to_string(run);
-    if (!m_lapData || run < 1 || run > m_lapData->RunCount || run > kMaxRuns)
-        return text;
-    const std::string driver = NameToUtf8(m_lapData->Driver(run).View());
-    const std::string setup = NameToUtf8(m_lapData->Setup(run).View());
-    text += ", driver " + (driver.empty() ? std::string("(none)") : driver);
-    text += ", setup " + (setup.empty() ? std::string("(none)") : setup);
-    return text;
-}
-
 std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const
 {
     std::array<bool, kMaxRuns> hidden{};
@@ -684,96 +584,34 @@ std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const
 void MainWindow::RunCommand(const std::function<void()>& command)
 {
     // Every command runs through here, the deletion dialog's and the plot area's included. The
-    // operations that change the record mark it; the outermost command announces the change once
-    // it is over, also when it ended in an error after the change.
-    if (m_commandDepth == 0)
-        m_recordChanged = false;
-    // The undo history follows the record: a change that no undo step describes (the record
-    // cleared by Open's "No", a failed read) leaves nothing that the history could go back to.
-    const auto image = [this] { return m_lapData ? LapFileImage(*m_lapData) : std::vector<std::uint8_t>{}; };
-    const std::vector<std::uint8_t> before = image();
-    const bool outerRecorded = m_changeRecorded;
-    m_changeRecorded = false;
-    ++m_commandDepth;
-    try {
-        command();
-    } catch (const std::exception& e) {
-        m_prompts.ReportError(TextOfFailure(e));
-    }
-    --m_commandDepth;
-    if (!m_changeRecorded && image() != before) {
-        m_undoStack.clear();
-        m_cleanStatus = m_lapData ? m_lapData->Status : kStatusEmpty;
-    }
-    m_changeRecorded = outerRecorded || m_changeRecorded;
-    if (m_commandDepth == 0) {
-        m_changeRecorded = false;
-        if (m_recordChanged) {
-            m_recordChanged = false;
-            emit RecordChanged();
+    // document announces a change of the record once the outermost command is over, also when it
+    // ended in an error after the change.
+    m_document.Batch([&] {
+        try {
+            command();
+        } catch (const std::exception& e) {
+            m_prompts.ReportError(TextOfFailure(e));
         }
-    }
-}
-
-void MainWindow::UndoableChange(const QString& text, const std::function<void()>& change)
-{
-    if (!m_lapData) {
-        change();
-        return;
-    }
-    std::unique_ptr<RecordSnapshot> before = TakeRecordSnapshot(*m_lapData, m_state);
-    const bool newTrack = m_lapData->Status == kStatusEmpty;
-    const auto record = [&] {
-        m_changeRecorded = true;
-        if (!m_lapData || std::memcmp(&before->record, m_lapData.get(), sizeof(TLapData)) == 0)
-            return;
-        if (newTrack) {
-            m_undoStack.clear();
-            m_cleanStatus = kStatusEmpty;
-        }
-        m_undoStack.push(new RecordChange(text, std::move(before), TakeRecordSnapshot(*m_lapData, m_state),
-                                          [this](const RecordSnapshot& snapshot) {
-                                              if (m_lapData)
-                                                  RestoreRecordSnapshot(snapshot, *m_lapData, m_state);
-                                          }));
-    };
-    try {
-        change();
-    } catch (...) {
-        // What was done before the error stays done, and can be taken back like the rest.
-        record();
-        throw;
-    }
-    record();
+    });
 }
 
 void MainWindow::UndoClick()
 {
-    if (!m_lapData || !m_undoStack.canUndo())
-        return;
-    m_changeRecorded = true;
-    m_undoStack.undo();
-    AfterUndoOrRedo();
+    if (m_document.Undo())
+        AfterUndoOrRedo();
 }
 
 void MainWindow::RedoClick()
 {
-    if (!m_lapData || !m_undoStack.canRedo())
-        return;
-    m_changeRecorded = true;
-    m_undoStack.redo();
-    AfterUndoOrRedo();
+    if (m_document.Redo())
+        AfterUndoOrRedo();
 }
 
 void MainWindow::AfterUndoOrRedo()
 {
-    // The snapshots carry the Status of their moment; what counts is how the record now stands to
-    // the file last saved or opened. An empty record stays empty (Status 0).
-    if (m_lapData->Status != kStatusEmpty)
-        m_lapData->Status = m_undoStack.isClean() ? m_cleanStatus : kStatusChanged;
-    MarkRecordChanged();
-    SetAutoSizeCaption(m_trackNameLabel, m_lapData->Status == kStatusEmpty ? QStringLiteral("None")
-                                                                           : NameCaption(m_lapData->TrackName.Str()));
+    const TLapData& lapData = *m_document.LapData();
+    SetAutoSizeCaption(m_trackNameLabel,
+                       lapData.Status == kStatusEmpty ? QStringLiteral("None") : NameCaption(lapData.TrackName.Str()));
     PlotButtonClick();
 }
 

@@ -212,8 +212,8 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[1]->text().endsWith(QStringLiteral("second.LAP")));
     entries[1]->trigger();
-    EXPECT_EQ(Main().State().LapFileName, second);
-    EXPECT_EQ(Main().LapData()->RunCount, 2);
+    EXPECT_EQ(Main().Document().State().LapFileName, second);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 2);
 
     // A file that is gone is said so and leaves the list.
     std::remove(first.c_str());
@@ -225,7 +225,7 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
 
 TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
 {
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     AnalysisWindow& analysis = Main().Analysis();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&analysis));
@@ -247,7 +247,7 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
     EXPECT_EQ(again.View(), AnalysisView::Distribution);
     EXPECT_EQ(static_cast<SpeedUnits>(again.UnitsChoice->currentData().toInt()), SpeedUnits::Kmh);
     EXPECT_EQ(again.Settings().window, 3);
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     EXPECT_EQ(again.geometry(), left);
     EXPECT_EQ(again.Splitter->sizes(), sizes);
@@ -259,7 +259,7 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
 
 TEST_F(Desktop, TheAnalysisWindowFirstOpensWithMostOfItsHeightForTheChart)
 {
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     AnalysisWindow& analysis = Main().Analysis();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&analysis));
@@ -296,7 +296,7 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
         EXPECT_EQ(names.size(), all) << "buttons tell themselves apart: " << window->objectName().toStdString();
     }
 
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(Plot());
     ASSERT_NE(chart, nullptr);
@@ -332,7 +332,7 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
     QTest::mouseClick(HideBox(1), Qt::LeftButton);
     EXPECT_TRUE(
         analysisChart->text(QAccessible::Description).contains(QStringLiteral("Run 2, Bob, TIGHT.STG: hidden.")));
-    ClearLapData(*Main().LapData());
+    ClearLapData(*Main().Document().LapData());
     analysis.Refresh();
     EXPECT_EQ(analysisChart->text(QAccessible::Description), QStringLiteral("No runs"));
 }

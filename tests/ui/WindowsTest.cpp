@@ -162,7 +162,7 @@ protected:
     {
         Start();
         app->ShowMainWindow();
-        TLapData& data = *Main().LapData();
+        TLapData& data = *Main().Document().LapData();
         data.Status = kStatusSaved;
         data.TrackName.Assign("kestrel");
         data.RunCount = 3;
@@ -198,15 +198,15 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     QTest::keyClick(DialogButton("CancelButton1"), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), RunButton(0)) << "the run buttons are reached by Tab";
     QTest::keyClick(RunButton(0), Qt::Key_Space);
-    EXPECT_EQ(Main().State().DeleteRunNo, 1) << "Space picks the run";
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 1) << "Space picks the run";
     // Like radio buttons: the arrow keys move the pick within the runs, Tab leaves them.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), RunButton(1));
-    EXPECT_EQ(Main().State().DeleteRunNo, 2);
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1"));
 
-    Main().LapData()->RunCount = 0;
+    Main().Document().LapData()->RunCount = 0;
     OpenDialog();
     for (int n = 1; n <= 10; ++n)
         EXPECT_FALSE(RunButton(n - 1)->isEnabled()) << n;
@@ -216,8 +216,8 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
 // decoded from the record's Windows-1252).
 TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
 {
-    Main().LapData()->Setup(3).Assign("\xD6lk\xFChler.STG");
-    Main().LapData()->Driver(3).Assign(std::string("Ren\xE9\0\0", 6));
+    Main().Document().LapData()->Setup(3).Assign("\xD6lk\xFChler.STG");
+    Main().Document().LapData()->Driver(3).Assign(std::string("Ren\xE9\0\0", 6));
     OpenDialog();
     const auto pressed = [this] {
         std::vector<int> runs;
@@ -245,7 +245,7 @@ TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
     prompts.QueueAnswer(Answer::Yes);
     Ok();
     EXPECT_EQ(pressed(), std::vector<int>{});
-    EXPECT_EQ(Main().LapData()->RunCount, 2);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 2);
 }
 
 TEST_F(DeletionDialog, YesDeletesThePickedRun)
@@ -261,11 +261,11 @@ TEST_F(DeletionDialog, YesDeletesThePickedRun)
     EXPECT_EQ(asked.defaultButton, Answer::No);
     EXPECT_EQ(asked.icon, Icon::None);
     EXPECT_FALSE(DeleteDialog().isVisible());
-    const TLapData& data = *Main().LapData();
+    const TLapData& data = *Main().Document().LapData();
     EXPECT_EQ(data.RunCount, 2);
     EXPECT_EQ(data.Driver(2).Str(), "Driver 3");
     EXPECT_EQ(data.Status, kStatusChanged);
-    EXPECT_EQ(Main().State().DeleteRunNo, 0);
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 0);
 }
 
 TEST_F(DeletionDialog, NoKeepsTheDialogOpenAndForgetsThePick)
@@ -275,7 +275,7 @@ TEST_F(DeletionDialog, NoKeepsTheDialogOpenAndForgetsThePick)
     prompts.QueueAnswer(Answer::No);
     Ok();
     EXPECT_TRUE(DeleteDialog().isVisible());
-    EXPECT_EQ(Main().LapData()->RunCount, 3);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 3);
     Ok();  // no pick now: hides without a question
     EXPECT_FALSE(DeleteDialog().isVisible());
     EXPECT_EQ(Questions(), 1u);
@@ -291,8 +291,8 @@ TEST_F(DeletionDialog, CancelButtonKeepsThePickForTheNextTime)
     prompts.QueueAnswer(Answer::Yes);
     Ok();
     EXPECT_EQ(Questions(), 1u);
-    EXPECT_EQ(Main().LapData()->RunCount, 2);
-    EXPECT_EQ(Main().LapData()->Driver(2).Str(), "Driver 2");
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 2);
+    EXPECT_EQ(Main().Document().LapData()->Driver(2).Str(), "Driver 2");
 }
 
 TEST_F(DeletionDialog, CancelAnswerForgetsThePickAndHides)
@@ -302,8 +302,8 @@ TEST_F(DeletionDialog, CancelAnswerForgetsThePickAndHides)
     prompts.QueueAnswer(Answer::Cancel);
     Ok();
     EXPECT_FALSE(DeleteDialog().isVisible());
-    EXPECT_EQ(Main().State().DeleteRunNo, 0);
-    EXPECT_EQ(Main().LapData()->RunCount, 3);
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 0);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 3);
 }
 
 TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
@@ -311,11 +311,11 @@ TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
     OpenDialog();
     Pick(3);
     // The record shrinks while the dialog is open (it is not modal).
-    Main().LapData()->RunCount = 1;
-    const auto before = LapFileImage(*Main().LapData());
+    Main().Document().LapData()->RunCount = 1;
+    const auto before = LapFileImage(*Main().Document().LapData());
     prompts.QueueAnswer(Answer::Yes);
     Ok();
-    EXPECT_EQ(LapFileImage(*Main().LapData()), before);
+    EXPECT_EQ(LapFileImage(*Main().Document().LapData()), before);
     const auto messages = prompts.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Run 3 is no longer held"), std::string::npos) << messages[0];
@@ -324,12 +324,12 @@ TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
 
 TEST_F(DeletionDialog, DeletingTheOnlyRunEmptiesTheRecord)
 {
-    Main().LapData()->RunCount = 1;
+    Main().Document().LapData()->RunCount = 1;
     OpenDialog();
     Pick(1);
     prompts.QueueAnswer(Answer::Yes);
     Ok();
-    const auto image = LapFileImage(*Main().LapData());
+    const auto image = LapFileImage(*Main().Document().LapData());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
 }
 
@@ -399,7 +399,7 @@ TEST_F(StartUp, ALapFileWhoseNameIsNotUtf8IsOpened)
     Start();
     app->OpenFromArguments({"caf\xE9.LAP"});
     EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
-    EXPECT_EQ(Main().LapData()->TrackName.Str(), "tst");
+    EXPECT_EQ(Main().Document().LapData()->TrackName.Str(), "tst");
 }
 
 }  // namespace
