@@ -13,11 +13,11 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
-class QTableWidget;
 
 namespace kestrion {
 
 class AnalysisChartView;
+class AnalysisTableWidget;
 class Prompts;
 class MainWindow;
 
@@ -36,10 +36,6 @@ public:
 
     // Recomputes everything from the document's record and track.
     void Refresh();
-    // The header line and one line per run, cells separated by tabs, lines ended by "\n".
-    QString TableText() const;
-    // Puts TableText() on the clipboard.
-    void CopyTable() const;
     // Asks for a file and writes the chart as shown (PNG, SVG or PDF, by the file's extension) at
     // the size chosen; the report (PDF) with the table and the lap-speed, lap-time and
     // distribution charts. Both run through the main window's error boundary.
@@ -51,20 +47,6 @@ public:
     AnalysisSettings Settings() const;
     // The chart's content as last built.
     const AnalysisModel& Model() const;
-
-    QComboBox* ViewChoice;
-    QComboBox* UnitsChoice;
-    QComboBox* ReferenceChoice;
-    QSpinBox* WindowChoice;
-    QComboBox* ExportSizeChoice;
-    QPushButton* SaveChartButton;
-    QPushButton* SaveReportButton;
-    AnalysisChartView* ChartView;
-    QSplitter* Splitter;
-    QLabel* SummaryLabel;
-    QLabel* ExplanationLabel;
-    QLabel* NoRunsLabel;
-    QTableWidget* StatsTable;
 
     // Writes the geometry, the splitter and the choices to the settings (done when it hides).
     void SaveSettings() const;
@@ -89,6 +71,20 @@ private:
     LapDocument& m_document;
     LapDocument::Subscription m_subscription;  // the record followed while shown
     MainWindow& m_main;
+    // Controls; tests find them by their object names.
+    QComboBox* m_viewChoice = nullptr;
+    QComboBox* m_unitsChoice = nullptr;
+    QComboBox* m_referenceChoice = nullptr;
+    QSpinBox* m_windowChoice = nullptr;
+    QComboBox* m_exportSizeChoice = nullptr;
+    QPushButton* m_saveChartButton = nullptr;
+    QPushButton* m_saveReportButton = nullptr;
+    AnalysisChartView* m_chartView = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QLabel* m_summaryLabel = nullptr;
+    QLabel* m_explanationLabel = nullptr;
+    QLabel* m_noRunsLabel = nullptr;
+    AnalysisTableWidget* m_table = nullptr;
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;
     std::array<bool, kMaxRuns> m_legendHidden{};

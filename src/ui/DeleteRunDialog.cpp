@@ -20,20 +20,20 @@ DeleteRunDialog::DeleteRunDialog(LapDocument& document, Prompts& prompts, QWidge
       m_state(document.State()),
       m_prompts(prompts)
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("DeleteRunDialog"));
     setWindowTitle(QStringLiteral("Kestrion - Delete Lap Data"));
     setFixedSize(257, 273);
     ApplyWindowLook(this);
     ApplyClassicPalette(this);
 
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("DeletePanel1"));
+    panel->setObjectName(QStringLiteral("RunPanel"));
     panel->setGeometry(0, 0, 257, 273);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
 
     auto* prompt = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), panel);
-    prompt->setObjectName(QStringLiteral("DeleteLabel1"));
+    prompt->setObjectName(QStringLiteral("PromptLabel"));
     prompt->setGeometry(38, 13, 171, 26);
     prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     prompt->setWordWrap(true);
@@ -43,7 +43,7 @@ DeleteRunDialog::DeleteRunDialog(LapDocument& document, Prompts& prompts, QWidge
     m_runGroup = new QButtonGroup(this);
     for (int n = 1; n <= kMaxRuns; ++n) {
         auto* button = new QPushButton(QString::number(n), panel);
-        button->setObjectName(QStringLiteral("DeleteButton%1").arg(n));
+        button->setObjectName(QStringLiteral("RunButton%1").arg(n));
         const int column = (n - 1) / 5;
         const int row = (n - 1) % 5;
         button->setGeometry(column == 0 ? 98 : 138, 80 + 26 * row, 26, 25);
@@ -59,10 +59,10 @@ DeleteRunDialog::DeleteRunDialog(LapDocument& document, Prompts& prompts, QWidge
     }
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), panel);
-    ok->setObjectName(QStringLiteral("OkButton1"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setGeometry(49, 235, 49, 25);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
-    cancel->setObjectName(QStringLiteral("CancelButton1"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
     cancel->setGeometry(164, 235, 49, 25);
     // Enter presses whichever of the two has the focus; neither is the dialog's default.
     for (QPushButton* b : {ok, cancel})

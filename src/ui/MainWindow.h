@@ -14,13 +14,10 @@
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
+#include "ui/MainWindowLayout.h"
 #include "ui/PlotArea.h"
 
-class QCheckBox;
 class QCloseEvent;
-class QLabel;
-class QPushButton;
-class QRadioButton;
 
 namespace kestrion {
 
@@ -35,8 +32,8 @@ class HelpWindow;
 class MainWindow : public QWidget, private PlotArea::Host {
     Q_OBJECT
 public:
-    // Creates the controls and runs the start-up (FormCreate): ProgramDir taken from the current
-    // directory and "Directry.TXT" read.
+    // Creates the controls and starts up: ProgramDir taken from the current directory and
+    // "Directry.TXT" read.
     MainWindow(LapDocument& document, Prompts& prompts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -44,10 +41,10 @@ public:
 
     // The initial folders that start-up gave the four file dialogs.
     struct DialogFolders {
-        std::string openDialog1;
-        std::string saveExistingDialog;
-        std::string openReplayDialog = "C:\\papyrus\\nascar3\\replays";
-        std::string setupFindDialog;
+        std::string openLapFile;
+        std::string saveLapFile;
+        std::string importReplay = "C:\\papyrus\\nascar3\\replays";
+        std::string setupFile;
     };
     const DialogFolders& Folders() const { return m_folders; }
 
@@ -99,8 +96,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class LegendView;
-
     enum class UnsavedAnswer { Proceed, Stop };
     // Asks before unsaved changes are lost: Yes saves (and stops when the save did not happen),
     // No discards as the caller decides, Cancel stops.
@@ -121,15 +116,12 @@ private:
 
     // What the plot area reads beside the document.
     std::array<bool, kMaxRuns> Hidden() const override { return HiddenRuns(); }
-    std::string ExportFolder() const override { return m_folders.saveExistingDialog; }
+    std::string ExportFolder() const override { return m_folders.saveLapFile; }
     void DrawInto(QImage& image) override;
 
-    void CreateControls();
     void ConnectChartControls();
-    void SetTabOrder();
-    void CreateShortcuts();
-    void SetAccessibleNames();
-    void FormCreate();
+    // ProgramDir and the folders of the file dialogs, from the current directory and "Directry.TXT".
+    void StartUp();
     // The setup's name picked for the run just imported, or nothing when the dialog was cancelled.
     std::optional<std::string> FindSetup();
     // The record after an undo or redo: its track shown and redrawn.
@@ -145,31 +137,10 @@ private:
     DialogFolders m_folders;
     std::unique_ptr<LegendView> m_legendView;
     std::unique_ptr<AnalysisWindow> m_analysisWindow;
-    std::string m_openDialogFileName;  // the name last picked in the Open dialog
+    std::string m_lastLapFilePicked;  // the name last picked in the Open dialog
     bool m_exiting = false;
 
-    // Controls; their object names are the window's design names (tests find them by these).
-    QPushButton* m_exitButton = nullptr;
-    QPushButton* m_processReplayButton = nullptr;
-    QPushButton* m_plotButton = nullptr;
-    QPushButton* m_openButton = nullptr;
-    QPushButton* m_saveExistingButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_helpButton = nullptr;
-    QPushButton* m_aboutButton = nullptr;
-    QPushButton* m_statsButton = nullptr;
-    QLabel* m_replayTrackNameLabel = nullptr;
-    QLabel* m_trackNameLabel = nullptr;
-    QRadioButton* m_timeRadioButton = nullptr;
-    QRadioButton* m_mphRadioButton = nullptr;
-    PlotArea* m_plotArea = nullptr;
-    std::array<QLabel*, 5> m_scaleLabels{};  // top to bottom, in the order of ScaleLabel
-    std::array<QCheckBox*, kMaxRuns> m_hideBoxes{};
-    std::array<QLabel*, kMaxRuns> m_driverLabels{};
-    std::array<QLabel*, kMaxRuns> m_setupLabels{};
+    MainWindowLayout m_ui;  // the controls
 };
-
-// Sets a label's caption and, for a label that sizes itself, its width to the text's.
-void SetAutoSizeCaption(QLabel* label, const QString& caption);
 
 }  // namespace kestrion

@@ -140,7 +140,7 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
         EXPECT_EQ(d.filterDescription, "Nascar3 Setup Files (*.STG)");
         EXPECT_TRUE(d.fileMustExist);
     }
-    EXPECT_EQ(Main().Folders().setupFindDialog, programDir.Path() + "/setups");
+    EXPECT_EQ(Main().Folders().setupFile, programDir.Path() + "/setups");
 
     // Hide run 2, switch to lap times.
     QTest::mouseClick(HideBox(1), Qt::LeftButton);
@@ -171,7 +171,7 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     Click(Button("DeleteButton"));
     QTest::mouseClick(RunButton(0), Qt::LeftButton);
     prompts.QueueAnswer(Answer::Yes);
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     EXPECT_EQ(Data().RunCount, 2);
     EXPECT_EQ(Data().Status, kStatusChanged);
     Click(Button("PlotButton"));
@@ -266,7 +266,7 @@ TEST_F(Commands, UndoAndRedoTakeImportsAndDeletionsBackAndForth)
     Main().Document().State().DeleteRunNo = 2;
     prompts.QueueAnswer(Answer::Yes);
     Click(Button("DeleteButton"));
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     ASSERT_EQ(Data().RunCount, 1);
     moments.push_back(Now(Main()));
     ASSERT_NE(moments[1], moments[3]) << "the speed range stays from before the deletion";
@@ -326,7 +326,7 @@ TEST_F(Commands, OpenAndANewTrackClearTheHistory)
     Main().Document().State().DeleteRunNo = 1;
     prompts.QueueAnswer(Answer::Yes);
     Click(Button("DeleteButton"));
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     ASSERT_EQ(Data().Status, kStatusEmpty);
     const Moment empty = Now(Main());
     Import("other.RPL", std::nullopt);

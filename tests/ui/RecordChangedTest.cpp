@@ -46,7 +46,7 @@ TEST_F(RecordChanged, EachCommandThatChangesTheRecordSaysSoOnce)
              Click(Button("DeleteButton"));
              Click(RunButton(0));
              prompts.QueueAnswer(Answer::Yes);
-             Click(DialogButton("OkButton1"));
+             Click(DialogButton("OkButton"));
          },
          1, 3},
         {"an open that fails after No cleared the unsaved record",

@@ -39,11 +39,11 @@ TEST_F(HelpAndAbout, HelpShowsTheHelpTextReadOnlyAndWrapped)
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     HelpWindow& help = app->Help();
     ASSERT_TRUE(help.isVisible());
-    auto* helpText = Find<QPlainTextEdit>(help, "HelpMemo1");
+    auto* helpText = Find<QPlainTextEdit>(help, "HelpText");
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
-    EXPECT_EQ(Find<QLabel>(help, "Label1")->text(), QStringLiteral("Kestrion Help"));
+    EXPECT_EQ(Find<QLabel>(help, "TitleLabel")->text(), QStringLiteral("Kestrion Help"));
     EXPECT_EQ(helpText->geometry(), QRect(2, 45, 420, 287));
-    EXPECT_EQ(Find<QPushButton>(help, "Button1")->geometry(), QRect(179, 360, 75, 25));
+    EXPECT_EQ(Find<QPushButton>(help, "CloseButton")->geometry(), QRect(179, 360, 75, 25));
     const QStringList lines = helpText->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line"),
                                             QStringLiteral("Third line"), QStringLiteral("Fourth")}));
@@ -71,7 +71,7 @@ TEST_F(HelpAndAbout, ShippedHelpTextFitsTheHelpWindow)
     Start("/s\r\n/r\r\n", text.c_str());
     app->ShowMainWindow();
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
-    auto* memo = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
+    auto* memo = Find<QPlainTextEdit>(app->Help(), "HelpText");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Help()));
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GT(lines.size(), 50);
@@ -92,7 +92,7 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     EXPECT_EQ(QApplication::topLevelWidgets().count(&app->Help()), 1);
     int visibleHelp = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        visibleHelp += (w->isVisible() && w->objectName() == QStringLiteral("Form4")) ? 1 : 0;
+        visibleHelp += (w->isVisible() && w->objectName() == QStringLiteral("HelpWindow")) ? 1 : 0;
     EXPECT_EQ(visibleHelp, 1);
     EXPECT_TRUE(app->About().isVisible());
     EXPECT_TRUE(Main().isVisible()) << "neither window is modal";
@@ -104,7 +104,7 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     EXPECT_FALSE(app->Help().isVisible());
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
-    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QStringLiteral("Help text\n"));
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpText")->toPlainText(), QStringLiteral("Help text\n"));
 }
 
 // The help text's layout and the statistics window wait until they are first shown.
@@ -114,10 +114,10 @@ TEST_F(HelpAndAbout, WhatTheFirstFrameDoesNotShowIsMadeWhenFirstShown)
     auto analysisWindows = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
-            n += w->objectName() == QStringLiteral("AnalysisForm") ? 1 : 0;
+            n += w->objectName() == QStringLiteral("AnalysisWindow") ? 1 : 0;
         return n;
     };
-    auto* helpText = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
+    auto* helpText = Find<QPlainTextEdit>(app->Help(), "HelpText");
     EXPECT_TRUE(helpText->document()->isEmpty());
     EXPECT_EQ(analysisWindows(), 0);
 
@@ -136,12 +136,12 @@ TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
     Start();
     AboutWindow& about = app->About();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
-    EXPECT_EQ(Find<QLabel>(about, "AboutLabel1")->text(), QStringLiteral("Kestrion"));
-    EXPECT_EQ(Find<QLabel>(about, "AboutLabel2")->text(), QStringLiteral("Version 1.1"));
+    EXPECT_EQ(Find<QLabel>(about, "NameLabel")->text(), QStringLiteral("Kestrion"));
+    EXPECT_EQ(Find<QLabel>(about, "VersionLabel")->text(), QStringLiteral("Version 1.1"));
     EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->text(), QStringLiteral("&Close"));
     EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->geometry(), QRect(174, 126, 52, 25));
     EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
-    EXPECT_EQ(Find<QPushButton>(app->Help(), "Button1")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QPushButton>(app->Help(), "CloseButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
 }
 
 TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
@@ -150,7 +150,7 @@ TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
     const auto errors = prompts.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("README.TXT"), std::string::npos) << errors[0];
-    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QString());
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpText")->toPlainText(), QString());
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
 }
@@ -173,7 +173,7 @@ protected:
     }
     DeleteRunDialog& DeleteDialog() { return app->DeleteDialog(); }
     void Pick(int run) { QTest::mouseClick(RunButton(run - 1), Qt::LeftButton); }
-    void Ok() { QTest::mouseClick(DialogButton("OkButton1"), Qt::LeftButton); }
+    void Ok() { QTest::mouseClick(DialogButton("OkButton"), Qt::LeftButton); }
     void OpenDialog() { QTest::mouseClick(Button("DeleteButton"), Qt::LeftButton); }
     std::size_t Questions() const
     {
@@ -194,8 +194,8 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     EXPECT_EQ(RunButton(5)->geometry(), QRect(138, 80, 26, 25));
     EXPECT_EQ(RunButton(4)->geometry(), QRect(98, 184, 26, 25));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&DeleteDialog()));
-    EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton1")) << "the focus starts on Cancel";
-    QTest::keyClick(DialogButton("CancelButton1"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton")) << "the focus starts on Cancel";
+    QTest::keyClick(DialogButton("CancelButton"), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), RunButton(0)) << "the run buttons are reached by Tab";
     QTest::keyClick(RunButton(0), Qt::Key_Space);
     EXPECT_EQ(Main().Document().State().DeleteRunNo, 1) << "Space picks the run";
@@ -204,7 +204,7 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     EXPECT_EQ(QApplication::focusWidget(), RunButton(1));
     EXPECT_EQ(Main().Document().State().DeleteRunNo, 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1"));
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton"));
 
     Main().Document().LapData()->RunCount = 0;
     OpenDialog();
@@ -239,7 +239,7 @@ TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
 
     // Cancel keeps the pick, and the dialog shows it when opened again.
     Pick(2);
-    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton"), Qt::LeftButton);
     OpenDialog();
     EXPECT_EQ(pressed(), std::vector<int>{2});
     prompts.QueueAnswer(Answer::Yes);
@@ -285,7 +285,7 @@ TEST_F(DeletionDialog, CancelButtonKeepsThePickForTheNextTime)
 {
     OpenDialog();
     Pick(3);
-    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton"), Qt::LeftButton);
     EXPECT_FALSE(DeleteDialog().isVisible());
     OpenDialog();
     prompts.QueueAnswer(Answer::Yes);
@@ -353,7 +353,7 @@ TEST_F(HelpAndAbout, ALongHelpTextIsCutWithANotice)
         // window spares the test the layout of 4 MiB on one line.
         QShowEvent showEvent;
         QApplication::sendEvent(&app->Help(), &showEvent);
-        const QString text = Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText();
+        const QString text = Find<QPlainTextEdit>(app->Help(), "HelpText")->toPlainText();
         EXPECT_EQ(text.contains(notice), size > kShown);
         const auto shown = static_cast<qsizetype>(kShown);
         EXPECT_EQ(text.left(shown + 1),
