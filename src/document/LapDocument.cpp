@@ -167,36 +167,26 @@ void LapDocument::RecordStep(const std::string& text, const std::function<void()
 
 bool LapDocument::Undo()
 {
-    if (!m_lapData)
-        return false;
-    const RecordSnapshot* snapshot = m_history.Undo();
-    if (snapshot == nullptr)
-        return false;
-    RestoreRecordSnapshot(*snapshot, *m_lapData, m_state);
-    AfterUndoOrRedo();
-    return true;
+    return m_lapData && StepTo(m_history.Undo());
 }
 
 bool LapDocument::Redo()
 {
-    if (!m_lapData)
-        return false;
-    const RecordSnapshot* snapshot = m_history.Redo();
+    return m_lapData && StepTo(m_history.Redo());
+}
+
+bool LapDocument::StepTo(const RecordSnapshot* snapshot)
+{
     if (snapshot == nullptr)
         return false;
     RestoreRecordSnapshot(*snapshot, *m_lapData, m_state);
-    AfterUndoOrRedo();
-    return true;
-}
-
-void LapDocument::AfterUndoOrRedo()
-{
     // The snapshots carry the Status of their moment; what counts is how the record now stands to
     // the file last saved or opened. An empty record stays empty (Status 0).
     if (m_lapData->Status != kStatusEmpty)
         m_lapData->Status = m_history.IsClean() ? m_cleanStatus : kStatusChanged;
     MarkChanged();
     Announce();
+    return true;
 }
 
 void LapDocument::Release()

@@ -111,7 +111,8 @@ private:
     // whether to try again. Null when the user cancelled.
     std::unique_ptr<FolderLocks> LockOrAsk(const std::vector<GuardedFile>& files);
     void StartHistory();
-    void AfterUndoOrRedo();
+    // Restores the snapshot of one step back or forward; false when there is none.
+    bool StepTo(const RecordSnapshot* snapshot);
     void MarkChanged();
     void Announce();
 
