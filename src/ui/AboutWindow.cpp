@@ -11,7 +11,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("AboutWindow"));
     setWindowTitle(QStringLiteral("Kestrion Ver 1.1 - About"));
     ApplyWindowLook(this);
     // 435 by 194 outside, with the frame and the title bar of a usual desktop.
@@ -19,7 +19,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     move(206, 188);
 
     auto* nameLabel = new QLabel(QStringLiteral("Kestrion"), this);
-    nameLabel->setObjectName(QStringLiteral("AboutLabel1"));
+    nameLabel->setObjectName(QStringLiteral("NameLabel"));
     SetTextColor(nameLabel, QColor(255, 255, 0));
     SetBold(nameLabel, 18);
     nameLabel->setAlignment(Qt::AlignCenter);
@@ -28,7 +28,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     nameLabel->setGeometry(121 + (148 - width) / 2, 2, width, 29);
 
     auto* versionLabel = new QLabel(QStringLiteral("Version 1.1"), this);
-    versionLabel->setObjectName(QStringLiteral("AboutLabel2"));
+    versionLabel->setObjectName(QStringLiteral("VersionLabel"));
     versionLabel->setGeometry(96, 44, 201, 52);
     versionLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     versionLabel->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analysis/AnalysisData.h"
+#include "document/LapDocument.h"
 #include "lapdata/LapData.h"
 
 class QComboBox;
@@ -12,15 +13,15 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
-class QTableWidget;
 
 namespace kestrion {
 
 class AnalysisChartView;
+class AnalysisTableWidget;
 class Prompts;
 class MainWindow;
 
-// The analysis window: above, the analysis chart of the main window's record in the view chosen
+// The analysis window: above, the analysis chart of the document's record in the view chosen
 // (lap speed, lap time, delta, rolling average, distribution); below, in a splitter, one read-only
 // row of statistics and verdict per run, or "No runs" while the record holds none. Not modal, one
 // instance, resizable; it follows every change of the record and of the Hide boxes while it is
@@ -30,15 +31,11 @@ class MainWindow;
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    AnalysisWindow(MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
+    AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Prompts& prompts, QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
-    // Recomputes everything from the main window's record and track.
+    // Recomputes everything from the document's record and track.
     void Refresh();
-    // The header line and one line per run, cells separated by tabs, lines ended by "\n".
-    QString TableText() const;
-    // Puts TableText() on the clipboard.
-    void CopyTable() const;
     // Asks for a file and writes the chart as shown (PNG, SVG or PDF, by the file's extension) at
     // the size chosen; the report (PDF) with the table and the lap-speed, lap-time and
     // distribution charts. Both run through the main window's error boundary.
@@ -50,20 +47,6 @@ public:
     AnalysisSettings Settings() const;
     // The chart's content as last built.
     const AnalysisModel& Model() const;
-
-    QComboBox* ViewChoice;
-    QComboBox* UnitsChoice;
-    QComboBox* ReferenceChoice;
-    QSpinBox* WindowChoice;
-    QComboBox* ExportSizeChoice;
-    QPushButton* SaveChartButton;
-    QPushButton* SaveReportButton;
-    AnalysisChartView* ChartView;
-    QSplitter* Splitter;
-    QLabel* SummaryLabel;
-    QLabel* ExplanationLabel;
-    QLabel* NoRunsLabel;
-    QTableWidget* StatsTable;
 
     // Writes the geometry, the splitter and the choices to the settings (done when it hides).
     void SaveSettings() const;
@@ -85,7 +68,23 @@ private:
     // Tells screen readers what the chart shows: the track, the view and each run's figures.
     void DescribeChartForScreenReaders(const TLapData& lapData);
 
+    LapDocument& m_document;
+    LapDocument::Subscription m_subscription;  // the record followed while shown
     MainWindow& m_main;
+    // Controls; tests find them by their object names.
+    QComboBox* m_viewChoice = nullptr;
+    QComboBox* m_unitsChoice = nullptr;
+    QComboBox* m_referenceChoice = nullptr;
+    QSpinBox* m_windowChoice = nullptr;
+    QComboBox* m_exportSizeChoice = nullptr;
+    QPushButton* m_saveChartButton = nullptr;
+    QPushButton* m_saveReportButton = nullptr;
+    AnalysisChartView* m_chartView = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QLabel* m_summaryLabel = nullptr;
+    QLabel* m_explanationLabel = nullptr;
+    QLabel* m_noRunsLabel = nullptr;
+    AnalysisTableWidget* m_table = nullptr;
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;
     std::array<bool, kMaxRuns> m_legendHidden{};

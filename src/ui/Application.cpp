@@ -11,13 +11,14 @@
 
 namespace kestrion {
 
-Application::Application(Prompts* prompts) : m_prompts(prompts != nullptr ? prompts : &m_qtPrompts)
+Application::Application(Prompts* prompts)
+    : m_prompts(prompts != nullptr ? prompts : &m_qtPrompts), m_document(*m_prompts)
 {
-    m_mainWindow = std::make_unique<MainWindow>(*m_prompts);
+    m_mainWindow = std::make_unique<MainWindow>(m_document, *m_prompts);
     m_qtPrompts.SetParent(m_mainWindow.get());
     m_aboutWindow = std::make_unique<AboutWindow>();
-    m_helpWindow = std::make_unique<HelpWindow>(m_mainWindow->State(), *m_prompts);
-    m_deleteDialog = std::make_unique<DeleteRunDialog>(m_mainWindow->State(), *m_prompts);
+    m_helpWindow = std::make_unique<HelpWindow>(m_document.State(), *m_prompts);
+    m_deleteDialog = std::make_unique<DeleteRunDialog>(m_document, *m_prompts);
     m_mainWindow->SetWindows(m_deleteDialog.get(), m_aboutWindow.get(), m_helpWindow.get());
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/LapDocument.h"
 #include "ui/QtPrompts.h"
 
 namespace kestrion {
@@ -14,8 +15,8 @@ class DeleteRunDialog;
 class AboutWindow;
 class HelpWindow;
 
-// The program's four windows, created in start-up order: the main window first (its creation reads
-// "Directry.TXT"), then About, Help and run deletion, the last three hidden.
+// The open lap document and the program's four windows, created in start-up order: the main window first (its creation
+// reads "Directry.TXT"), then About, Help and run deletion, the last three hidden.
 class Application {
 public:
     // With no prompts given, real message boxes and dialogs are used.
@@ -27,6 +28,7 @@ public:
     // Opens the first lap file named among the program's arguments, as the Open command would.
     void OpenFromArguments(const std::vector<std::string>& arguments);
 
+    LapDocument& Document() { return m_document; }
     MainWindow& Main() { return *m_mainWindow; }
     DeleteRunDialog& DeleteDialog() { return *m_deleteDialog; }
     AboutWindow& About() { return *m_aboutWindow; }
@@ -35,6 +37,7 @@ public:
 private:
     QtPrompts m_qtPrompts;
     Prompts* m_prompts;
+    LapDocument m_document;  // outlives the windows that show it
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HelpWindow> m_helpWindow;

@@ -5,32 +5,35 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "document/LapDocument.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
+#include "lapdata/Windows1252.h"
 #include "ui/WindowLook.h"
 
 namespace kestrion {
 
-DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget* parent)
+DeleteRunDialog::DeleteRunDialog(LapDocument& document, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_state(state),
+      m_document(document),
+      m_state(document.State()),
       m_prompts(prompts)
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("DeleteRunDialog"));
     setWindowTitle(QStringLiteral("Kestrion - Delete Lap Data"));
     setFixedSize(257, 273);
     ApplyWindowLook(this);
     ApplyClassicPalette(this);
 
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("DeletePanel1"));
+    panel->setObjectName(QStringLiteral("RunPanel"));
     panel->setGeometry(0, 0, 257, 273);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
 
     auto* prompt = new QLabel(QStringLiteral("Select Run Number To Delete Then Press Ok"), panel);
-    prompt->setObjectName(QStringLiteral("DeleteLabel1"));
+    prompt->setObjectName(QStringLiteral("PromptLabel"));
     prompt->setGeometry(38, 13, 171, 26);
     prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     prompt->setWordWrap(true);
@@ -40,7 +43,7 @@ DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget*
     m_runGroup = new QButtonGroup(this);
     for (int n = 1; n <= kMaxRuns; ++n) {
         auto* button = new QPushButton(QString::number(n), panel);
-        button->setObjectName(QStringLiteral("DeleteButton%1").arg(n));
+        button->setObjectName(QStringLiteral("RunButton%1").arg(n));
         const int column = (n - 1) / 5;
         const int row = (n - 1) % 5;
         button->setGeometry(column == 0 ? 98 : 138, 80 + 26 * row, 26, 25);
@@ -56,10 +59,10 @@ DeleteRunDialog::DeleteRunDialog(ProgramState& state, Prompts& prompts, QWidget*
     }
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), panel);
-    ok->setObjectName(QStringLiteral("OkButton1"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setGeometry(49, 235, 49, 25);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
-    cancel->setObjectName(QStringLiteral("CancelButton1"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
     cancel->setGeometry(164, 235, 49, 25);
     // Enter presses whichever of the two has the focus; neither is the dialog's default.
     for (QPushButton* b : {ok, cancel})
@@ -82,9 +85,17 @@ void DeleteRunDialog::SetRunsHeld(int held)
     ShowPick();
 }
 
-void DeleteRunDialog::SetRunDescription(std::function<std::string(int)> describeRun)
+std::string DeleteRunDialog::DescribeRun(int run) const
 {
-    m_describeRun = std::move(describeRun);
+    std::string text = "Run " + std::to_string(run);
+    const TLapData* lapData = m_document.LapData();
+    if (lapData == nullptr || run < 1 || run > lapData->RunCount || run > kMaxRuns)
+        return text;
+    const std::string driver = NameToUtf8(lapData->Driver(run).View());
+    const std::string setup = NameToUtf8(lapData->Setup(run).View());
+    text += ", driver " + (driver.empty() ? std::string("(none)") : driver);
+    text += ", setup " + (setup.empty() ? std::string("(none)") : setup);
+    return text;
 }
 
 void DeleteRunDialog::RunButtonClick(int run)
@@ -109,7 +120,7 @@ void DeleteRunDialog::OkButtonClick()
         hide();
         return;
     }
-    const std::string named = m_describeRun ? m_describeRun(pick) : "Run " + std::to_string(pick);
+    const std::string named = DescribeRun(pick);
     const Question confirm{"Kestrion - Confirm Delete",
                            "Confirm Delete Run \n" + named,
                            {Answer::Yes, Answer::No, Answer::Cancel},

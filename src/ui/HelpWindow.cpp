@@ -41,7 +41,7 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
       m_state(state),
       m_prompts(prompts)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Kestrionr Ver 1.1 - Help"));
     ApplyWindowLook(this);
     // 435 by 418 outside, with the frame and the title bar of a usual desktop.
@@ -49,13 +49,13 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     move(203, 126);
 
     auto* titleLabel = new QLabel(QStringLiteral("Kestrion Help"), this);
-    titleLabel->setObjectName(QStringLiteral("Label1"));
+    titleLabel->setObjectName(QStringLiteral("TitleLabel"));
     SetTextColor(titleLabel, QColor(255, 255, 0));
     SetBold(titleLabel, 12);
     titleLabel->setGeometry(141, 16, titleLabel->sizeHint().width(), 20);
 
     m_helpText = new QPlainTextEdit(this);
-    m_helpText->setObjectName(QStringLiteral("HelpMemo1"));
+    m_helpText->setObjectName(QStringLiteral("HelpText"));
     m_helpText->setGeometry(2, 45, 420, 287);
     m_helpText->setReadOnly(true);
     m_helpText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -64,14 +64,14 @@ HelpWindow::HelpWindow(ProgramState& state, Prompts& prompts, QWidget* parent)
     m_helpText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     auto* closeButton = new QPushButton(QStringLiteral("&Close"), this);
-    closeButton->setObjectName(QStringLiteral("Button1"));
+    closeButton->setObjectName(QStringLiteral("CloseButton"));
     closeButton->setGeometry(179, 360, 75, 25);
     connect(closeButton, &QPushButton::clicked, this, &HelpWindow::CloseButtonClick);
     setTabOrder(m_helpText, closeButton);
     m_helpText->setAccessibleName(QStringLiteral("Help text"));
     HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
 
-    FormCreate();
+    ReadHelpText();
 }
 
 void HelpWindow::showEvent(QShowEvent* event)
@@ -86,7 +86,7 @@ void HelpWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void HelpWindow::FormCreate()
+void HelpWindow::ReadHelpText()
 {
     try {
         m_state.ProgramDir = std::filesystem::current_path().string();

@@ -22,7 +22,7 @@ protected:
 
 private:
     void CloseButtonClick() { hide(); }
-    void FormCreate();
+    void ReadHelpText();
 
     ProgramState& m_state;
     Prompts& m_prompts;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "document/LapDocument.h"
 #include "lapdata/Real.h"
 
 class QLabel;
@@ -38,12 +39,6 @@ public:
 
 private:
     void ShowWhatIsMissing();
-};
-
-enum class LearnOutcome {
-    NotOffered,  // the track cannot be learned, or the table lists it after all
-    Declined,    // No to the question, or Cancel in the dialog: the table is unchanged
-    Learned,     // the entry was added to the table
 };
 
 // Offered when an import was refused because "TrackDat.Dat" does not list the replay's track

@@ -3,85 +3,31 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
-#include <cstring>
 #include <filesystem>
 
 #include "analysis/ChartDescription.h"
 #include "charts/ChartFrame.h"
 #include "charts/ChartGeometry.h"
 #include "import/DirectoryFile.h"
-#include "import/ImportReplay.h"
-#include "import/OpenLapData.h"
-#include "import/Refusal.h"
-#include "import/WorkFiles.h"
 #include "lapdata/Errors.h"
-#include "lapdata/FileNames.h"
-#include "lapdata/LapFile.h"
-#include "lapdata/RunDeletion.h"
 #include "qtdraw/ChartImage.h"
-#include "qtdraw/QtColour.h"
 #include "ui/AboutWindow.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/FileDrop.h"
 #include "ui/HelpWindow.h"
-#include "ui/LearnTrackDialog.h"
+#include "ui/MainWindowLayout.h"
 #include "ui/QtText.h"
-#include "ui/RecordUndo.h"
-#include "ui/Settings.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowPlacement.h"
 
 namespace kestrion {
 
 namespace {
-
-struct Place {
-    int left, top, width, height;
-};
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, Place p)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(p.left, p.top, p.width, p.height);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, Place p)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setGeometry(p.left, p.top, p.width, p.height);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-// The legend's places, run by run: "Run N" label, "Hide" box, driver label, setup label.
-struct LegendRow {
-    Place run, hide, driver, setup;
-};
-constexpr LegendRow kLegend[kMaxRuns] = {
-    {{9, 29, 31, 13}, {47, 27, 46, 16}, {9, 40, 87, 13}, {9, 53, 80, 16}},
-    {{9, 79, 33, 13}, {47, 76, 45, 17}, {9, 92, 84, 13}, {9, 106, 80, 13}},
-    {{9, 130, 33, 13}, {47, 128, 46, 17}, {9, 145, 84, 13}, {9, 160, 80, 13}},
-    {{9, 183, 32, 13}, {47, 181, 44, 17}, {9, 196, 84, 13}, {9, 209, 80, 13}},
-    {{9, 232, 33, 13}, {47, 230, 44, 17}, {9, 244, 84, 13}, {9, 258, 80, 13}},
-    {{9, 282, 33, 13}, {47, 281, 45, 17}, {9, 295, 84, 13}, {9, 308, 80, 13}},
-    {{9, 330, 32, 13}, {47, 328, 45, 17}, {9, 343, 84, 13}, {9, 357, 80, 13}},
-    {{9, 380, 33, 13}, {47, 378, 45, 17}, {9, 394, 84, 13}, {9, 408, 80, 13}},
-    {{9, 428, 34, 13}, {47, 427, 45, 17}, {9, 443, 84, 13}, {9, 456, 80, 13}},
-    {{9, 477, 39, 13}, {47, 476, 46, 17}, {9, 492, 84, 13}, {9, 506, 80, 13}},
-};
 
 // The decimal separator of the user's locale, as the scale labels show it.
 char LocaleDecimalSeparator()
@@ -92,148 +38,32 @@ char LocaleDecimalSeparator()
     return '.';
 }
 
-void SetCaption(QLabel* label, const QString& caption, bool autoSize)
-{
-    // Captions change while the plot area paints: an unchanged caption must not repaint anything.
-    if (label->text() == caption)
-        return;
-    if (autoSize)
-        SetAutoSizeCaption(label, caption);
-    else
-        label->setText(caption);
-}
-
 }  // namespace
 
-// The window's labels and "Hide" boxes as the charts see them.
-class MainWindow::LegendView : public ChartView {
-public:
-    explicit LegendView(MainWindow& window) : m_window(window) {}
-
-    void SetTrackCaption(const std::string& caption) override
-    {
-        SetCaption(m_window.m_trackNameLabel, NameCaption(caption), true);
-    }
-    void SetScaleCaption(ScaleLabel label, const std::string& caption) override
-    {
-        SetCaption(m_window.m_scaleLabels[static_cast<std::size_t>(label)], FromUtf8(caption), false);
-    }
-    void SetDriverCaption(int run, const std::string& caption) override
-    {
-        SetCaption(m_window.m_driverLabels[run - 1], NameCaption(caption), false);
-    }
-    void SetSetupCaption(int run, const std::string& caption) override
-    {
-        SetCaption(m_window.m_setupLabels[run - 1], NameCaption(caption), false);
-    }
-    bool IsHideChecked(int run) const override { return m_window.m_hideBoxes[run - 1]->isChecked(); }
-
-private:
-    MainWindow& m_window;
-};
-
-void SetAutoSizeCaption(QLabel* label, const QString& caption)
-{
-    label->setText(caption);
-    label->resize(label->sizeHint().width(), label->height());
-}
-
-MainWindow::MainWindow(Prompts& prompts, QWidget* parent)
+MainWindow::MainWindow(LapDocument& document, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_prompts(prompts)
+      m_document(document),
+      m_prompts(prompts),
+      m_state(document.State())
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Kestrion Ver. 1.1"));
     setFixedSize(778, 524);
     ApplyWindowLook(this);
     ApplyClassicPalette(this);
-    CreateControls();
-    m_legendView = std::make_unique<LegendView>(*this);
+    auto* plotArea = new PlotArea(*this, m_document, m_prompts, this);
+    m_ui = MainWindowLayout::Create(*this, *plotArea);
+    m_legendView = std::make_unique<LegendView>(m_ui);
     ConnectChartControls();
-    SetTabOrder();
-    CreateShortcuts();
-    SetAccessibleNames();
-    m_plotButton->setFocus();
+    m_ui.plotButton->setFocus();
     // The analysis window is made when first shown (Analysis()).
-    connect(m_statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
+    connect(m_ui.statsButton, &QPushButton::clicked, this, [this] { RunCommand([this] { StatsButtonClick(); }); });
     new FileDrop(*this, m_prompts);
-    FormCreate();
+    StartUp();
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::CreateControls()
-{
-    m_exitButton = MakeButton(this, "ExitButton", QStringLiteral("&Exit"), {0, 0, 39, 22});
-    m_processReplayButton = MakeButton(this, "ProcessReplayButton", QStringLiteral("Import Replay"), {39, 0, 76, 22});
-    m_plotButton = MakeButton(this, "PlotButton", QStringLiteral("Plot Laps"), {114, 0, 57, 22});
-    m_openButton = MakeButton(this, "OpenButton", QStringLiteral("Open Lap File"), {171, 0, 80, 22});
-    m_saveExistingButton = MakeButton(this, "SaveExistingButton", QStringLiteral("Save Lap File"), {251, 0, 75, 22});
-    m_deleteButton = MakeButton(this, "DeleteButton", QStringLiteral("Del Run"), {326, 0, 56, 22});
-    m_helpButton = MakeButton(this, "HelpButton", QStringLiteral("Help"), {382, 0, 56, 22});
-    m_aboutButton = MakeButton(this, "AboutButton", QStringLiteral("About"), {438, 0, 59, 22});
-    m_statsButton = MakeButton(this, "StatsButton", QStringLiteral("Stats"), {497, 0, 59, 22});
-
-    QLabel* replayFileLabel = MakeLabel(this, QStringLiteral("ReplayFileLabel"), {}, {328, 24, 64, 13});
-    m_replayTrackNameLabel = MakeLabel(this, QStringLiteral("ReplayTrackNameLabel"), {}, {400, 24, 26, 13});
-    QLabel* trackLabel = MakeLabel(this, QStringLiteral("TrackLabel"), {}, {510, 24, 67, 13});
-    m_trackNameLabel = MakeLabel(this, QStringLiteral("TrackNameLabel"), {}, {587, 24, 26, 13});
-    for (QLabel* label : {replayFileLabel, m_replayTrackNameLabel, trackLabel, m_trackNameLabel})
-        SetTextColor(label, Qt::black);
-    SetAutoSizeCaption(replayFileLabel, QStringLiteral("Replay Track"));
-    SetAutoSizeCaption(m_replayTrackNameLabel, QStringLiteral("None"));
-    SetAutoSizeCaption(trackLabel, QStringLiteral("Datafile Track"));
-    SetAutoSizeCaption(m_trackNameLabel, QStringLiteral("None"));
-
-    m_timeRadioButton = new QRadioButton(QStringLiteral("Lap Times"), this);
-    m_timeRadioButton->setObjectName(QStringLiteral("TimeRadioButton"));
-    m_timeRadioButton->setGeometry(703, 0, 71, 17);
-    m_mphRadioButton = new QRadioButton(QStringLiteral("Mph"), this);
-    m_mphRadioButton->setObjectName(QStringLiteral("MphRadioButton"));
-    m_mphRadioButton->setGeometry(704, 19, 47, 17);
-    m_mphRadioButton->setChecked(true);
-
-    m_plotArea = new PlotArea(*this, m_prompts, this);
-    m_plotArea->setObjectName(QStringLiteral("PaintBox1"));
-    m_plotArea->setGeometry(169, 39, kPlotWidth, kPlotHeight);
-
-    // The scale labels, top to bottom.
-    const QString zero = QStringLiteral("0000.000");
-    const struct {
-        const char* name;
-        Place place;
-    } scales[] = {{"MPHLabelHi", {110, 33, 54, 13}},
-                  {"MPHLabelHiMid", {110, 141, 54, 13}},
-                  {"MPHLabelMid", {109, 244, 54, 13}},
-                  {"MPHLabelLoMid", {107, 366, 54, 13}},
-                  {"MPHLabelLo", {114, 481, 58, 13}}};
-    for (std::size_t i = 0; i < m_scaleLabels.size(); ++i) {
-        QLabel* label = MakeLabel(this, QLatin1String(scales[i].name),
-                                  i + 1 < m_scaleLabels.size() ? zero : zero + u' ', scales[i].place);
-        SetTextColor(label, Qt::black);
-        SetBold(label);
-        m_scaleLabels[i] = label;
-    }
-
-    for (int n = 1; n <= kMaxRuns; ++n) {
-        const LegendRow& row = kLegend[n - 1];
-        const QString number = QString::number(n);
-        QLabel* plot =
-            MakeLabel(this, QStringLiteral("Plot%1Label").arg(number), QStringLiteral("Run %1").arg(number), row.run);
-        SetTextColor(plot, ToQColor(RunColor(n).value_or(kFrameColor)));
-
-        auto*& box = m_hideBoxes[n - 1];
-        box = new QCheckBox(QStringLiteral("Hide"), this);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
-        box->setGeometry(row.hide.left, row.hide.top, row.hide.width, row.hide.height);
-
-        m_driverLabels[n - 1] = MakeLabel(this, QStringLiteral("Driver%1Label").arg(number), {}, row.driver);
-        m_setupLabels[n - 1] = MakeLabel(this, QStringLiteral("SetupLabel%1").arg(number), {}, row.setup);
-    }
-    for (QLabel* label : {m_driverLabels[0], m_driverLabels[1], m_setupLabels[0]})
-        SetTextColor(label, Qt::black);
-}
 
 void MainWindow::ConnectChartControls()
 {
@@ -241,54 +71,56 @@ void MainWindow::ConnectChartControls()
         connect(button, &QPushButton::clicked, this,
                 [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     };
-    onClick(m_plotButton, &MainWindow::PlotButtonClick);
-    onClick(m_processReplayButton, &MainWindow::ProcessReplayButtonClick);
-    onClick(m_openButton, &MainWindow::OpenButtonClick);
-    connect(m_saveExistingButton, &QPushButton::clicked, this,
+    onClick(m_ui.plotButton, &MainWindow::PlotButtonClick);
+    onClick(m_ui.processReplayButton, &MainWindow::ProcessReplayButtonClick);
+    onClick(m_ui.openButton, &MainWindow::OpenButtonClick);
+    connect(m_ui.saveExistingButton, &QPushButton::clicked, this,
             [this] { RunCommand([this] { SaveExistingButtonClick(); }); });
-    onClick(m_exitButton, &MainWindow::ExitButtonClick);
-    connect(m_mphRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+    onClick(m_ui.exitButton, &MainWindow::ExitButtonClick);
+    connect(m_ui.mphRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
             RunCommand([this] { MphRadioButtonClick(); });
     });
-    connect(m_timeRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
+    connect(m_ui.timeRadioButton, &QRadioButton::toggled, this, [this](bool selected) {
         if (selected)
             RunCommand([this] { TimeRadioButtonClick(); });
     });
     for (int n = 1; n <= kMaxRuns; ++n)
-        connect(m_hideBoxes[n - 1], &QCheckBox::clicked, this,
+        connect(m_ui.hideBoxes[n - 1], &QCheckBox::clicked, this,
                 [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
+    connect(m_ui.undoAction, &QAction::triggered, this, [this] { RunCommand([this] { UndoClick(); }); });
+    connect(m_ui.redoAction, &QAction::triggered, this, [this] { RunCommand([this] { RedoClick(); }); });
 }
 
 void MainWindow::DrawInto(QImage& image)
 {
-    DrawChartImage(image, m_lapData.get(), m_state, *m_legendView, LocaleDecimalSeparator(),
-                   palette().color(QPalette::Window));
-    if (!m_lapData)
+    const TLapData* lapData = m_document.LapData();
+    DrawChartImage(image, lapData, m_state, *m_legendView, LocaleDecimalSeparator(), palette().color(QPalette::Window));
+    if (lapData == nullptr)
         return;
     // What the chart shows, in words, for a screen reader.
     const std::string view = m_state.PlotMode == kPlotModeSpeed ? "Lap speed" : "Lap time";
     std::string description;
     try {
-        description = DescribeChart(*m_lapData, m_state.TrackLength, view, HiddenRuns());
+        description = DescribeChart(*lapData, m_state.TrackLength, view, HiddenRuns());
     } catch (const ArithmeticError&) {
-        description = view + " chart of the track " + NameToUtf8(m_lapData->TrackName.View()) + '.';
+        description = view + " chart of the track " + NameToUtf8(lapData->TrackName.View()) + '.';
     }
     const QString text = QString::fromStdString(description);
-    if (m_plotArea->accessibleDescription() != text)
-        m_plotArea->setAccessibleDescription(text);
+    if (m_ui.plotArea->accessibleDescription() != text)
+        m_ui.plotArea->setAccessibleDescription(text);
 }
 
 void MainWindow::PlotButtonClick()
 {
-    if (!m_lapData)
+    if (m_document.LapData() == nullptr)
         return;
-    m_plotArea->Redraw();
+    m_ui.plotArea->Redraw();
 }
 
 const QImage& MainWindow::ChartImage() const
 {
-    return m_plotArea->Image();
+    return m_ui.plotArea->Image();
 }
 
 void MainWindow::MphRadioButtonClick()
@@ -310,225 +142,12 @@ void MainWindow::CheckBoxClick(int)
     emit HiddenRunsChanged();
 }
 
-void MainWindow::ProcessReplayButtonClick()
-{
-    if (!m_lapData)
-        return;
-    FileDialogRequest dialog;
-    dialog.filterDescription = "Nascar3 Replay File (*.RPL)";
-    dialog.filterPattern = "*.RPL";
-    dialog.defaultExtension = "RPL";
-    dialog.initialFolder = m_folders.openReplayDialog;
-    const auto picked = m_prompts.PickFile(dialog);
-    if (!picked || picked->empty())
-        return;
-    ImportReplayFile(*picked);
-}
-
-std::unique_ptr<FolderLocks> MainWindow::LockOrAsk(const std::vector<GuardedFile>& files)
-{
-    // The window never waits for another program: it asks the user instead.
-    for (;;) {
-        try {
-            return std::make_unique<FolderLocks>(files, std::chrono::milliseconds(0));
-        } catch (const BusyError& e) {
-            const Question question{
-                "Kestrion", ForDisplay(e.what()), {Answer::Retry, Answer::Cancel}, Answer::Retry, Icon::Warning};
-            if (m_prompts.Ask(question) != Answer::Retry)
-                return nullptr;
-        }
-    }
-}
-
-void MainWindow::ImportReplayFile(const std::string& path)
-{
-    if (!m_lapData)
-        return;
-    const QString name = QFileInfo(FromLocal(path)).fileName();
-    UndoableChange(QStringLiteral("Import %1").arg(name), [this, &path] { ImportReplayFileRecorded(path); });
-}
-
-void MainWindow::ImportReplayFileRecorded(const std::string& path)
-{
-    ImportOutcome outcome;
-    {
-        // The work files and the track table are this import's alone until it is over.
-        const auto lock = LockOrAsk({ProgramDirGuard(m_state)});
-        if (!lock)
-            return;
-        const WorkFileSession workFiles(m_state, {path});
-        for (bool learned = false;;) {
-            try {
-                outcome = ImportOneReplay(m_state, *m_lapData, path, m_prompts, [this] { MarkRecordChanged(); });
-                break;
-            } catch (const Refusal&) {
-                // A track that the table does not list yet can be learned from the replay itself; the
-                // import then goes on with the new entry.
-                const LearnOutcome learning =
-                    learned ? LearnOutcome::NotOffered : OfferToLearnTrack(this, m_prompts, m_state);
-                if (learning == LearnOutcome::NotOffered)
-                    throw;
-                if (learning == LearnOutcome::Declined)
-                    return;
-                learned = true;
-            }
-        }
-    }
-    if (!outcome.runAdded)
-        return;
-    SetAutoSizeCaption(m_replayTrackNameLabel, NameCaption(m_state.ReplayTrackName.Str()));
-    // The setups of a track lie in the folder named after it inside the setups folder.
-    const std::string setupFolder = m_folders.setupFindDialog;
-    m_folders.setupFindDialog = setupFolder + '/' + Windows1252ToUtf8(m_state.ReplayTrackName.Str());
-    try {
-        FindSetup();
-    } catch (...) {
-        m_folders.setupFindDialog = setupFolder;
-        throw;
-    }
-    m_folders.setupFindDialog = setupFolder;
-    PlotButtonClick();
-}
-
-void MainWindow::FindSetup()
-{
-    if (m_lapData->Status == kStatusEmpty)
-        return;
-    FileDialogRequest dialog;
-    dialog.title = "Select Setup Used For This Plot";
-    dialog.filterDescription = "Nascar3 Setup Files (*.STG)";
-    dialog.filterPattern = "*.STG";
-    dialog.initialFolder = m_folders.setupFindDialog;
-    dialog.fileMustExist = true;  // the file name field starts empty on every import
-    const auto picked = m_prompts.PickFile(dialog);
-    if (!picked || picked->empty())
-        return;
-    if (m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
-        m_lapData->Setup(m_lapData->RunCount).Assign(ToName(FromLocal(FileNameOf(*picked)), 12));
-        MarkRecordChanged();
-    }
-    SetSetupName(*m_lapData, *m_legendView);
-}
-
-MainWindow::UnsavedAnswer MainWindow::AskUnsavedData(bool clearOnNo)
-{
-    if (!m_lapData || m_lapData->Status != kStatusChanged)
-        return UnsavedAnswer::Proceed;
-    const Question question{"Confirm",
-                            "Current Data Not Saved. Save changes?",
-                            {Answer::Yes, Answer::No, Answer::Cancel},
-                            Answer::Yes,
-                            Icon::Question};
-    switch (m_prompts.Ask(question)) {
-        case Answer::Yes:
-            // The changes that the user asked to keep are never dropped: no save, no going on.
-            return SaveExistingButtonClick() ? UnsavedAnswer::Proceed : UnsavedAnswer::Stop;
-        case Answer::No:
-            if (clearOnNo) {
-                ClearLapData(*m_lapData);
-                MarkRecordChanged();
-            }
-            return UnsavedAnswer::Proceed;
-        default:
-            return UnsavedAnswer::Stop;
-    }
-}
-
-void MainWindow::OpenButtonClick()
-{
-    if (AskUnsavedData(true) == UnsavedAnswer::Stop)
-        return;
-    m_state.LapFileName.clear();
-    FileDialogRequest dialog;
-    dialog.filterDescription = "Lap Data File (*.LAP)";
-    dialog.filterPattern = "*.LAP";
-    dialog.defaultExtension = "LAP";
-    dialog.initialFolder = m_folders.openDialog1;
-    dialog.fileName = m_openDialogFileName;
-    dialog.fileMustExist = true;
-    const auto picked = m_prompts.PickFile(dialog);
-    if (!picked || picked->empty())
-        return;
-    m_state.LapFileName = *picked;
-    m_openDialogFileName = *picked;
-    OpenLapFile(*picked);
-}
-
-void MainWindow::OpenLapFile(const std::string& path)
-{
-    m_state.LapFileName = path;
-    const std::string target = WhereFileLies(path);
-    const FileStamp stamp = StampOfFile(target);
-    OpenLapData(path, *m_lapData, m_state);
-    m_lapFileTarget = target;
-    m_lapFileStamp = stamp;
-    MarkRecordChanged();
-    // A lap file read in starts a new history, clean at what it holds.
-    m_undoStack.clear();
-    m_cleanStatus = m_lapData->Status;
-    m_changeRecorded = true;
-    RememberLapFile(path);
-    SetAutoSizeCaption(m_trackNameLabel, NameCaption(m_lapData->TrackName.Str()));
-    PlotButtonClick();
-}
-
-void MainWindow::OpenLapFileAsking(const std::string& path)
-{
-    if (!m_lapData || AskUnsavedData(true) == UnsavedAnswer::Stop)
-        return;
-    OpenLapFile(path);
-}
-
-bool MainWindow::SaveExistingButtonClick()
-{
-    FileDialogRequest dialog;
-    dialog.kind = FileDialogRequest::Kind::Save;
-    dialog.filterDescription = "Lap Data File (*.LAP)";
-    dialog.filterPattern = "*.LAP";
-    dialog.defaultExtension = "LAP";
-    dialog.initialFolder = m_folders.saveExistingDialog;
-    dialog.fileName = m_state.LapFileName;
-    dialog.confirmOverwrite = true;
-    const auto picked = m_prompts.PickFile(dialog);
-    if (!picked || picked->empty())
-        return false;
-    RefuseWorkFile(*picked, "lap file", m_state);
-    const std::string target = WhereFileLies(*picked);
-    const FileStamp now = StampOfFile(target);
-    if (now.exists && target == m_lapFileTarget && now != m_lapFileStamp) {
-        const Question question{"Kestrion",
-                                "The lap file " + Quoted(*picked) +
-                                    " was changed by another program since Kestrion last opened or saved it.\n"
-                                    "Replace it with the lap data shown here?",
-                                {Answer::Yes, Answer::Cancel},
-                                Answer::Cancel,
-                                Icon::Warning};
-        if (m_prompts.Ask(question) != Answer::Yes)
-            return false;
-    }
-    const auto lock = LockOrAsk({LapFileGuard(*picked)});
-    if (!lock)
-        return false;
-    WriteLapFileAtomically(*picked, *m_lapData);
-    // Saved only once the whole file is in place; a failed save leaves the changes marked.
-    m_lapData->Status = kStatusSaved;
-    m_lapFileTarget = target;
-    m_lapFileStamp = StampOfFile(target);
-    MarkRecordChanged();
-    m_undoStack.setClean();
-    m_cleanStatus = kStatusSaved;
-    m_changeRecorded = true;
-    RememberLapFile(*picked);
-    return true;
-}
-
 void MainWindow::ExitButtonClick()
 {
     if (AskUnsavedData(false) == UnsavedAnswer::Stop)
         return;
     m_exiting = true;
-    m_lapData.reset();
-    MarkRecordChanged();
+    m_document.Release();
     close();
 }
 
@@ -552,28 +171,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
 }
 
-void MainWindow::SetTabOrder()
+void MainWindow::StartUp()
 {
-    QWidget* order[] = {m_plotButton,     m_exitButton,      m_openButton,  m_saveExistingButton, m_processReplayButton,
-                        m_mphRadioButton, m_timeRadioButton, m_aboutButton, m_helpButton};
-    QWidget* previous = nullptr;
-    auto chain = [&previous](QWidget* next) {
-        if (previous != nullptr)
-            setTabOrder(previous, next);
-        previous = next;
-    };
-    for (QWidget* w : order)
-        chain(w);
-    for (QCheckBox* box : m_hideBoxes)
-        chain(box);
-    chain(m_deleteButton);
-    chain(m_statsButton);
-}
-
-void MainWindow::FormCreate()
-{
-    m_lapData = std::make_unique<TLapData>();
-    ClearLapData(*m_lapData);
     RunCommand([this] {
         std::error_code noDirectory;
         m_state.ProgramDir = std::filesystem::current_path(noDirectory).string();
@@ -583,10 +182,10 @@ void MainWindow::FormCreate()
         const DirectoryLines lines = ReadDirectoryFile(InProgramDir(m_state, kDirectoryFile));
         m_state.SetupDir = lines.setupDir;
         m_state.ReplayDir = lines.replayDir;
-        m_folders.openReplayDialog = DialogFolder(m_state.ReplayDir);
-        m_folders.openDialog1 = DialogFolder(m_state.ProgramDir);
-        m_folders.saveExistingDialog = DialogFolder(m_state.ProgramDir);
-        m_folders.setupFindDialog = DialogFolder(m_state.SetupDir);
+        m_folders.importReplay = DialogFolder(m_state.ReplayDir);
+        m_folders.openLapFile = DialogFolder(m_state.ProgramDir);
+        m_folders.saveLapFile = DialogFolder(m_state.ProgramDir);
+        m_folders.setupFile = DialogFolder(m_state.SetupDir);
     });
 }
 
@@ -595,15 +194,11 @@ void MainWindow::SetWindows(DeleteRunDialog* deleteDialog, AboutWindow* aboutWin
     m_deleteDialog = deleteDialog;
     m_aboutWindow = aboutWindow;
     m_helpWindow = helpWindow;
-    connect(m_deleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
-    connect(m_helpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
-    connect(m_aboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
-    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this, [this](int run) {
-        RunCommand([this, run] {
-            UndoableChange(QStringLiteral("Delete Run %1").arg(run), [this, run] { DeleteRunAsked(run); });
-        });
-    });
-    m_deleteDialog->SetRunDescription([this](int run) { return DescribeRun(run); });
+    connect(m_ui.deleteButton, &QPushButton::clicked, this, [this] { RunCommand([this] { DeleteButtonClick(); }); });
+    connect(m_ui.helpButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HelpButtonClick(); }); });
+    connect(m_ui.aboutButton, &QPushButton::clicked, this, [this] { RunCommand([this] { AboutButtonClick(); }); });
+    connect(m_deleteDialog, &DeleteRunDialog::DeleteRequested, this,
+            [this](int run) { RunCommand([this, run] { DeleteRunAsked(run); }); });
 }
 
 void MainWindow::DeleteButtonClick()
@@ -614,23 +209,23 @@ void MainWindow::DeleteButtonClick()
 
 void MainWindow::SetButtons()
 {
-    m_deleteDialog->SetRunsHeld(m_lapData ? m_lapData->RunCount : 0);
+    const TLapData* lapData = m_document.LapData();
+    m_deleteDialog->SetRunsHeld(lapData != nullptr ? lapData->RunCount : 0);
 }
 
 void MainWindow::DeleteRunAsked(int run)
 {
-    if (!m_lapData)
+    if (m_document.LapData() == nullptr)
         return;
-    if (!DeleteRun(*m_lapData, run)) {
+    if (!m_document.DeleteRun(run)) {
         // The dialog is not modal: the record may have been replaced or shrunk since the pick.
-        const int held = m_lapData->RunCount;
+        const int held = m_document.LapData()->RunCount;
         m_prompts.ShowMessage("Kestrion - Delete Lap Data",
                               "Run " + std::to_string(run) + " is no longer held: the lap data hold " +
                                   std::to_string(held) + (held == 1 ? " run" : " runs") + " now. Nothing was deleted.");
         SetButtons();
         return;
     }
-    MarkRecordChanged();
     update();
 }
 
@@ -647,13 +242,13 @@ void MainWindow::AboutButtonClick()
 AnalysisWindow& MainWindow::Analysis()
 {
     if (!m_analysisWindow)
-        m_analysisWindow = std::make_unique<AnalysisWindow>(*this, m_prompts);
+        m_analysisWindow = std::make_unique<AnalysisWindow>(m_document, *this, m_prompts);
     return *m_analysisWindow;
 }
 
 int MainWindow::ButtonsBottom() const
 {
-    return m_exitButton->geometry().bottom() + 1;
+    return m_ui.ButtonsBottom();
 }
 
 void MainWindow::StatsButtonClick()
@@ -661,194 +256,43 @@ void MainWindow::StatsButtonClick()
     ShowAndRaise(&Analysis());
 }
 
-std::string MainWindow::DescribeRun(int run) const
-{
-    std::string text = "Run " + std::to_string(run);
-    if (!m_lapData || run < 1 || run > m_lapData->RunCount || run > kMaxRuns)
-        return text;
-    const std::string driver = NameToUtf8(m_lapData->Driver(run).View());
-    const std::string setup = NameToUtf8(m_lapData->Setup(run).View());
-    text += ", driver " + (driver.empty() ? std::string("(none)") : driver);
-    text += ", setup " + (setup.empty() ? std::string("(none)") : setup);
-    return text;
-}
-
 std::array<bool, kMaxRuns> MainWindow::HiddenRuns() const
 {
-    std::array<bool, kMaxRuns> hidden{};
-    for (std::size_t i = 0; i < hidden.size(); ++i)
-        hidden[i] = m_hideBoxes[i]->isChecked();
-    return hidden;
+    return m_ui.HiddenRuns();
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
 {
     // Every command runs through here, the deletion dialog's and the plot area's included. The
-    // operations that change the record mark it; the outermost command announces the change once
-    // it is over, also when it ended in an error after the change.
-    if (m_commandDepth == 0)
-        m_recordChanged = false;
-    // The undo history follows the record: a change that no undo step describes (the record
-    // cleared by Open's "No", a failed read) leaves nothing that the history could go back to.
-    const auto image = [this] { return m_lapData ? LapFileImage(*m_lapData) : std::vector<std::uint8_t>{}; };
-    const std::vector<std::uint8_t> before = image();
-    const bool outerRecorded = m_changeRecorded;
-    m_changeRecorded = false;
-    ++m_commandDepth;
-    try {
-        command();
-    } catch (const std::exception& e) {
-        m_prompts.ReportError(TextOfFailure(e));
-    }
-    --m_commandDepth;
-    if (!m_changeRecorded && image() != before) {
-        m_undoStack.clear();
-        m_cleanStatus = m_lapData ? m_lapData->Status : kStatusEmpty;
-    }
-    m_changeRecorded = outerRecorded || m_changeRecorded;
-    if (m_commandDepth == 0) {
-        m_changeRecorded = false;
-        if (m_recordChanged) {
-            m_recordChanged = false;
-            emit RecordChanged();
+    // document announces a change of the record once the outermost command is over, also when it
+    // ended in an error after the change.
+    m_document.Batch([&] {
+        try {
+            command();
+        } catch (const std::exception& e) {
+            m_prompts.ReportError(TextOfFailure(e));
         }
-    }
-}
-
-void MainWindow::UndoableChange(const QString& text, const std::function<void()>& change)
-{
-    if (!m_lapData) {
-        change();
-        return;
-    }
-    std::unique_ptr<RecordSnapshot> before = TakeRecordSnapshot(*m_lapData, m_state);
-    const bool newTrack = m_lapData->Status == kStatusEmpty;
-    const auto record = [&] {
-        m_changeRecorded = true;
-        if (!m_lapData || std::memcmp(&before->record, m_lapData.get(), sizeof(TLapData)) == 0)
-            return;
-        if (newTrack) {
-            m_undoStack.clear();
-            m_cleanStatus = kStatusEmpty;
-        }
-        m_undoStack.push(new RecordChange(text, std::move(before), TakeRecordSnapshot(*m_lapData, m_state),
-                                          [this](const RecordSnapshot& snapshot) {
-                                              if (m_lapData)
-                                                  RestoreRecordSnapshot(snapshot, *m_lapData, m_state);
-                                          }));
-    };
-    try {
-        change();
-    } catch (...) {
-        // What was done before the error stays done, and can be taken back like the rest.
-        record();
-        throw;
-    }
-    record();
+    });
 }
 
 void MainWindow::UndoClick()
 {
-    if (!m_lapData || !m_undoStack.canUndo())
-        return;
-    m_changeRecorded = true;
-    m_undoStack.undo();
-    AfterUndoOrRedo();
+    if (m_document.Undo())
+        AfterUndoOrRedo();
 }
 
 void MainWindow::RedoClick()
 {
-    if (!m_lapData || !m_undoStack.canRedo())
-        return;
-    m_changeRecorded = true;
-    m_undoStack.redo();
-    AfterUndoOrRedo();
+    if (m_document.Redo())
+        AfterUndoOrRedo();
 }
 
 void MainWindow::AfterUndoOrRedo()
 {
-    // The snapshots carry the Status of their moment; what counts is how the record now stands to
-    // the file last saved or opened. An empty record stays empty (Status 0).
-    if (m_lapData->Status != kStatusEmpty)
-        m_lapData->Status = m_undoStack.isClean() ? m_cleanStatus : kStatusChanged;
-    MarkRecordChanged();
-    SetAutoSizeCaption(m_trackNameLabel, m_lapData->Status == kStatusEmpty ? QStringLiteral("None")
-                                                                           : NameCaption(m_lapData->TrackName.Str()));
+    const TLapData& lapData = *m_document.LapData();
+    SetAutoSizeCaption(m_ui.trackNameLabel,
+                       lapData.Status == kStatusEmpty ? QStringLiteral("None") : NameCaption(lapData.TrackName.Str()));
     PlotButtonClick();
-}
-
-QStringList MainWindow::RecentLapFiles() const
-{
-    const QSettings settings;
-    return kestrion::RecentLapFiles(settings);
-}
-
-void MainWindow::RememberLapFile(const std::string& path)
-{
-    QSettings settings;
-    AddRecentLapFile(settings, QFileInfo(FromLocal(path)).absoluteFilePath());
-}
-
-void MainWindow::OpenRecentLapFile(const QString& path)
-{
-    if (!QFileInfo::exists(path)) {
-        QSettings settings;
-        RemoveRecentLapFile(settings, path);
-        m_prompts.ShowMessage("Kestrion", "The lap file \"" + path.toStdString() +
-                                              "\" is no longer there; it was taken off the recent lap files.");
-        return;
-    }
-    OpenLapFileAsking(ToLocal(path));
-}
-
-void MainWindow::CreateShortcuts()
-{
-    // The platform's standard keys, and the usual ones where the platform has none.
-    const auto keys = [](QKeySequence::StandardKey standard, const QKeySequence& usual) {
-        QList<QKeySequence> list = QKeySequence::keyBindings(standard);
-        if (!list.contains(usual))
-            list.append(usual);
-        return list;
-    };
-    const auto bind = [this](QPushButton* button, const QList<QKeySequence>& sequences) {
-        auto* action = new QAction(this);
-        action->setShortcuts(sequences);
-        connect(action, &QAction::triggered, button, [button] {
-            if (button->isEnabled())
-                button->click();
-        });
-        addAction(action);
-        QString caption = button->text();
-        caption.remove(QLatin1Char('&'));
-        button->setToolTip(
-            QStringLiteral("%1 (%2)").arg(caption, sequences.constFirst().toString(QKeySequence::NativeText)));
-    };
-    bind(m_openButton, keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
-    bind(m_saveExistingButton, keys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
-    bind(m_exitButton, keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    bind(m_helpButton, keys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
-    bind(m_processReplayButton, {QKeySequence(Qt::CTRL | Qt::Key_I)});
-    bind(m_deleteButton, {QKeySequence(Qt::Key_Delete)});
-
-    auto* undo = new QAction(QStringLiteral("Undo"), this);
-    undo->setObjectName(QStringLiteral("UndoAction"));
-    undo->setShortcuts(keys(QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z)));
-    connect(undo, &QAction::triggered, this, [this] { RunCommand([this] { UndoClick(); }); });
-    addAction(undo);
-    auto* redo = new QAction(QStringLiteral("Redo"), this);
-    redo->setObjectName(QStringLiteral("RedoAction"));
-    redo->setShortcuts(keys(QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
-    connect(redo, &QAction::triggered, this, [this] { RunCommand([this] { RedoClick(); }); });
-    addAction(redo);
-}
-
-void MainWindow::SetAccessibleNames()
-{
-    // Buttons, radio buttons and labels are named by their captions; the ten "Hide" boxes share
-    // one caption and the chart has none.
-    for (int n = 1; n <= kMaxRuns; ++n)
-        m_hideBoxes[n - 1]->setAccessibleName(QStringLiteral("Hide run %1").arg(n));
-    m_plotArea->setAccessibleName(QStringLiteral("Chart"));
 }
 
 }  // namespace kestrion

@@ -15,6 +15,7 @@
 #include "charts/LapCsv.h"
 #include "charts/PointLookup.h"
 #include "charts/SvgCanvas.h"
+#include "document/LapDocument.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapTime.h"
 #include "lapdata/OutputFile.h"
@@ -26,7 +27,8 @@
 
 namespace kestrion {
 
-PlotArea::PlotArea(Host& host, Prompts& prompts, QWidget* parent) : QWidget(parent), m_host(host), m_prompts(prompts)
+PlotArea::PlotArea(Host& host, const LapDocument& document, Prompts& prompts, QWidget* parent)
+    : QWidget(parent), m_host(host), m_document(document), m_prompts(prompts)
 {
     // The plot area has no colour of its own: it shows the window's face colour.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -109,8 +111,8 @@ bool PlotArea::event(QEvent* event)
 
 std::optional<PlotArea::Reading> PlotArea::Read(QPoint position) const
 {
-    const TLapData* lapData = m_host.Record();
-    const ProgramState& state = m_host.Values();
+    const TLapData* lapData = m_document.LapData();
+    const ProgramState& state = m_document.State();
     const auto hit = FindLapPoint(lapData, state, m_host.Hidden(), Point{position.x(), position.y()});
     if (!hit)
         return std::nullopt;
@@ -154,22 +156,22 @@ QImage PlotArea::ExportImage(ProgramState& state) const
     const QColor face = palette().color(QPalette::Window);
     QImage image = NewPlotImage(face);
     FixedHideView view(m_host.Hidden());
-    DrawChartImage(image, m_host.Record(), state, view, '.', face);
+    DrawChartImage(image, m_document.LapData(), state, view, '.', face);
     return image;
 }
 
 void PlotArea::CopyChart()
 {
-    if (m_host.Record() == nullptr)
+    if (m_document.LapData() == nullptr)
         return;
     // A copy of the program-wide values: the export recomputes the scales without touching them.
-    ProgramState state = m_host.Values();
+    ProgramState state = m_document.State();
     QApplication::clipboard()->setImage(ExportImage(state));
 }
 
 void PlotArea::SaveChartAs()
 {
-    const TLapData* lapData = m_host.Record();
+    const TLapData* lapData = m_document.LapData();
     if (lapData == nullptr)
         return;
     const auto picked = m_prompts.PickFile(FileDialogRequest::Export("Save Chart As", "Chart Image (*.png *.svg)",
@@ -182,7 +184,7 @@ void PlotArea::SaveChartAs()
                                                    "\": charts are saved as PNG (.png) or SVG (.svg) images.");
         return;
     }
-    ProgramState state = m_host.Values();
+    ProgramState state = m_document.State();
     FixedHideView view(m_host.Hidden());
     const QColor face = palette().color(QPalette::Window);
     const std::string bytes = *format == ImageFormat::Png ? DrawChartPng(*lapData, state, view, face)
@@ -192,14 +194,14 @@ void PlotArea::SaveChartAs()
 
 void PlotArea::ExportLapsAsCsv()
 {
-    const TLapData* lapData = m_host.Record();
+    const TLapData* lapData = m_document.LapData();
     if (lapData == nullptr)
         return;
     const auto picked = m_prompts.PickFile(
         FileDialogRequest::Export("Export Laps As CSV", "CSV File (*.csv)", "*.csv", "csv", m_host.ExportFolder()));
     if (!picked || picked->empty())
         return;
-    WriteFileAtomically(*picked, LapCsv(*lapData, m_host.Values().TrackLength));
+    WriteFileAtomically(*picked, LapCsv(*lapData, m_document.State().TrackLength));
 }
 
 }  // namespace kestrion

@@ -16,6 +16,7 @@ class QMenu;
 
 namespace kestrion {
 
+class LapDocument;
 class Prompts;
 
 // The plot area of the main window. It owns the chart's image and shows it; every paint runs the
@@ -28,13 +29,10 @@ class Prompts;
 class PlotArea : public QWidget {
     Q_OBJECT
 public:
-    // What the plot area reads from the window that shows it.
+    // What the plot area reads from the window that shows it, beside the document.
     class Host {
     public:
         virtual ~Host() = default;
-        // The record, or null once it is released.
-        virtual const TLapData* Record() const = 0;
-        virtual const ProgramState& Values() const = 0;
         // Which run slots the "Hide" boxes leave out (index run - 1).
         virtual std::array<bool, kMaxRuns> Hidden() const = 0;
         // The folder the export dialogs open in.
@@ -48,7 +46,7 @@ public:
         virtual void OpenRecentLapFile(const QString& path) = 0;
     };
 
-    PlotArea(Host& host, Prompts& prompts, QWidget* parent);
+    PlotArea(Host& host, const LapDocument& document, Prompts& prompts, QWidget* parent);
 
     // Draws the chart now and has it shown. Errors go to the caller.
     void Redraw();
@@ -81,6 +79,7 @@ private:
     QImage ExportImage(ProgramState& state) const;
 
     Host& m_host;
+    const LapDocument& m_document;
     Prompts& m_prompts;
     QImage m_image;
     QMenu* m_menu = nullptr;

@@ -62,4 +62,29 @@ bool RestoreSplitterState(const QSettings& settings, const QString& group, QSpli
     return !saved.isEmpty() && splitter.restoreState(saved);
 }
 
+void SaveAnalysisChoices(QSettings& settings, const AnalysisChoices& choices)
+{
+    settings.setValue(Key(kAnalysisWindowGroup, "view"), choices.view);
+    settings.setValue(Key(kAnalysisWindowGroup, "units"), choices.units);
+    if (choices.reference)
+        settings.setValue(Key(kAnalysisWindowGroup, "reference"), *choices.reference);
+    if (choices.window)
+        settings.setValue(Key(kAnalysisWindowGroup, "window"), *choices.window);
+}
+
+AnalysisChoices RestoreAnalysisChoices(const QSettings& settings)
+{
+    const auto number = [&settings](const char* name) -> std::optional<int> {
+        bool ok = false;
+        const int value = settings.value(Key(kAnalysisWindowGroup, name)).toInt(&ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
+    AnalysisChoices choices;
+    choices.view = settings.value(Key(kAnalysisWindowGroup, "view"));
+    choices.units = settings.value(Key(kAnalysisWindowGroup, "units"));
+    choices.reference = number("reference");
+    choices.window = number("window");
+    return choices;
+}
+
 }  // namespace kestrion

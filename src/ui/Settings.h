@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <optional>
 
 class QSettings;
 class QSplitter;
@@ -27,5 +29,19 @@ bool RestoreWindowGeometry(const QSettings& settings, const QString& group, QWid
 // A splitter's sizes under `group`.
 void SaveSplitterState(QSettings& settings, const QString& group, const QSplitter& splitter);
 bool RestoreSplitterState(const QSettings& settings, const QString& group, QSplitter& splitter);
+
+// The analysis window's place, split and choices are kept under this group.
+inline const QString kAnalysisWindowGroup = QStringLiteral("AnalysisWindow");
+
+// The analysis window's choices: the view and the units as their items' data, the reference run
+// (0: automatic) and the window in laps; nothing where none was saved or it cannot be read.
+struct AnalysisChoices {
+    QVariant view;
+    QVariant units;
+    std::optional<int> reference;
+    std::optional<int> window;
+};
+void SaveAnalysisChoices(QSettings& settings, const AnalysisChoices& choices);
+AnalysisChoices RestoreAnalysisChoices(const QSettings& settings);
 
 }  // namespace kestrion

@@ -32,17 +32,26 @@ namespace {
 class AnalysisWindowTest : public testing::StatsProgram {
 protected:
     AnalysisWindow& Stats() { return Main().Analysis(); }
+    // The analysis window's controls, found by their object names.
+    template <class T>
+    T* Control(const char* name)
+    {
+        return testing::Child<T>(Stats(), name);
+    }
+    QTableWidget* Table() { return Control<QTableWidget>("StatsTable"); }
+    AnalysisChartView* ChartWidget() { return Control<AnalysisChartView>("AnalysisChartView"); }
     QStringList Row(int row)
     {
         QStringList cells;
-        for (int column = 0; column < Stats().StatsTable->columnCount(); ++column)
-            cells << Stats().StatsTable->item(row, column)->text();
+        for (int column = 0; column < Table()->columnCount(); ++column)
+            cells << Table()->item(row, column)->text();
         return cells;
     }
-    int Rows() { return Stats().StatsTable->isVisible() ? Stats().StatsTable->rowCount() : 0; }
+    int Rows() { return Table()->isVisible() ? Table()->rowCount() : 0; }
     bool ShowsNoRuns()
     {
-        return Stats().NoRunsLabel->isVisible() && Stats().NoRunsLabel->text() == QStringLiteral("No runs");
+        return Control<QLabel>("NoRunsLabel")->isVisible() &&
+               Control<QLabel>("NoRunsLabel")->text() == QStringLiteral("No runs");
     }
 };
 
@@ -100,16 +109,15 @@ TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
                             "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-"));
     EXPECT_EQ(Row(2), Cells("Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-"));
     // The verdict in its word and its colour; the reference's row in the text colour.
-    EXPECT_NE(Stats().StatsTable->item(0, 13)->foreground().color(),
-              Stats().StatsTable->item(1, 13)->foreground().color());
+    EXPECT_NE(Table()->item(0, 13)->foreground().color(), Table()->item(1, 13)->foreground().color());
     // The best run stands out; every run wears its colour as in the legend.
-    EXPECT_TRUE(Stats().StatsTable->item(1, 5)->font().bold());
-    EXPECT_FALSE(Stats().StatsTable->item(0, 5)->font().bold());
-    EXPECT_EQ(Stats().StatsTable->item(1, 0)->foreground().color(), QColor(128, 0, 0));
-    EXPECT_EQ(Stats().StatsTable->item(2, 0)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_TRUE(Table()->item(1, 5)->font().bold());
+    EXPECT_FALSE(Table()->item(0, 5)->font().bold());
+    EXPECT_EQ(Table()->item(1, 0)->foreground().color(), QColor(128, 0, 0));
+    EXPECT_EQ(Table()->item(2, 0)->foreground().color(), QColor(0, 128, 0));
     // Read-only.
-    EXPECT_EQ(Stats().StatsTable->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_FALSE(Stats().StatsTable->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(Table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(Table()->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
 TEST_F(AnalysisWindowTest, ATrackOfNegativeLengthIsRefusedAndShowsNoRows)
@@ -141,7 +149,7 @@ TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
     Click(Button("DeleteButton"));
     Click(RunButton(1));
     prompts.QueueAnswer(Answer::Yes);
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     ASSERT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0)[11], QStringLiteral("best"));
     EXPECT_EQ(Row(0)[13], QStringLiteral("reference")) << "the only run with two clean laps left";
@@ -163,7 +171,7 @@ TEST_F(AnalysisWindowTest, CatchesUpWithChangesMadeWhileHidden)
     prompts.QueueAnswer(Answer::Yes);  // the deletion's confirmation
     Click(Button("DeleteButton"));
     Click(RunButton(0));
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
@@ -174,8 +182,8 @@ TEST_F(AnalysisWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
     Click(Button("StatsButton"));
     Open("s.LAP");
     QApplication::clipboard()->clear();
-    Stats().StatsTable->setCurrentCell(2, 1);  // whatever cell is current
-    QTest::keyClick(Stats().StatsTable, Qt::Key_C, Qt::ControlModifier);
+    Table()->setCurrentCell(2, 1);  // whatever cell is current
+    QTest::keyClick(Table(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("Run\tDriver\tSetup\tClean/total laps\tBest lap\tBest time (s)\tBest speed (mph)\t"
                              "Average (s)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\t"
@@ -211,9 +219,9 @@ protected:
         Open("s.LAP");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Stats()));
     }
-    AnalysisChart& Chart() { return Stats().ChartView->Chart(); }
-    QWidget* Viewport() { return Stats().ChartView->viewport(); }
-    void ChooseView(AnalysisView view) { Stats().ViewChoice->setCurrentIndex(static_cast<int>(view)); }
+    AnalysisChart& Chart() { return ChartWidget()->Chart(); }
+    QWidget* Viewport() { return ChartWidget()->viewport(); }
+    void ChooseView(AnalysisView view) { Control<QComboBox>("ViewChoice")->setCurrentIndex(static_cast<int>(view)); }
     QString AxisTitle(Qt::Orientation orientation) { return Chart().axes(orientation).value(0)->titleText(); }
     // The Qt series of a run drawn as the legend shows it (the one with a name).
     QLineSeries* RunLine(int run)
@@ -242,7 +250,7 @@ protected:
     QPoint At(double lap, double value)
     {
         const QPointF scene = Chart().mapToScene(Chart().PositionOf({lap, value}));
-        return Stats().ChartView->mapFromScene(scene);
+        return ChartWidget()->mapFromScene(scene);
     }
     // A pointer moving over the chart without a button held.
     void MovePointer(QPoint position)
@@ -279,7 +287,7 @@ TEST_F(AnalysisChartTest, EveryViewWithItsAxisTitlesAndUnits)
         EXPECT_EQ(AxisTitle(Qt::Vertical), QString::fromLatin1(c.y));
     }
     ChooseView(AnalysisView::Speed);
-    Stats().UnitsChoice->setCurrentIndex(1);
+    Control<QComboBox>("UnitsChoice")->setCurrentIndex(1);
     EXPECT_EQ(AxisTitle(Qt::Vertical), QStringLiteral("Lap speed (km/h)"));
     QLineSeries* ann = RunLine(1);
     ASSERT_NE(ann, nullptr);
@@ -394,7 +402,7 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
     QApplication::sendEvent(Viewport(), &wheel);
     EXPECT_TRUE(Chart().IsZoomed());
     EXPECT_LT(Chart().XRange().max - Chart().XRange().min, fittedX.max - fittedX.min);
-    QTest::keyClick(Stats().ChartView, Qt::Key_Home);
+    QTest::keyClick(ChartWidget(), Qt::Key_Home);
     expectFitted();
 
     // A rubber band from lap 3 to lap 5 shows those laps.
@@ -407,7 +415,7 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
     expectFitted();
 
     // The right button opens the menu and leaves the zoom alone.
-    QTest::keyClick(Stats().ChartView, Qt::Key_Plus);
+    QTest::keyClick(ChartWidget(), Qt::Key_Plus);
     const AxisRange zoomed = Chart().XRange();
     QTest::mouseClick(Viewport(), Qt::RightButton, {}, centre);
     EXPECT_DOUBLE_EQ(Chart().XRange().min, zoomed.min);
@@ -430,7 +438,7 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
     QTest::mouseRelease(Viewport(), Qt::MiddleButton, {}, At(3, 36));
     EXPECT_NEAR(Chart().XRange().max - Chart().XRange().min, width, 1e-9);
     EXPECT_NEAR(Chart().XRange().min, zoomed.min + 1, 0.05);
-    QTest::keyClick(Stats().ChartView, Qt::Key_Home);
+    QTest::keyClick(ChartWidget(), Qt::Key_Home);
     expectFitted();
 }
 
@@ -438,12 +446,12 @@ TEST_F(AnalysisChartTest, TheCrosshairReadsEveryVisibleRunAtTheLapUnderThePointe
 {
     ChooseView(AnalysisView::Time);
     MovePointer(At(2.2, 35));
-    EXPECT_EQ(Stats().ChartView->ReadoutText(), QStringLiteral("Lap 2\nRun 1: 30.000 s\nRun 2: 28.125 s"));
+    EXPECT_EQ(ChartWidget()->ReadoutText(), QStringLiteral("Lap 2\nRun 1: 30.000 s\nRun 2: 28.125 s"));
     MovePointer(At(3.9, 35));
-    EXPECT_EQ(Stats().ChartView->ReadoutText(), QStringLiteral("Lap 4\nRun 1: 45.000 s (not clean)\nRun 2: 30.000 s"));
+    EXPECT_EQ(ChartWidget()->ReadoutText(), QStringLiteral("Lap 4\nRun 1: 45.000 s (not clean)\nRun 2: 30.000 s"));
     // Outside the plot area there is nothing to read.
     MovePointer(QPoint(2, 2));
-    EXPECT_TRUE(Stats().ChartView->ReadoutText().isEmpty());
+    EXPECT_TRUE(ChartWidget()->ReadoutText().isEmpty());
 }
 
 TEST_F(AnalysisChartTest, RunsThatFadeIntoTheBackgroundGetAnOutlineInEitherPalette)
@@ -471,7 +479,7 @@ TEST_F(AnalysisChartTest, SaveChartAsWritesTheFormatOfTheNameAndSaveReportAPdf)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prompts.QueueFile(File(c.name));
-        Click(Stats().SaveChartButton);
+        Click(Control<QPushButton>("SaveChartButton"));
         EXPECT_EQ(ReadFile(c.name).substr(0, std::string(c.start).size()), c.start);
     }
     EXPECT_NE(ReadFile("c.svg").find("Lap time") == std::string::npos &&
@@ -480,12 +488,12 @@ TEST_F(AnalysisChartTest, SaveChartAsWritesTheFormatOfTheNameAndSaveReportAPdf)
         << "the axis title is in the drawing";
 
     prompts.QueueFile(File("c.bmp"));
-    Click(Stats().SaveChartButton);
+    Click(Control<QPushButton>("SaveChartButton"));
     EXPECT_EQ(prompts.Messages().size(), 1u);
     EXPECT_TRUE(ReadFile("c.bmp").empty());
 
     prompts.QueueFile(File("r.pdf"));
-    Click(Stats().SaveReportButton);
+    Click(Control<QPushButton>("SaveReportButton"));
     const std::string report = ReadFile("r.pdf");
     ASSERT_EQ(report.substr(0, 5), "%PDF-");
     // The table's page and one page for each of the three charts.

@@ -53,7 +53,7 @@ protected:
     QPushButton* Button(const char* name) { return Child<QPushButton>(Main(), name); }
     QLabel* Label(const char* name) { return Child<QLabel>(Main(), name); }
     QRadioButton* Radio(const char* name) { return Child<QRadioButton>(Main(), name); }
-    PlotArea* Plot() { return Child<PlotArea>(Main(), "PaintBox1"); }
+    PlotArea* Plot() { return Child<PlotArea>(Main(), "PlotArea"); }
     // The legend of run slot index + 1.
     QCheckBox* HideBox(int index) { return Child<QCheckBox>(Main(), "CheckBox" + std::to_string(index + 1)); }
     QLabel* DriverLabel(int index) { return Child<QLabel>(Main(), "Driver" + std::to_string(index + 1) + "Label"); }
@@ -62,7 +62,7 @@ protected:
     // The deletion dialog's button of run index + 1, and its other buttons.
     QPushButton* RunButton(int index)
     {
-        return Child<QPushButton>(app->DeleteDialog(), "DeleteButton" + std::to_string(index + 1));
+        return Child<QPushButton>(app->DeleteDialog(), "RunButton" + std::to_string(index + 1));
     }
     QPushButton* DialogButton(const char* name) { return Child<QPushButton>(app->DeleteDialog(), name); }
 

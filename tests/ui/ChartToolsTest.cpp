@@ -164,7 +164,7 @@ TEST_F(ChartTools, SaveChartAsWritesThePngOfThePlotAreaAndTheSvgOfTheCommandLine
     EXPECT_NE(programDir.Dir().ReadText("chart.SVG").find("<polyline"), std::string::npos);
 
     EXPECT_EQ(Label("MPHLabelHi")->text(), labelBefore) << "an export leaves the window as it is";
-    EXPECT_EQ(Main().State().PlotMode, 0);
+    EXPECT_EQ(Main().Document().State().PlotMode, 0);
 }
 
 TEST_F(ChartTools, SaveChartAsRefusesOtherFormatsAndReportsFailures)

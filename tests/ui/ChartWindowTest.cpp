@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         Start();
-        TLapData& data = *Main().LapData();
+        TLapData& data = *Main().Document().LapData();
         data.Status = kStatusChanged;
         data.TrackName.Assign("kestrel");
         data.RunCount = 2;
@@ -27,8 +27,8 @@ protected:
             for (int lap = 1; lap <= 10; ++lap)
                 data.Speed(lap, run) = Real::FromExtended(170.0L + run * 2 + lap * 0.25L);
         }
-        Main().State().MaxSpeed = Real::FromExtended(176.5L);
-        Main().State().MinLapTime = Real::FromExtended(30.84L);
+        Main().Document().State().MaxSpeed = Real::FromExtended(176.5L);
+        Main().Document().State().MinLapTime = Real::FromExtended(30.84L);
         app->ShowMainWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
     }
@@ -66,14 +66,14 @@ TEST_F(ChartWindow, PlotLapsDrawsTheSpeedChartWithItsCaptions)
 TEST_F(ChartWindow, RadioButtonsSwitchTheChart)
 {
     QTest::mouseClick(Radio("TimeRadioButton"), Qt::LeftButton);
-    EXPECT_EQ(Main().State().PlotMode, 0);
+    EXPECT_EQ(Main().Document().State().PlotMode, 0);
     EXPECT_TRUE(Radio("TimeRadioButton")->isChecked());
     EXPECT_FALSE(Radio("MphRadioButton")->isChecked());
     EXPECT_EQ(ScaleCaptions(),
               (QStringList{QStringLiteral("35.000"), QStringLiteral("32.500"), QStringLiteral("30.000"),
                            QStringLiteral("27.500"), QStringLiteral("25.000")}));
     QTest::mouseClick(Radio("MphRadioButton"), Qt::LeftButton);
-    EXPECT_EQ(Main().State().PlotMode, 1);
+    EXPECT_EQ(Main().Document().State().PlotMode, 1);
     EXPECT_EQ(ScaleCaptions().front(), QStringLiteral("181.500"));
 }
 
@@ -93,7 +93,7 @@ TEST_F(ChartWindow, HideBoxRemovesTheRunsLineAndKeepsItsLegend)
 TEST_F(ChartWindow, EmptyRecordShowsTheFrameAndNone)
 {
     QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
-    ClearLapData(*Main().LapData());
+    ClearLapData(*Main().Document().LapData());
     QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("None"));
     EXPECT_EQ(DriverLabel(0)->text(), QString());
@@ -106,7 +106,7 @@ TEST_F(ChartWindow, PaintingTheWindowRedrawsThePlotArea)
 {
     QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     ASSERT_GT(Pixels(QColor(128, 0, 0)), 0);
-    Main().LapData()->Laps(2) = 0;  // changed without a redraw
+    Main().Document().LapData()->Laps(2) = 0;  // changed without a redraw
     Plot()->repaint();
     EXPECT_EQ(Pixels(QColor(128, 0, 0)), 0) << "a paint draws the record anew";
     const QImage shown = Plot()->grab().toImage().convertToFormat(QImage::Format_RGB32);

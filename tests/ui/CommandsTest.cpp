@@ -91,7 +91,7 @@ protected:
             n += s.kind == kind ? 1 : 0;
         return n;
     }
-    TLapData& Data() { return *Main().LapData(); }
+    TLapData& Data() { return *Main().Document().LapData(); }
 };
 
 TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
@@ -140,7 +140,7 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
         EXPECT_EQ(d.filterDescription, "Nascar3 Setup Files (*.STG)");
         EXPECT_TRUE(d.fileMustExist);
     }
-    EXPECT_EQ(Main().Folders().setupFindDialog, programDir.Path() + "/setups");
+    EXPECT_EQ(Main().Folders().setupFile, programDir.Path() + "/setups");
 
     // Hide run 2, switch to lap times.
     QTest::mouseClick(HideBox(1), Qt::LeftButton);
@@ -163,15 +163,15 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     prompts.QueueFile(File("runs.LAP"));
     Click(Button("OpenButton"));
     EXPECT_EQ(LapFileImage(Data()), saved);
-    EXPECT_EQ(Main().State().LapFileName, File("runs.LAP"));
+    EXPECT_EQ(Main().Document().State().LapFileName, File("runs.LAP"));
     EXPECT_EQ(DriverLabel(0)->text(), QStringLiteral("Ann"));
-    EXPECT_EQ(Main().State().MaxSpeed.ToDouble(), 216.0);
+    EXPECT_EQ(Main().Document().State().MaxSpeed.ToDouble(), 216.0);
 
     // Delete run 1 through the dialog, then Exit: the question, No, and the program ends.
     Click(Button("DeleteButton"));
     QTest::mouseClick(RunButton(0), Qt::LeftButton);
     prompts.QueueAnswer(Answer::Yes);
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     EXPECT_EQ(Data().RunCount, 2);
     EXPECT_EQ(Data().Status, kStatusChanged);
     Click(Button("PlotButton"));
@@ -181,7 +181,7 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
     Click(Button("ExitButton"));
     EXPECT_EQ(prompts.History().back().question.text, "Current Data Not Saved. Save changes?");
     EXPECT_FALSE(Main().isVisible());
-    EXPECT_EQ(Main().LapData(), nullptr);
+    EXPECT_EQ(Main().Document().LapData(), nullptr);
     EXPECT_EQ(programDir.Dir().ReadBytes("runs.LAP"), saved) << "No writes nothing";
 }
 
@@ -240,9 +240,9 @@ struct Moment {
 
 Moment Now(MainWindow& window)
 {
-    const ProgramState& s = window.State();
-    return {LapFileImage(*window.LapData()), s.MaxSpeed.ToDouble(), s.MinLapTime.ToDouble(), s.TrackLength.ToDouble(),
-            s.LapUnits};
+    const ProgramState& s = window.Document().State();
+    return {LapFileImage(*window.Document().LapData()), s.MaxSpeed.ToDouble(), s.MinLapTime.ToDouble(),
+            s.TrackLength.ToDouble(), s.LapUnits};
 }
 
 void Undo(MainWindow& window)
@@ -263,10 +263,10 @@ TEST_F(Commands, UndoAndRedoTakeImportsAndDeletionsBackAndForth)
     Import("c.RPL", std::nullopt);
     moments.push_back(Now(Main()));
     // Deleting run 2 (the fastest) leaves the speed range; undo must not recompute it either.
-    Main().State().DeleteRunNo = 2;
+    Main().Document().State().DeleteRunNo = 2;
     prompts.QueueAnswer(Answer::Yes);
     Click(Button("DeleteButton"));
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     ASSERT_EQ(Data().RunCount, 1);
     moments.push_back(Now(Main()));
     ASSERT_NE(moments[1], moments[3]) << "the speed range stays from before the deletion";
@@ -316,26 +316,26 @@ TEST_F(Commands, OpenAndANewTrackClearTheHistory)
     Click(Button("SaveExistingButton"));
     prompts.QueueFile(File("runs.LAP"));
     Click(Button("OpenButton"));
-    EXPECT_FALSE(Main().UndoStack().canUndo()) << "Open starts a new history";
+    EXPECT_FALSE(Main().Document().History().CanUndo()) << "Open starts a new history";
     Import("c.RPL", std::nullopt);
     Undo(Main());
     EXPECT_EQ(Data().Status, kStatusSaved) << "clean as opened";
     EXPECT_EQ(Data().RunCount, 1);
 
     // The record emptied by deleting its only run, then a replay of another track (2640 feet a lap).
-    Main().State().DeleteRunNo = 1;
+    Main().Document().State().DeleteRunNo = 1;
     prompts.QueueAnswer(Answer::Yes);
     Click(Button("DeleteButton"));
-    Click(DialogButton("OkButton1"));
+    Click(DialogButton("OkButton"));
     ASSERT_EQ(Data().Status, kStatusEmpty);
     const Moment empty = Now(Main());
     Import("other.RPL", std::nullopt);
     ASSERT_EQ(Data().TrackName.Str(), "other");
-    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 2640.0);
+    EXPECT_EQ(Main().Document().State().TrackLength.ToDouble(), 2640.0);
     Undo(Main());
     EXPECT_EQ(Now(Main()), empty) << "the track constants of before the import come back";
-    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 5280.0);
-    EXPECT_FALSE(Main().UndoStack().canUndo()) << "the old track's history is gone";
+    EXPECT_EQ(Main().Document().State().TrackLength.ToDouble(), 5280.0);
+    EXPECT_FALSE(Main().Document().History().CanUndo()) << "the old track's history is gone";
 }
 
 TEST_F(Commands, RefusedImportChangesNoCaptionAndAsksNoSetup)
@@ -394,7 +394,7 @@ TEST_F(Commands, FailedSaveKeepsTheChangesMarkedAndThePreviousFile)
     prompts.QueueFile(File("missing/runs.LAP"));
     Click(Button("ExitButton"));
     EXPECT_TRUE(Main().isVisible());
-    ASSERT_NE(Main().LapData(), nullptr);
+    ASSERT_NE(Main().Document().LapData(), nullptr);
     EXPECT_EQ(Data().RunCount, 1);
 }
 
@@ -423,7 +423,7 @@ TEST_F(Commands, OpenAnsweredNoDiscardsEvenWhenTheDialogIsCancelled)
     Click(Button("OpenButton"));
     EXPECT_EQ(Data().Status, kStatusEmpty);
     EXPECT_EQ(Data().RunCount, 0);
-    EXPECT_EQ(Main().State().LapFileName, "");
+    EXPECT_EQ(Main().Document().State().LapFileName, "");
     // Save now proposes no name.
     prompts.QueueFile(std::nullopt);
     Click(Button("SaveExistingButton"));
@@ -489,7 +489,7 @@ TEST_F(Commands, OpenRefusesBadFilesAndKeepsTheRecord)
     prompts.QueueFile(File("elsewhere.LAP"));
     Click(Button("OpenButton"));
     EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("other"));
-    EXPECT_EQ(Main().State().TrackLength.ToDouble(), 2640.0);
+    EXPECT_EQ(Main().Document().State().TrackLength.ToDouble(), 2640.0);
 }
 
 TEST_F(Commands, EmptyLapFileLoadsAsAClearedRecord)
@@ -518,8 +518,8 @@ TEST_F(Commands, LapFileNamedAtStartIsOpened)
     testing::ScriptedPrompts secondPrompts;
     Application second(&secondPrompts);
     second.OpenFromArguments({File("start.LAP")});
-    EXPECT_EQ(LapFileImage(*second.Main().LapData()), saved);
-    EXPECT_EQ(second.Main().State().LapFileName, File("start.LAP"));
+    EXPECT_EQ(LapFileImage(*second.Main().Document().LapData()), saved);
+    EXPECT_EQ(second.Main().Document().State().LapFileName, File("start.LAP"));
     EXPECT_EQ(testing::Child<QLabel>(second.Main(), "TrackNameLabel")->text(), QStringLiteral("tst"));
 }
 

@@ -94,7 +94,7 @@ TEST_F(DarkTheme, ClassicWindowsKeepTheirLightFaceAndTheOthersFollowTheTheme)
             const QColor text = label->palette().color(QPalette::WindowText);
             const bool runCaption = label->objectName().startsWith(QStringLiteral("Plot")) &&
                                     label->objectName().endsWith(QStringLiteral("Label"));
-            if (runCaption || label->objectName() == QStringLiteral("DeleteLabel1"))
+            if (runCaption || label->objectName() == QStringLiteral("PromptLabel"))
                 continue;
             EXPECT_GE(Contrast(text, face), 4.5) << label->objectName().toStdString();
         }
@@ -165,7 +165,7 @@ TEST_F(Desktop, StandardKeysPressTheButtonsAndShowInTheirTooltips)
     QTest::keyClick(&Main(), Qt::Key_F1);
     ASSERT_TRUE(app->Help().isVisible());
     ASSERT_TRUE(Activated(app->Help()));
-    QTest::keyClick(Find<QPlainTextEdit>(app->Help(), "HelpMemo1"), Qt::Key_Escape);
+    QTest::keyClick(Find<QPlainTextEdit>(app->Help(), "HelpText"), Qt::Key_Escape);
     EXPECT_FALSE(app->Help().isVisible());
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         QTest::mouseClick(Button("AboutButton"), Qt::LeftButton);
@@ -177,7 +177,7 @@ TEST_F(Desktop, StandardKeysPressTheButtonsAndShowInTheirTooltips)
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     ASSERT_TRUE(Main().Analysis().isVisible());
     ASSERT_TRUE(Activated(Main().Analysis()));
-    QTest::keyClick(Main().Analysis().StatsTable, Qt::Key_Escape);
+    QTest::keyClick(testing::Child<QTableWidget>(Main().Analysis(), "StatsTable"), Qt::Key_Escape);
     EXPECT_FALSE(Main().Analysis().isVisible());
 
     ASSERT_TRUE(Activated(Main()));
@@ -212,8 +212,8 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[1]->text().endsWith(QStringLiteral("second.LAP")));
     entries[1]->trigger();
-    EXPECT_EQ(Main().State().LapFileName, second);
-    EXPECT_EQ(Main().LapData()->RunCount, 2);
+    EXPECT_EQ(Main().Document().State().LapFileName, second);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 2);
 
     // A file that is gone is said so and leaves the list.
     std::remove(first.c_str());
@@ -225,18 +225,23 @@ TEST_F(Desktop, RecentLapFilesAreRememberedAndOfferedInTheChartMenu)
 
 TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
 {
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     AnalysisWindow& analysis = Main().Analysis();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&analysis));
     analysis.setGeometry(QRect(40, 60, 900, 700));
     const QRect left = analysis.geometry();
-    analysis.Splitter->setSizes({200, 400});
-    const QList<int> sizes = analysis.Splitter->sizes();
-    analysis.ViewChoice->setCurrentIndex(analysis.ViewChoice->findData(static_cast<int>(AnalysisView::Distribution)));
-    analysis.UnitsChoice->setCurrentIndex(analysis.UnitsChoice->findData(static_cast<int>(SpeedUnits::Kmh)));
-    analysis.ReferenceChoice->setCurrentIndex(analysis.ReferenceChoice->findData(2));
-    analysis.WindowChoice->setValue(3);
+    auto* splitter = testing::Child<QSplitter>(analysis, "AnalysisSplitter");
+    splitter->setSizes({200, 400});
+    const QList<int> sizes = splitter->sizes();
+    const auto choose = [&analysis](const char* name, int data) {
+        auto* choice = testing::Child<QComboBox>(analysis, name);
+        choice->setCurrentIndex(choice->findData(data));
+    };
+    choose("ViewChoice", static_cast<int>(AnalysisView::Distribution));
+    choose("UnitsChoice", static_cast<int>(SpeedUnits::Kmh));
+    choose("ReferenceChoice", 2);
+    testing::Child<QSpinBox>(analysis, "WindowChoice")->setValue(3);
     Main().close();
     app.reset();
 
@@ -245,12 +250,13 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
     app->ShowMainWindow();
     AnalysisWindow& again = Main().Analysis();
     EXPECT_EQ(again.View(), AnalysisView::Distribution);
-    EXPECT_EQ(static_cast<SpeedUnits>(again.UnitsChoice->currentData().toInt()), SpeedUnits::Kmh);
+    EXPECT_EQ(static_cast<SpeedUnits>(testing::Child<QComboBox>(again, "UnitsChoice")->currentData().toInt()),
+              SpeedUnits::Kmh);
     EXPECT_EQ(again.Settings().window, 3);
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     EXPECT_EQ(again.geometry(), left);
-    EXPECT_EQ(again.Splitter->sizes(), sizes);
+    EXPECT_EQ(testing::Child<QSplitter>(again, "AnalysisSplitter")->sizes(), sizes);
     EXPECT_EQ(again.Settings().reference, std::optional<int>(2));
 
     // A choice of the analysis only; the classic window is where its design puts it.
@@ -259,17 +265,18 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
 
 TEST_F(Desktop, TheAnalysisWindowFirstOpensWithMostOfItsHeightForTheChart)
 {
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     AnalysisWindow& analysis = Main().Analysis();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&analysis));
-    const QList<int> sizes = analysis.Splitter->sizes();
+    auto* splitter = testing::Child<QSplitter>(analysis, "AnalysisSplitter");
+    const QList<int> sizes = splitter->sizes();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_NEAR(static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]), 0.6, 0.02) << sizes[0] << " / " << sizes[1];
     // Grown, the window gives the chart the larger share of what it gains.
     analysis.resize(analysis.width(), analysis.height() + 200);
     QApplication::processEvents();
-    EXPECT_GT(analysis.Splitter->sizes()[0] - sizes[0], analysis.Splitter->sizes()[1] - sizes[1]);
+    EXPECT_GT(splitter->sizes()[0] - sizes[0], splitter->sizes()[1] - sizes[1]);
 }
 
 TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
@@ -296,7 +303,7 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
         EXPECT_EQ(names.size(), all) << "buttons tell themselves apart: " << window->objectName().toStdString();
     }
 
-    FillRecord(*Main().LapData());
+    FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("PlotButton"), Qt::LeftButton);
     QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(Plot());
     ASSERT_NE(chart, nullptr);
@@ -314,7 +321,8 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
     // The analysis chart states the view chosen there, and follows the Hide boxes.
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     AnalysisWindow& analysis = Main().Analysis();
-    QAccessibleInterface* analysisChart = QAccessible::queryAccessibleInterface(analysis.ChartView);
+    QAccessibleInterface* analysisChart =
+        QAccessible::queryAccessibleInterface(testing::Child<AnalysisChartView>(analysis, "AnalysisChartView"));
     ASSERT_NE(analysisChart, nullptr);
     EXPECT_EQ(analysisChart->text(QAccessible::Name), QStringLiteral("Analysis chart"));
     struct ViewCase {
@@ -323,7 +331,8 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
     };
     for (const ViewCase& c : {ViewCase{AnalysisView::Distribution, "Distribution chart of the track kestrel, 2 runs."},
                               ViewCase{AnalysisView::Speed, "Lap speed chart of the track kestrel, 2 runs."}}) {
-        analysis.ViewChoice->setCurrentIndex(analysis.ViewChoice->findData(static_cast<int>(c.view)));
+        auto* viewChoice = testing::Child<QComboBox>(analysis, "ViewChoice");
+        viewChoice->setCurrentIndex(viewChoice->findData(static_cast<int>(c.view)));
         const QString text = analysisChart->text(QAccessible::Description);
         EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.start))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Run 1, Ann, LOOSE.STG: best lap 4 in"))) << text.toStdString();
@@ -332,7 +341,7 @@ TEST_F(Desktop, EveryControlHasAnAccessibleNameAndTheChartADescription)
     QTest::mouseClick(HideBox(1), Qt::LeftButton);
     EXPECT_TRUE(
         analysisChart->text(QAccessible::Description).contains(QStringLiteral("Run 2, Bob, TIGHT.STG: hidden.")));
-    ClearLapData(*Main().LapData());
+    ClearLapData(*Main().Document().LapData());
     analysis.Refresh();
     EXPECT_EQ(analysisChart->text(QAccessible::Description), QStringLiteral("No runs"));
 }

@@ -167,7 +167,7 @@ protected:
         savedFile = ReadBytes(lapFile);
         ASSERT_EQ(savedFile.size(), kLapDataSize);
         record = LapFileImage(Data());
-        state = Main().State();
+        state = Main().Document().State();
         replayCaption = Label("ReplayTrackNameLabel")->text();
     }
 
@@ -204,10 +204,10 @@ protected:
         EXPECT_TRUE(prompts.Idle()) << "no dialog after the failure";
         EXPECT_EQ(ReadBytes(lapFilePath), savedFile) << "the lap file on disk changed";
         EXPECT_EQ(LapFileImage(Data()), record) << "the record in memory changed";
-        EXPECT_EQ(Main().State().LapUnits, state.LapUnits);
-        EXPECT_EQ(Main().State().TrackLength, state.TrackLength);
-        EXPECT_EQ(Main().State().MaxSpeed, state.MaxSpeed);
-        EXPECT_EQ(Main().State().MinLapTime, state.MinLapTime);
+        EXPECT_EQ(Main().Document().State().LapUnits, state.LapUnits);
+        EXPECT_EQ(Main().Document().State().TrackLength, state.TrackLength);
+        EXPECT_EQ(Main().Document().State().MaxSpeed, state.MaxSpeed);
+        EXPECT_EQ(Main().Document().State().MinLapTime, state.MinLapTime);
         EXPECT_EQ(Label("ReplayTrackNameLabel")->text(), replayCaption);
     }
 
@@ -247,7 +247,7 @@ protected:
     MainWindow& Main() { return app->Main(); }
     QPushButton* Button(const char* name) { return testing::Child<QPushButton>(Main(), name); }
     QLabel* Label(const char* name) { return testing::Child<QLabel>(Main(), name); }
-    TLapData& Data() { return *Main().LapData(); }
+    TLapData& Data() { return *Main().Document().LapData(); }
 
     testing::TempDir root;
     const std::string programDir = root.File("program");

@@ -68,7 +68,7 @@ TEST_F(FileDrop, ALapFileOpensAsOpenLapFileOpensIt)
     ExpectNoErrors();
     EXPECT_EQ(Questions(), 0u) << "nothing unsaved to ask about";
     EXPECT_EQ(Data().RunCount, 3);
-    EXPECT_EQ(Main().State().LapFileName, File("s.LAP"));
+    EXPECT_EQ(Main().Document().State().LapFileName, File("s.LAP"));
     EXPECT_EQ(Label("TrackNameLabel")->text(), QStringLiteral("tst"));
     EXPECT_EQ(DriverLabel(1)->text(), QStringLiteral("Bob"));
     EXPECT_EQ(Label("MPHLabelHi")->text(), QStringLiteral("133.000")) << "the chart was redrawn";

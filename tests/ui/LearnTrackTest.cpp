@@ -93,7 +93,7 @@ protected:
                 return s;
         throw std::logic_error("nothing was asked");
     }
-    TLapData& Data() { return *Main().LapData(); }
+    TLapData& Data() { return *Main().Document().LapData(); }
 
     bool m_dialogOpened = false;
 
@@ -129,8 +129,8 @@ TEST_F(LearnTrackFromTheWindow, YesLearnsTheTrackAndTheImportGoesOnWithTheNewEnt
 
     // The import went on with the new entry.
     ASSERT_EQ(Data().RunCount, 1);
-    EXPECT_EQ(Main().State().LapUnits, *estimate.lapUnits);
-    EXPECT_EQ(Main().State().TrackLength, learned.trackLength);
+    EXPECT_EQ(Main().Document().State().LapUnits, *estimate.lapUnits);
+    EXPECT_EQ(Main().Document().State().TrackLength, learned.trackLength);
     EXPECT_EQ(Data().Laps(1), 3);
     EXPECT_NEAR(Data().Speed(2, 1).ToDouble(), 175.0, 0.1);
     EXPECT_NEAR(Data().Speed(3, 1).ToDouble(), 176.0, 0.1);
@@ -156,8 +156,8 @@ TEST_F(LearnTrackFromTheWindow, CorrectedUnitsAndALengthInFeetGoIntoTheEntry)
 
     ASSERT_TRUE(m_dialogOpened);
     EXPECT_EQ(Table(), kTable + TrackEntryText({"newtrk", 188546, 8131.2L, File("new.RPL"), TodayText()}));
-    EXPECT_EQ(Main().State().LapUnits, 188546);
-    EXPECT_EQ(Main().State().TrackLength, Real::FromExtended(8131.2L));
+    EXPECT_EQ(Main().Document().State().LapUnits, 188546);
+    EXPECT_EQ(Main().Document().State().TrackLength, Real::FromExtended(8131.2L));
     EXPECT_EQ(Data().RunCount, 1);
 }
 

@@ -42,7 +42,7 @@ TEST_F(CommaLocale, LabelsUseTheCommaAndFilesKeepThePoint)
     prompts.QueueFile(std::nullopt);
     QTest::mouseClick(Button("ProcessReplayButton"), Qt::LeftButton);
     ASSERT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
-    EXPECT_EQ(Main().LapData()->Speed(2, 1).ToDouble(), 108.0) << "5280.0 read from the table";
+    EXPECT_EQ(Main().Document().LapData()->Speed(2, 1).ToDouble(), 108.0) << "5280.0 read from the table";
     EXPECT_EQ(Label("MPHLabelHi")->text(), QStringLiteral("113,000"));
     EXPECT_EQ(Label("MPHLabelLo")->text(), QStringLiteral("68,000"));
 }

@@ -38,10 +38,10 @@ TEST_F(MainWindowTest, WindowTitleSizeAndStartValues)
     EXPECT_EQ(Main().minimumSize(), Main().maximumSize()) << "the border cannot be resized";
     EXPECT_FALSE(Main().windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(Main().windowFlags() & Qt::WindowMinimizeButtonHint);
-    ASSERT_NE(Main().LapData(), nullptr);
-    const auto image = LapFileImage(*Main().LapData());
+    ASSERT_NE(Main().Document().LapData(), nullptr);
+    const auto image = LapFileImage(*Main().Document().LapData());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
-    EXPECT_EQ(Main().State().PlotMode, 1);
+    EXPECT_EQ(Main().Document().State().PlotMode, 1);
     EXPECT_TRUE(Radio("MphRadioButton")->isChecked());
     EXPECT_FALSE(Radio("TimeRadioButton")->isChecked());
     EXPECT_TRUE(prompts.Errors().empty());
@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesWithTheirCaptions)
             caption = button->text();
         EXPECT_EQ(caption, QLatin1String(c.caption)) << c.name;
     }
-    EXPECT_EQ(Find<QWidget>("PaintBox1")->geometry(), QRect(169, 39, 600, 450));
+    EXPECT_EQ(Find<QWidget>("PlotArea")->geometry(), QRect(169, 39, 600, 450));
     // Labels that size themselves start where they are placed.
     for (const char* name : {"ReplayFileLabel", "ReplayTrackNameLabel", "TrackLabel", "TrackNameLabel"})
         EXPECT_EQ(Find<QLabel>(name)->y(), 24) << name;
@@ -211,14 +211,15 @@ TEST_F(MainWindowTest, StartUpReadsTheDirectoryFile)
             dir.Dir().Write("Directry.TXT", c.text);
         dir.Dir().Write("README.TXT", "Help text\r\n");
         Application caseApp(&casePrompts);
-        const MainWindow& form = caseApp.Main();
-        EXPECT_EQ(form.State().ProgramDir, dir.Path()) << c.name;
-        EXPECT_EQ(form.State().SetupDir, c.setupDir) << c.name;
-        EXPECT_EQ(form.State().ReplayDir, c.replayDir) << c.name;
-        EXPECT_EQ(form.Folders().setupFindDialog, c.setupFolder) << c.name;
-        EXPECT_EQ(form.Folders().openReplayDialog, c.replayFolder) << c.name;
-        EXPECT_EQ(form.Folders().openDialog1, c.error ? "" : dir.Path()) << c.name;
-        EXPECT_EQ(form.Folders().saveExistingDialog, c.error ? "" : dir.Path()) << c.name;
+        const MainWindow& window = caseApp.Main();
+        const ProgramState& state = caseApp.Document().State();
+        EXPECT_EQ(state.ProgramDir, dir.Path()) << c.name;
+        EXPECT_EQ(state.SetupDir, c.setupDir) << c.name;
+        EXPECT_EQ(state.ReplayDir, c.replayDir) << c.name;
+        EXPECT_EQ(window.Folders().setupFile, c.setupFolder) << c.name;
+        EXPECT_EQ(window.Folders().importReplay, c.replayFolder) << c.name;
+        EXPECT_EQ(window.Folders().openLapFile, c.error ? "" : dir.Path()) << c.name;
+        EXPECT_EQ(window.Folders().saveLapFile, c.error ? "" : dir.Path()) << c.name;
         const auto errors = casePrompts.Errors();
         if (c.error) {
             ASSERT_EQ(errors.size(), 1u) << c.name;
@@ -227,7 +228,7 @@ TEST_F(MainWindowTest, StartUpReadsTheDirectoryFile)
         } else {
             EXPECT_TRUE(errors.empty()) << c.name;
         }
-        ASSERT_NE(caseApp.Main().LapData(), nullptr) << "the record exists whatever the directory file";
+        ASSERT_NE(caseApp.Main().Document().LapData(), nullptr) << "the record exists whatever the directory file";
     }
 }
 

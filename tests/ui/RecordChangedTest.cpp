@@ -1,4 +1,3 @@
-#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 
@@ -47,7 +46,7 @@ TEST_F(RecordChanged, EachCommandThatChangesTheRecordSaysSoOnce)
              Click(Button("DeleteButton"));
              Click(RunButton(0));
              prompts.QueueAnswer(Answer::Yes);
-             Click(DialogButton("OkButton1"));
+             Click(DialogButton("OkButton"));
          },
          1, 3},
         {"an open that fails after No cleared the unsaved record",
@@ -58,11 +57,12 @@ TEST_F(RecordChanged, EachCommandThatChangesTheRecordSaysSoOnce)
          },
          1, 0},
     };
-    QSignalSpy spy(&Main(), &MainWindow::RecordChanged);
+    int announced = 0;
+    const LapDocument::Subscription counting = Main().Document().OnChanged([&] { ++announced; });
     for (const auto& step : steps) {
-        spy.clear();
+        announced = 0;
         step.command();
-        EXPECT_EQ(spy.count(), step.announced) << step.name;
+        EXPECT_EQ(announced, step.announced) << step.name;
         EXPECT_EQ(Data().RunCount, step.runsAfter) << step.name;
     }
     const auto errors = prompts.Errors();

@@ -56,7 +56,7 @@ protected:
     }
 
     std::string File(const std::string& name) const { return programDir.Dir().File(name); }
-    TLapData& Data() { return *Main().LapData(); }
+    TLapData& Data() { return *Main().Document().LapData(); }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Opens a lap file with the Open button, as the user would.

@@ -39,11 +39,11 @@ TEST_F(HelpAndAbout, HelpShowsTheHelpTextReadOnlyAndWrapped)
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     HelpWindow& help = app->Help();
     ASSERT_TRUE(help.isVisible());
-    auto* helpText = Find<QPlainTextEdit>(help, "HelpMemo1");
+    auto* helpText = Find<QPlainTextEdit>(help, "HelpText");
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Kestrionr Ver 1.1 - Help"));
-    EXPECT_EQ(Find<QLabel>(help, "Label1")->text(), QStringLiteral("Kestrion Help"));
+    EXPECT_EQ(Find<QLabel>(help, "TitleLabel")->text(), QStringLiteral("Kestrion Help"));
     EXPECT_EQ(helpText->geometry(), QRect(2, 45, 420, 287));
-    EXPECT_EQ(Find<QPushButton>(help, "Button1")->geometry(), QRect(179, 360, 75, 25));
+    EXPECT_EQ(Find<QPushButton>(help, "CloseButton")->geometry(), QRect(179, 360, 75, 25));
     const QStringList lines = helpText->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("First line"), QStringLiteral("Second line"),
                                             QStringLiteral("Third line"), QStringLiteral("Fourth")}));
@@ -71,7 +71,7 @@ TEST_F(HelpAndAbout, ShippedHelpTextFitsTheHelpWindow)
     Start("/s\r\n/r\r\n", text.c_str());
     app->ShowMainWindow();
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
-    auto* memo = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
+    auto* memo = Find<QPlainTextEdit>(app->Help(), "HelpText");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->Help()));
     const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GT(lines.size(), 50);
@@ -92,7 +92,7 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     EXPECT_EQ(QApplication::topLevelWidgets().count(&app->Help()), 1);
     int visibleHelp = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        visibleHelp += (w->isVisible() && w->objectName() == QStringLiteral("Form4")) ? 1 : 0;
+        visibleHelp += (w->isVisible() && w->objectName() == QStringLiteral("HelpWindow")) ? 1 : 0;
     EXPECT_EQ(visibleHelp, 1);
     EXPECT_TRUE(app->About().isVisible());
     EXPECT_TRUE(Main().isVisible()) << "neither window is modal";
@@ -104,7 +104,7 @@ TEST_F(HelpAndAbout, EachWindowIsOneInstanceBroughtToTheFrontAndHiddenByClose)
     EXPECT_FALSE(app->Help().isVisible());
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
-    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QStringLiteral("Help text\n"));
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpText")->toPlainText(), QStringLiteral("Help text\n"));
 }
 
 // The help text's layout and the statistics window wait until they are first shown.
@@ -114,10 +114,10 @@ TEST_F(HelpAndAbout, WhatTheFirstFrameDoesNotShowIsMadeWhenFirstShown)
     auto analysisWindows = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
-            n += w->objectName() == QStringLiteral("AnalysisForm") ? 1 : 0;
+            n += w->objectName() == QStringLiteral("AnalysisWindow") ? 1 : 0;
         return n;
     };
-    auto* helpText = Find<QPlainTextEdit>(app->Help(), "HelpMemo1");
+    auto* helpText = Find<QPlainTextEdit>(app->Help(), "HelpText");
     EXPECT_TRUE(helpText->document()->isEmpty());
     EXPECT_EQ(analysisWindows(), 0);
 
@@ -136,12 +136,12 @@ TEST_F(HelpAndAbout, AboutShowsNameAndVersion)
     Start();
     AboutWindow& about = app->About();
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Kestrion Ver 1.1 - About"));
-    EXPECT_EQ(Find<QLabel>(about, "AboutLabel1")->text(), QStringLiteral("Kestrion"));
-    EXPECT_EQ(Find<QLabel>(about, "AboutLabel2")->text(), QStringLiteral("Version 1.1"));
+    EXPECT_EQ(Find<QLabel>(about, "NameLabel")->text(), QStringLiteral("Kestrion"));
+    EXPECT_EQ(Find<QLabel>(about, "VersionLabel")->text(), QStringLiteral("Version 1.1"));
     EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->text(), QStringLiteral("&Close"));
     EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->geometry(), QRect(174, 126, 52, 25));
     EXPECT_EQ(Find<QPushButton>(about, "AboutCloseButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
-    EXPECT_EQ(Find<QPushButton>(app->Help(), "Button1")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    EXPECT_EQ(Find<QPushButton>(app->Help(), "CloseButton")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
 }
 
 TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
@@ -150,7 +150,7 @@ TEST_F(HelpAndAbout, MissingHelpTextIsReportedAndStartUpGoesOn)
     const auto errors = prompts.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("README.TXT"), std::string::npos) << errors[0];
-    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText(), QString());
+    EXPECT_EQ(Find<QPlainTextEdit>(app->Help(), "HelpText")->toPlainText(), QString());
     QTest::mouseClick(Button("HelpButton"), Qt::LeftButton);
     EXPECT_TRUE(app->Help().isVisible());
 }
@@ -162,7 +162,7 @@ protected:
     {
         Start();
         app->ShowMainWindow();
-        TLapData& data = *Main().LapData();
+        TLapData& data = *Main().Document().LapData();
         data.Status = kStatusSaved;
         data.TrackName.Assign("kestrel");
         data.RunCount = 3;
@@ -173,7 +173,7 @@ protected:
     }
     DeleteRunDialog& DeleteDialog() { return app->DeleteDialog(); }
     void Pick(int run) { QTest::mouseClick(RunButton(run - 1), Qt::LeftButton); }
-    void Ok() { QTest::mouseClick(DialogButton("OkButton1"), Qt::LeftButton); }
+    void Ok() { QTest::mouseClick(DialogButton("OkButton"), Qt::LeftButton); }
     void OpenDialog() { QTest::mouseClick(Button("DeleteButton"), Qt::LeftButton); }
     std::size_t Questions() const
     {
@@ -194,19 +194,19 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
     EXPECT_EQ(RunButton(5)->geometry(), QRect(138, 80, 26, 25));
     EXPECT_EQ(RunButton(4)->geometry(), QRect(98, 184, 26, 25));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&DeleteDialog()));
-    EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton1")) << "the focus starts on Cancel";
-    QTest::keyClick(DialogButton("CancelButton1"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("CancelButton")) << "the focus starts on Cancel";
+    QTest::keyClick(DialogButton("CancelButton"), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), RunButton(0)) << "the run buttons are reached by Tab";
     QTest::keyClick(RunButton(0), Qt::Key_Space);
-    EXPECT_EQ(Main().State().DeleteRunNo, 1) << "Space picks the run";
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 1) << "Space picks the run";
     // Like radio buttons: the arrow keys move the pick within the runs, Tab leaves them.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), RunButton(1));
-    EXPECT_EQ(Main().State().DeleteRunNo, 2);
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton1"));
+    EXPECT_EQ(QApplication::focusWidget(), DialogButton("OkButton"));
 
-    Main().LapData()->RunCount = 0;
+    Main().Document().LapData()->RunCount = 0;
     OpenDialog();
     for (int n = 1; n <= 10; ++n)
         EXPECT_FALSE(RunButton(n - 1)->isEnabled()) << n;
@@ -216,8 +216,8 @@ TEST_F(DeletionDialog, ButtonsFollowTheRunsHeldWhenOpened)
 // decoded from the record's Windows-1252).
 TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
 {
-    Main().LapData()->Setup(3).Assign("\xD6lk\xFChler.STG");
-    Main().LapData()->Driver(3).Assign(std::string("Ren\xE9\0\0", 6));
+    Main().Document().LapData()->Setup(3).Assign("\xD6lk\xFChler.STG");
+    Main().Document().LapData()->Driver(3).Assign(std::string("Ren\xE9\0\0", 6));
     OpenDialog();
     const auto pressed = [this] {
         std::vector<int> runs;
@@ -239,13 +239,13 @@ TEST_F(DeletionDialog, ThePickShowsAndTheConfirmationNamesTheRun)
 
     // Cancel keeps the pick, and the dialog shows it when opened again.
     Pick(2);
-    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton"), Qt::LeftButton);
     OpenDialog();
     EXPECT_EQ(pressed(), std::vector<int>{2});
     prompts.QueueAnswer(Answer::Yes);
     Ok();
     EXPECT_EQ(pressed(), std::vector<int>{});
-    EXPECT_EQ(Main().LapData()->RunCount, 2);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 2);
 }
 
 TEST_F(DeletionDialog, YesDeletesThePickedRun)
@@ -261,11 +261,11 @@ TEST_F(DeletionDialog, YesDeletesThePickedRun)
     EXPECT_EQ(asked.defaultButton, Answer::No);
     EXPECT_EQ(asked.icon, Icon::None);
     EXPECT_FALSE(DeleteDialog().isVisible());
-    const TLapData& data = *Main().LapData();
+    const TLapData& data = *Main().Document().LapData();
     EXPECT_EQ(data.RunCount, 2);
     EXPECT_EQ(data.Driver(2).Str(), "Driver 3");
     EXPECT_EQ(data.Status, kStatusChanged);
-    EXPECT_EQ(Main().State().DeleteRunNo, 0);
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 0);
 }
 
 TEST_F(DeletionDialog, NoKeepsTheDialogOpenAndForgetsThePick)
@@ -275,7 +275,7 @@ TEST_F(DeletionDialog, NoKeepsTheDialogOpenAndForgetsThePick)
     prompts.QueueAnswer(Answer::No);
     Ok();
     EXPECT_TRUE(DeleteDialog().isVisible());
-    EXPECT_EQ(Main().LapData()->RunCount, 3);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 3);
     Ok();  // no pick now: hides without a question
     EXPECT_FALSE(DeleteDialog().isVisible());
     EXPECT_EQ(Questions(), 1u);
@@ -285,14 +285,14 @@ TEST_F(DeletionDialog, CancelButtonKeepsThePickForTheNextTime)
 {
     OpenDialog();
     Pick(3);
-    QTest::mouseClick(DialogButton("CancelButton1"), Qt::LeftButton);
+    QTest::mouseClick(DialogButton("CancelButton"), Qt::LeftButton);
     EXPECT_FALSE(DeleteDialog().isVisible());
     OpenDialog();
     prompts.QueueAnswer(Answer::Yes);
     Ok();
     EXPECT_EQ(Questions(), 1u);
-    EXPECT_EQ(Main().LapData()->RunCount, 2);
-    EXPECT_EQ(Main().LapData()->Driver(2).Str(), "Driver 2");
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 2);
+    EXPECT_EQ(Main().Document().LapData()->Driver(2).Str(), "Driver 2");
 }
 
 TEST_F(DeletionDialog, CancelAnswerForgetsThePickAndHides)
@@ -302,8 +302,8 @@ TEST_F(DeletionDialog, CancelAnswerForgetsThePickAndHides)
     prompts.QueueAnswer(Answer::Cancel);
     Ok();
     EXPECT_FALSE(DeleteDialog().isVisible());
-    EXPECT_EQ(Main().State().DeleteRunNo, 0);
-    EXPECT_EQ(Main().LapData()->RunCount, 3);
+    EXPECT_EQ(Main().Document().State().DeleteRunNo, 0);
+    EXPECT_EQ(Main().Document().LapData()->RunCount, 3);
 }
 
 TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
@@ -311,11 +311,11 @@ TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
     OpenDialog();
     Pick(3);
     // The record shrinks while the dialog is open (it is not modal).
-    Main().LapData()->RunCount = 1;
-    const auto before = LapFileImage(*Main().LapData());
+    Main().Document().LapData()->RunCount = 1;
+    const auto before = LapFileImage(*Main().Document().LapData());
     prompts.QueueAnswer(Answer::Yes);
     Ok();
-    EXPECT_EQ(LapFileImage(*Main().LapData()), before);
+    EXPECT_EQ(LapFileImage(*Main().Document().LapData()), before);
     const auto messages = prompts.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Run 3 is no longer held"), std::string::npos) << messages[0];
@@ -324,12 +324,12 @@ TEST_F(DeletionDialog, StalePickDeletesNothingAndSaysWhy)
 
 TEST_F(DeletionDialog, DeletingTheOnlyRunEmptiesTheRecord)
 {
-    Main().LapData()->RunCount = 1;
+    Main().Document().LapData()->RunCount = 1;
     OpenDialog();
     Pick(1);
     prompts.QueueAnswer(Answer::Yes);
     Ok();
-    const auto image = LapFileImage(*Main().LapData());
+    const auto image = LapFileImage(*Main().Document().LapData());
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0; }));
 }
 
@@ -353,7 +353,7 @@ TEST_F(HelpAndAbout, ALongHelpTextIsCutWithANotice)
         // window spares the test the layout of 4 MiB on one line.
         QShowEvent showEvent;
         QApplication::sendEvent(&app->Help(), &showEvent);
-        const QString text = Find<QPlainTextEdit>(app->Help(), "HelpMemo1")->toPlainText();
+        const QString text = Find<QPlainTextEdit>(app->Help(), "HelpText")->toPlainText();
         EXPECT_EQ(text.contains(notice), size > kShown);
         const auto shown = static_cast<qsizetype>(kShown);
         EXPECT_EQ(text.left(shown + 1),
@@ -399,7 +399,7 @@ TEST_F(StartUp, ALapFileWhoseNameIsNotUtf8IsOpened)
     Start();
     app->OpenFromArguments({"caf\xE9.LAP"});
     EXPECT_TRUE(prompts.Errors().empty()) << prompts.Errors().front();
-    EXPECT_EQ(Main().LapData()->TrackName.Str(), "tst");
+    EXPECT_EQ(Main().Document().LapData()->TrackName.Str(), "tst");
 }
 
 }  // namespace
