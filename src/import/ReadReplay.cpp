@@ -39,6 +39,19 @@ private:
 
 }  // namespace
 
+bool ReplayTrackRefused(const std::string& ReplayFileName, const ShortString<8>& ReplayTrackName,
+                        const TLapData& LapData, Prompts& prompts)
+{
+    // A record with runs but status 0 (made by hand or by another program) would otherwise have
+    // every run relabelled with the new track.
+    const bool holdsData = LapData.Status != kStatusEmpty || LapData.RunCount > 0;
+    if (!holdsData || ReplayTrackName.SameAs(LapData.TrackName))
+        return false;
+    prompts.ShowMessage("Track Mis-match",
+                        TrackMismatchText(ReplayFileName, ReplayTrackName.View(), LapData.TrackName.View()));
+    return true;
+}
+
 bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName, const TLapData& LapData,
                 std::string& ReplayDriverName, const ProgramState& state, Prompts& prompts)
 {
@@ -53,9 +66,7 @@ bool ReadReplay(const std::string& ReplayFileName, ShortString<8>& ReplayTrackNa
     ReplayDriverName = replay.DriverName();
     ReplayTrackName = replay.TrackName();
 
-    if (LapData.Status != kStatusEmpty && !ReplayTrackName.SameAs(LapData.TrackName)) {
-        prompts.ShowMessage("Track Mis-match",
-                            TrackMismatchText(ReplayFileName, ReplayTrackName.View(), LapData.TrackName.View()));
+    if (ReplayTrackRefused(ReplayFileName, ReplayTrackName, LapData, prompts)) {
         work.Close();
         if (trace)
             trace->Close();

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "import/ImportMessages.h"
 #include "import/LapSpeeds.h"
 #include "import/ReadReplay.h"
 #include "import/ReplayFile.h"
@@ -101,11 +100,8 @@ ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, Short
 
     ReplayDriverName = replay.DriverName();
     ReplayTrackName = replay.TrackName();
-    if (LapData.Status != kStatusEmpty && !ReplayTrackName.SameAs(LapData.TrackName)) {
-        prompts.ShowMessage("Track Mis-match",
-                            TrackMismatchText(ReplayFileName, ReplayTrackName.View(), LapData.TrackName.View()));
+    if (ReplayTrackRefused(ReplayFileName, ReplayTrackName, LapData, prompts))
         return ReplaySpeedsOutcome::Refused;
-    }
 
     // The speeds need the track's constants before the walk; the two-pass import looks them up
     // after it. A failing lookup is left to that import, which reports it in its own place.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "lapdata/BinaryFile.h"
 #include "lapdata/Errors.h"
@@ -85,24 +87,42 @@ int SyncFolder(const std::string& folder)
     return result;
 }
 
-bool AllDigits(std::string_view text)
+// The number that text writes in plain decimal, as the program writes process ids and counters
+// (no sign, no leading zero); nothing for any other text.
+std::optional<unsigned long> DecimalNumber(std::string_view text)
 {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos ||
+        (text.size() > 1 && text[0] == '0'))
+        return std::nullopt;
+    return std::stoul(std::string(text));
 }
 
-// ".kestrion-PID-N.saving", and ".NAME.writing-PID-N" as earlier versions named the file of a save.
-bool IsSaveFileName(std::string_view name)
+// The process id in the name of a save file of target: ".kestrion-PID-N.saving", or
+// ".TARGET.writing-PID-N" as earlier versions named it; nothing for every other name.
+std::optional<pid_t> SaveFileProcess(std::string_view name, std::string_view target)
 {
-    if (name.size() > kTempPrefix.size() + kTempSuffix.size() && name.substr(0, kTempPrefix.size()) == kTempPrefix &&
-        name.substr(name.size() - kTempSuffix.size()) == kTempSuffix)
-        return true;
-    constexpr std::string_view kEarlierMark = ".writing-";
-    const std::size_t mark = name.rfind(kEarlierMark);
-    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark < 2)
-        return false;
-    const std::string_view numbers = name.substr(mark + kEarlierMark.size());
+    std::string_view numbers;
+    if (name.starts_with(kTempPrefix) && name.ends_with(kTempSuffix)) {
+        numbers = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    } else {
+        const std::string earlier = '.' + std::string(target) + ".writing-";
+        if (!name.starts_with(earlier))
+            return std::nullopt;
+        numbers = name.substr(earlier.size());
+    }
     const std::size_t dash = numbers.find('-');
-    return dash != std::string_view::npos && AllDigits(numbers.substr(0, dash)) && AllDigits(numbers.substr(dash + 1));
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const auto pid = DecimalNumber(numbers.substr(0, dash));
+    if (!pid || *pid == 0 || !DecimalNumber(numbers.substr(dash + 1)))
+        return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+// Whether no process has the id; one that we may not signal still runs.
+bool ProcessEnded(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -137,22 +157,21 @@ FileStamp StampOfFile(const std::string& path)
             static_cast<long long>(info.st_mtim.tv_nsec)};
 }
 
-void RemoveStaleSaveFiles(const std::string& folder)
+void RemoveStaleSaveFiles(const std::string& folder, std::string_view target)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
-    const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (!IsSaveFileName(entry->d_name))
+        const auto pid = SaveFileProcess(entry->d_name, target);
+        if (!pid || !ProcessEnded(*pid))
             continue;
         const int fd = ::openat(::dirfd(dir.get()), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat info {};
-        // A save locks its file right after creating it; a second's grace covers that moment.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime + 1 < now &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // A lock that is held means a save still uses the file, whatever its name says.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
         ::close(fd);
     }
@@ -181,7 +200,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, const 
                       "it writable first.");
 
     const std::string folder = FolderOf(target);
-    RemoveStaleSaveFiles(folder);
+    RemoveStaleSaveFiles(folder, std::string_view(target).substr(target.rfind('/') + 1));
     TemporaryFile temp(folder, fail);
     std::size_t written = 0;
     while (written < bytes.size()) {

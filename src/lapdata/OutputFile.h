@@ -16,8 +16,8 @@ std::string WhereFileLies(const std::string& path);
 // and permissions. Refuses, with IoError naming path and `what` (e.g. "the lap file"), a target
 // that is not a regular file (a device, a FIFO, a folder) and a file that the user may not write;
 // the temporary file is removed on every failure and when a signal ends the program. Temporary
-// files are named ".kestrion-PID-N.saving"; ones that no running save holds are removed by the
-// next save into the folder, and so are the ".NAME.writing-PID-N" files of earlier versions.
+// files are named ".kestrion-PID-N.saving"; the leftovers of ended saves are removed by the next
+// save into the folder (see RemoveStaleSaveFiles).
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& what = "the file");
 
 // What tells whether a file was replaced or changed: which file the name leads to, its size and
@@ -32,8 +32,10 @@ struct FileStamp {
 // The stamp of the file that path names, its links followed; exists is false when there is none.
 FileStamp StampOfFile(const std::string& path);
 
-// Removes the temporary save files in folder that no running save holds and that were last
-// written over a second ago. Failures are ignored: they are leftovers, not the user's data.
-void RemoveStaleSaveFiles(const std::string& folder);
+// Removes the leftovers of ended saves of the file named target in folder: files named exactly as
+// a save names its temporary file (".kestrion-PID-N.saving", or ".TARGET.writing-PID-N" of earlier
+// versions) whose process no longer runs and that no one holds locked. Every other file stays.
+// Failures are ignored: they are leftovers, not the user's data.
+void RemoveStaleSaveFiles(const std::string& folder, std::string_view target);
 
 }  // namespace kestrion

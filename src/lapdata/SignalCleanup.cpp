@@ -43,6 +43,10 @@ void InstallSignalCleanup()
     sigemptyset(&action.sa_mask);
     for (const int s : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(s, &action, nullptr);
+    // A write past the file size limit then fails with EFBIG ("File too large"), which is reported
+    // with the file's name and cleaned up after like any failed write, instead of ending the
+    // program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 RemoveOnSignal::RemoveOnSignal(const std::string& path)

@@ -5,7 +5,8 @@
 namespace kestrion {
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the files registered below before the program ends as
-// the signal would end it. The program entry calls this once.
+// the signal would end it, and ignores SIGXFSZ, so that a write past the file size limit fails
+// as an error instead. The program entry calls this once.
 void InstallSignalCleanup();
 
 // Registers a file (a temporary save file, an import's work file) for removal should a signal end

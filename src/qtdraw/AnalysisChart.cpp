@@ -63,6 +63,19 @@ ChartLook ChartLookFor(const QPalette& palette)
     return look;
 }
 
+namespace {
+
+// Whether no run shown has a line, a point or a box in the chart.
+bool ShowsNothing(const AnalysisModel& model)
+{
+    const bool line = std::any_of(model.series.begin(), model.series.end(),
+                                  [](const ModelSeries& s) { return s.visible && !s.points.empty(); });
+    const bool box = std::any_of(model.boxes.begin(), model.boxes.end(), [](const ModelBox& b) { return b.visible; });
+    return !line && !box;
+}
+
+}  // namespace
+
 // What is painted over the plot area in the axes' current ranges rather than built from series,
 // which would cost more to make on every change: the boxes of the distribution, and the delta's
 // 95% intervals (a faint band across each run's laps under the lines, and a bar with the
@@ -81,6 +94,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
+        if (m_place == Place::OverSeries && ShowsNothing(m_chart.Model())) {
+            // An empty chart says why it is empty rather than leaving a blank frame.
+            painter->setPen(m_chart.Look().text);
+            painter->drawText(m_chart.plotArea(), Qt::AlignCenter | Qt::TextWordWrap,
+                              QStringLiteral("Nothing to draw: no run shown has laps that this view can use."));
+            return;
+        }
         const AnalysisView view = m_chart.Model().view;
         if (view != AnalysisView::Distribution && view != AnalysisView::Delta)
             return;
@@ -372,6 +392,9 @@ void AnalysisChart::BuildLapSeries()
 
 void AnalysisChart::BuildBoxes()
 {
+    // Without a box there is no run axis either.
+    if (m_runAxis == nullptr)
+        return;
     m_runAxis->setStartValue(-0.5);
     for (std::size_t i = 0; i < m_model.boxes.size(); ++i) {
         const ModelBox& box = m_model.boxes[i];

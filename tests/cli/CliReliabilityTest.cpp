@@ -283,6 +283,46 @@ TEST_F(CliReliability, AFailedImportLeavesNoWorkFiles)
     EXPECT_FALSE(HasLeftOvers());
 }
 
+// Under a file size limit a write past it fails with "File too large" naming the file, instead of
+// the signal ending the program without a word; nothing of the failed command is left behind.
+TEST_F(CliReliability, AFileSizeLimitIsReportedAndLeavesNothingBehind)
+{
+    ASSERT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")}).exitCode, 0);
+    const auto lapBefore = dir.ReadBytes("a.LAP");
+    // A track missing from the table makes the import list every position in its work file.
+    testing::WriteReplay(dir.File("long.RPL"), testing::ReplaySpec::Named("dover", "Long").WithPositions(Laps(1, 10)));
+    struct Case {
+        const char* name;
+        int blocks;  // of 512 bytes, as ulimit -f counts them
+        std::vector<std::string> args;
+        const char* names;  // the file that the message names
+    };
+    const Case cases[] = {
+        {"NewLapFile", 8, {"import", "--into", dir.File("new.LAP"), dir.File("five.RPL")}, "new.LAP"},
+        {"LapFileReplaced", 8, {"import", "--into", dir.File("a.LAP"), dir.File("five.RPL")}, "a.LAP"},
+        {"PositionWorkFile", 16, {"import", "--into", dir.File("new.LAP"), dir.File("long.RPL")}, "replytmp.dat"},
+        {"Chart", 1, {"chart", dir.File("a.LAP"), "--mode", "speed", "--out", dir.File("c.svg")}, "c.svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{std::to_string(c.blocks), "--dir", dir.Path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = testing::RunProcess("/bin/bash", [&] {
+            std::vector<std::string> all{"-c", "ulimit -f \"$0\" && exec \"$1\" \"${@:2}\"", args.front(),
+                                         KESTRION_CLI};
+            all.insert(all.end(), args.begin() + 1, args.end());
+            return all;
+        }());
+        EXPECT_EQ(r.exitCode, 1) << r.err;  // 153 when the signal ended it
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.names) + '"'), std::string::npos) << r.err;
+        EXPECT_FALSE(HasLeftOvers());
+        EXPECT_FALSE(dir.Exists("new.LAP"));
+        EXPECT_FALSE(dir.Exists("c.svg"));
+        EXPECT_EQ(dir.ReadBytes("a.LAP"), lapBefore);
+    }
+}
+
 TEST_F(CliReliability, ASaveFlushesTheFolderAfterTheRename)
 {
     if (::access("/usr/bin/strace", X_OK) != 0 || Shell("exec strace -o /dev/null true").exitCode != 0)

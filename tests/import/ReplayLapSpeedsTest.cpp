@@ -201,17 +201,22 @@ TEST(ReplayLapSpeeds, UndecidedReadingsChangeNothing)
 
 TEST(ReplayLapSpeeds, ReplayOfAnotherTrackIsRefusedWithAnEmptyWorkFile)
 {
-    ImportDir onePass(Replay("atlanta", {1, 2, 0, 1}));
-    onePass.lapData->Status = kStatusSaved;
-    onePass.lapData->TrackName.Assign("testoval");
-    EXPECT_EQ(onePass.OnePass(), ReplaySpeedsOutcome::Refused);
-    EXPECT_EQ(onePass.prompts.Messages(),
-              std::vector<std::string>{"Track Mis-match: Replay Track Does Not Match Lap Data Track !\nThe replay \"" +
-                                       onePass.dir.File("run.RPL") +
-                                       "\" was driven at \"atlanta\", the lap data holds runs of \"testoval\"; "
-                                       "nothing was changed."});
-    EXPECT_TRUE(onePass.dir.ReadBytes("replytmp.dat").empty());
-    EXPECT_FALSE(onePass.dir.Exists("speed.dat"));
+    // A saved record, and one that holds a run though its status says it holds none.
+    for (const std::int32_t status : {kStatusSaved, kStatusEmpty}) {
+        ImportDir onePass(Replay("atlanta", {1, 2, 0, 1}));
+        onePass.lapData->Status = status;
+        onePass.lapData->RunCount = 1;
+        onePass.lapData->TrackName.Assign("testoval");
+        EXPECT_EQ(onePass.OnePass(), ReplaySpeedsOutcome::Refused) << status;
+        EXPECT_EQ(onePass.prompts.Messages(),
+                  std::vector<std::string>{
+                      "Track Mis-match: Replay Track Does Not Match Lap Data Track !\nThe replay \"" +
+                      onePass.dir.File("run.RPL") +
+                      "\" was driven at \"atlanta\", the lap data holds runs of \"testoval\"; nothing was changed."})
+            << status;
+        EXPECT_TRUE(onePass.dir.ReadBytes("replytmp.dat").empty()) << status;
+        EXPECT_FALSE(onePass.dir.Exists("speed.dat")) << status;
+    }
 }
 
 // A damaged chain fails with the reader's own text, and the work file is there, as the reader

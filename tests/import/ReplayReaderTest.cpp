@@ -125,18 +125,24 @@ TEST_F(ReplayReader, BaseEndsTheWalk)
 
 TEST_F(ReplayReader, TrackCheckComparesWithTheLoadedRecord)
 {
+    // A record that holds runs is checked whatever its status says; one without runs only when its
+    // status says it is loaded.
     struct Case {
         std::int32_t status;
+        std::int32_t runs;
         const char* loaded;
         const char* replay;
         bool accepted;
     };
     const Case cases[] = {
-        {0, "other", "atlanta", true},    {1, "atlanta", "atlanta", true}, {2, "atlanta", "atlanta", true},
-        {1, "atlanta", "Atlanta", false}, {2, "atlanta", "atlant", false}, {2, "atlant", "atlanta", false},
+        {0, 0, "other", "atlanta", true},    {1, 1, "atlanta", "atlanta", true},  {2, 1, "atlanta", "atlanta", true},
+        {1, 1, "atlanta", "Atlanta", false}, {2, 1, "atlanta", "atlant", false},  {2, 1, "atlant", "atlanta", false},
+        {0, 1, "other", "atlanta", false},   {0, 10, "atlanta", "atlant", false}, {0, 3, "atlanta", "atlanta", true},
+        {1, 0, "atlanta", "atlant", false},
     };
     for (const auto& c : cases) {
         lapData->Status = c.status;
+        lapData->RunCount = c.runs;
         lapData->TrackName.Assign(c.loaded);
         const auto before = LapFileImage(*lapData);
         testing::ScriptedPrompts fresh;

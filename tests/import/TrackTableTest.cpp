@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,34 @@ TEST_F(TrackTable, MissingTableIsAnInputOutputError)
     }
     EXPECT_EQ(state.LapUnits, 188546);
     EXPECT_EQ(state.TrackLength, Real::FromBytes({0x8d, 0x9a, 0x99, 0x99, 0x19, 0x7e}));
+}
+
+// A table that is not a regular file is refused by name at once, whatever track is looked up,
+// as every other file of the program is; nothing of it is read.
+TEST_F(TrackTable, ATableThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const struct {
+        const char* leadsTo;
+        const char* kind;
+    } tables[] = {{"/dev/zero", "a device"}, {"/dev/null", "a device"}, {".", "Is a directory"}};
+    for (const auto& table : tables) {
+        std::filesystem::remove(dir.File("TrackDat.Dat"));
+        std::filesystem::create_symlink(table.leadsTo, dir.File("TrackDat.Dat"));
+        for (const char* track : {"ATLANTA", "kestrel", ""}) {
+            state.LapUnits = 4242;
+            try {
+                Load(track);
+                ADD_FAILURE() << table.leadsTo << " / " << track << ": found";
+            } catch (const IoError& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find("track table " + Quoted(dir.File("TrackDat.Dat"))), std::string::npos) << text;
+                EXPECT_NE(text.find(table.kind), std::string::npos) << text;
+            } catch (const Error& e) {
+                ADD_FAILURE() << table.leadsTo << " / " << track << ": " << e.what();
+            }
+            EXPECT_EQ(state.LapUnits, 4242) << table.leadsTo << " / " << track;
+        }
+    }
 }
 
 // Sets the C locale of the process for one test and puts the one before it back afterwards.

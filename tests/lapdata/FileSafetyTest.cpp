@@ -169,27 +169,84 @@ TEST_F(AtomicWrite, ALongLegalNameCanBeSaved)
     EXPECT_EQ(dir.ReadText(name), "bytes");
 }
 
+// The id of a process that has ended and been reaped, so that no running process has it.
+pid_t EndedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 TEST_F(AtomicWrite, KeepsTheModeAndRemovesOnlyStaleSaveFiles)
 {
     dir.Write("a.LAP", "old");
     fs::permissions(dir.File("a.LAP"), fs::perms(0640));
-    // Leftovers of killed saves (an earlier version's name among them), one that a running save
-    // holds, and hidden files of the user's that only look alike.
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string running = std::to_string(::getpid());
+    // Every hidden file, long unchanged, and whether a save of a.LAP may remove it: only leftovers of
+    // ended saves (an earlier version's name of a.LAP's save among them) are removed, never one of a
+    // running process or one that a save holds locked, never a user's file that only looks alike.
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".kestrion-" + ended + "-0.saving", true},
+        {".kestrion-" + ended + "-17.saving", true},
+        {".a.LAP.writing-" + ended + "-0", true},
+        {".kestrion-" + ended + "-1.saving", false},  // held locked below
+        {".kestrion-" + running + "-9.saving", false},
+        {".a.LAP.writing-" + running + "-3", false},
+        {".b.LAP.writing-" + ended + "-0", false},  // not a save of a.LAP
+        {".kestrion-" + ended + "-05.saving", false},
+        {".kestrion-0" + ended + "-5.saving", false},
+        {".kestrion-0-5.saving", false},
+        {".kestrion-notes.saving", false},
+        {".kestrion-" + ended + "-x.saving", false},
+        {".kestrion-" + ended + ".saving", false},
+        {".diary.writing-2024-05", false},
+        {".notes.writing-draft", false},
+        {".writing-1-2", false},
+        {".kestrion-.sav", false},
+    };
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const char* name : {".kestrion-1-0.saving", ".kestrion-2-0.saving", ".a.LAP.writing-4242-0",
-                             ".notes.writing-draft", ".writing-1-2", ".kestrion-.sav"}) {
-        dir.Write(name, "left");
-        fs::last_write_time(dir.File(name), old);
+    std::vector<std::string> kept;
+    for (const auto& c : cases) {
+        dir.Write(c.name, "left");
+        fs::last_write_time(dir.File(c.name), old);
+        if (!c.removed)
+            kept.push_back(c.name);
     }
-    const int held = ::open(dir.File(".kestrion-2-0.saving").c_str(), O_RDONLY);
+    std::sort(kept.begin(), kept.end());
+    const int held = ::open(dir.File(".kestrion-" + ended + "-1.saving").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     WriteFileAtomically(dir.File("a.LAP"), "new", "the lap file");
     ::close(held);
     EXPECT_EQ(dir.ReadText("a.LAP"), "new");
     EXPECT_EQ(fs::status(dir.File("a.LAP")).permissions(), fs::perms(0640));
-    EXPECT_EQ(Hidden(), (std::vector<std::string>{".kestrion-.sav", ".kestrion-2-0.saving", ".notes.writing-draft",
-                                                  ".writing-1-2"}));
+    EXPECT_EQ(Hidden(), kept);
+}
+
+TEST_F(AtomicWrite, ASaveSweepsOnlyTheFolderItWritesInto)
+{
+    // A save refused before it writes, and a save through a link into another folder, leave the
+    // leftovers of the folder they do not write into.
+    fs::create_directory(dir.File("other"));
+    const std::string leftover = ".kestrion-" + std::to_string(EndedProcessId()) + "-0.saving";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& name : {leftover, "other/" + leftover}) {
+        dir.Write(name, "left");
+        fs::last_write_time(dir.File(name), old);
+    }
+    MakeSpecial("fifo", dir.File("pipe.LAP"));
+    IoErrorOf([&] { WriteFileAtomically(dir.File("pipe.LAP"), "x", "the lap file"); });
+    fs::create_symlink("other/b.LAP", dir.File("b.LAP"));
+    WriteFileAtomically(dir.File("b.LAP"), "new", "the lap file");
+    EXPECT_EQ(dir.ReadText("other/b.LAP"), "new");
+    EXPECT_TRUE(fs::exists(dir.File(leftover)));
+    EXPECT_FALSE(fs::exists(dir.File("other/" + leftover)));
 }
 
 // Runs f in a child process as the unprivileged user "nobody" and returns the text of its IoError.
