@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lapdata/Windows1252.h"
+#include "qtdraw/QtStrings.h"
 
 namespace kestrion {
 
@@ -27,12 +28,6 @@ inline QString NameCaption(const std::string& bytes)
 inline std::string ToName(const QString& text, std::size_t maxChars)
 {
     return Utf8ToWindows1252(text.normalized(QString::NormalizationForm_C).toStdString(), maxChars);
-}
-
-// Messages of the core are UTF-8 (names in them are decoded where they are put in).
-inline QString FromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 // Paths and system messages are in the locale's encoding (UTF-8 on current systems).

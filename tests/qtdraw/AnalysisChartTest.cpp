@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "StatsLapFile.h"
-#include "charts/AnalysisData.h"
-#include "charts/AnalysisModel.h"
+#include "analysis/AnalysisData.h"
+#include "analysis/AnalysisModel.h"
 #include "lapdata/LapData.h"
 #include "qtdraw/AnalysisChart.h"
 #include "qtdraw/AnalysisExport.h"
