@@ -17,18 +17,27 @@ namespace {
 #define KESTRION_CLI_QT_DIR "../libexec/kestrion"
 #endif
 
-// The folder of the running program, with a separator at its end; empty when unknown.
-std::string ProgramFolder()
+// The path of the running program; empty when it cannot be read whole (no /proc, a longer path).
+std::string ProgramPath()
 {
     std::vector<char> path(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size())
         return {};
-    const std::string exe(path.data(), static_cast<std::size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1);
+    return {path.data(), static_cast<std::size_t>(n)};
 }
 
 }  // namespace
+
+std::vector<std::string> CompanionCandidates(const std::string& programPath)
+{
+    // Only an absolute path from the program's own place: never the current directory or PATH,
+    // where anyone could put a program of that name.
+    if (programPath.empty() || programPath.front() != '/')
+        return {};
+    const std::string folder = programPath.substr(0, programPath.rfind('/') + 1);
+    return {folder + KESTRION_CLI_QT_DIR + "/" + kCompanionProgram, folder + kCompanionProgram};
+}
 
 void CompanionHandOver::HandOver(const std::string& cannot, const std::string& advice) const
 {
@@ -37,10 +46,9 @@ void CompanionHandOver::HandOver(const std::string& cannot, const std::string& a
     std::cerr.flush();
     std::fflush(nullptr);
 
-    const std::string folder = ProgramFolder();
-    std::string problem;
-    for (const std::string& candidate :
-         {folder + KESTRION_CLI_QT_DIR + "/" + kCompanionProgram, folder + kCompanionProgram}) {
+    const std::vector<std::string> candidates = CompanionCandidates(ProgramPath());
+    std::string problem = candidates.empty() ? "the program's own folder cannot be read from /proc/self/exe" : "";
+    for (const std::string& candidate : candidates) {
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(candidate.c_str()));
         for (const std::string& arg : m_args)

@@ -16,6 +16,10 @@ inline constexpr const char* kCompanionProgram = "kestrion-cli-qt";
 // read files so far, so running them again from the start changes nothing. The companion is
 // looked for in the program's own folder of an installed program (KESTRION_CLI_QT_DIR, relative
 // to the folder of the running program) and beside the program (the build tree).
+// Where the companion may be, for the running program at programPath: in the installed program's
+// folder and beside the program. None when programPath is not absolute (not known).
+std::vector<std::string> CompanionCandidates(const std::string& programPath);
+
 class CompanionHandOver : public ImageDrawing {
 public:
     // args: the command line without the program name, as the companion is to receive it.

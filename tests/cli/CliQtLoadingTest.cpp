@@ -11,6 +11,7 @@
 #include "Process.h"
 #include "ReplayWriter.h"
 #include "TempDir.h"
+#include "cli/CompanionHandOver.h"
 
 namespace kestrion {
 namespace {
@@ -145,6 +146,37 @@ TEST_F(CliQtLoading, WithoutTheCompanionImageCommandsFailAndSaySo)
             << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(std::filesystem::exists(c.args.back())) << c.args[0];
+    }
+}
+
+// The companion is looked for only by absolute paths from the program's own place: a program
+// whose place is unknown must not fall back on the current directory or PATH.
+TEST(CompanionCandidates, OnlyAbsolutePathsFromTheProgramsOwnFolder)
+{
+    struct Case {
+        std::string program;
+        std::string folder;  // every candidate lies below it; empty: no candidate at all
+    };
+    const std::vector<Case> cases = {
+        {"/opt/k/bin/kestrion-cli", "/opt/k/bin/"},
+        {"/kestrion-cli", "/"},
+        {"", ""},
+        {"kestrion-cli", ""},
+        {"bin/kestrion-cli", ""},
+        {"./kestrion-cli", ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> candidates = cli::CompanionCandidates(c.program);
+        if (c.folder.empty()) {
+            EXPECT_TRUE(candidates.empty()) << "program: " << c.program;
+            continue;
+        }
+        ASSERT_EQ(candidates.size(), 2u) << "program: " << c.program;
+        EXPECT_EQ(candidates.back(), c.folder + "kestrion-cli-qt");
+        for (const std::string& candidate : candidates) {
+            EXPECT_EQ(candidate.rfind(c.folder, 0), 0u) << candidate;
+            EXPECT_TRUE(candidate.ends_with("/kestrion-cli-qt")) << candidate;
+        }
     }
 }
 
