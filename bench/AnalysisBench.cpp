@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FullChartRecord.h"
+#include "RunBenchmarks.h"
 #include "analysis/AnalysisData.h"
 #include "analysis/AnalysisModel.h"
 #include "lapdata/ProgramState.h"
@@ -114,9 +115,7 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = kestrion::bench::RunBenchmarks(argc, argv);
     g_fixture.reset();
-    return 0;
+    return code;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "FullChartRecord.h"
+#include "RunBenchmarks.h"
 #include "charts/ChartFrame.h"
 #include "charts/TimeChart.h"
 #include "lapdata/LapData.h"
@@ -116,10 +117,5 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrion::bench::RunBenchmarks(argc, argv);
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "RunBenchmarks.h"
 #include "import/ImportReplay.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
@@ -350,10 +351,5 @@ int main(int argc, char** argv)
         }
         return PrintPeakMemory() ? 0 : 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kestrion::bench::RunBenchmarks(argc, argv);
 }
