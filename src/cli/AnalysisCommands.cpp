@@ -16,6 +16,7 @@
 #include "cli/ImageDrawing.h"
 #include "cli/Json.h"
 #include "import/OpenLapData.h"
+#include "import/WorkFiles.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
@@ -165,6 +166,7 @@ int PlotCommand(const CommandCall& call)
         options.hidden = ParseHidden(*hide);
     const AnalysisSettings settings = ParseSettings(parsed);
 
+    RefuseOutputOverInputs(outPath, {lapFile}, state);
     auto data = std::make_unique<TLapData>();
     const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
     const AnalysisModel model = BuildAnalysisModel(*data, analysis.laps, options, analysis.marks);
@@ -185,6 +187,7 @@ int ReportCommand(const CommandCall& call)
     const SpeedUnits units = ParseUnits(parsed);
     const AnalysisSettings settings = ParseSettings(parsed);
 
+    RefuseOutputOverInputs(outPath, {lapFile}, state);
     auto data = std::make_unique<TLapData>();
     const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
     const std::string name = std::filesystem::path(lapFile).filename().string();

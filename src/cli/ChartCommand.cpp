@@ -14,6 +14,7 @@
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
 #include "import/OpenLapData.h"
+#include "import/WorkFiles.h"
 #include "lapdata/LapData.h"
 #include "lapdata/OutputFile.h"
 #include "lapdata/ProgramState.h"
@@ -73,6 +74,7 @@ int ChartCommand(const CommandCall& call)
     const std::string* hideList = parsed.Value("--hide");
     CaptionView view(hideList != nullptr ? ParseHidden(*hideList) : std::array<bool, kMaxRuns>{});
 
+    RefuseOutputOverInputs(outPath, {lapFile}, state);
     auto data = std::make_unique<TLapData>();
     OpenLapData(lapFile, *data, state);
     state.PlotMode = mode;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "analysis/RunStats.h"
 #include "analysis/Verdict.h"
@@ -110,13 +111,20 @@ std::string PValue(double p)
 
 std::string SetupOrNone(const TLapData& data, int run)
 {
-    const std::string setup = NameField(data.Setup(run));
-    return setup.empty() ? "(no setup)" : Windows1252ToUtf8(setup);
+    const std::string setup = NameForText(data.Setup(run).View());
+    return setup.empty() ? "(no setup)" : setup;
+}
+
+// The characters of UTF-8 text, which is what a terminal's column counts.
+std::size_t Utf8Length(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
 void CompareText(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
 {
-    out << "Track: " << NameToUtf8(data.TrackName.View()) << '\n';
+    out << "Track: " << NameForText(data.TrackName.View()) << '\n';
     if (verdict.reference) {
         out << "Reference: run " << *verdict.reference << ' ' << SetupOrNone(data, *verdict.reference)
             << (options.reference ? " (chosen)" : " (the lowest mean of clean laps)") << '\n';
@@ -127,11 +135,11 @@ void CompareText(const TLapData& data, const RecordVerdict& verdict, const Analy
     // At a glance: one line a run, the setups in a column.
     std::size_t width = 0;
     for (const RunVerdict& v : verdict.runs)
-        width = std::max(width, SetupOrNone(data, v.run).size());
+        width = std::max(width, Utf8Length(SetupOrNone(data, v.run)));
     out << '\n';
     for (const RunVerdict& v : verdict.runs) {
         std::string setup = SetupOrNone(data, v.run);
-        setup.resize(width, ' ');
+        setup.append(width - Utf8Length(setup), ' ');
         out << "Run " << v.run << (v.run < 10 ? "  " : " ") << setup << "  ";
         if (v.diff) {
             out << Signed(*v.diff) << " s/lap [" << Signed(v.ci95->lo) << ", " << Signed(v.ci95->hi) << "]  "

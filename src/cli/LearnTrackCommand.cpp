@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -9,10 +11,37 @@
 #include "import/TrackLearning.h"
 #include "import/TrackTable.h"
 #include "import/WorkFiles.h"
+#include "lapdata/Errors.h"
 #include "lapdata/FileLocks.h"
 #include "lapdata/ProgramState.h"
+#include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
+
+namespace {
+
+// The entry as it goes into the table, with its line ends, but with any other control byte of
+// the replay's track name shown as an escape ("\x1B"), so that printing it cannot drive the
+// terminal. Other bytes stay the table's own, to be pasted or redirected into it.
+std::string EntryForText(std::string_view entry)
+{
+    std::string out;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const auto b = static_cast<unsigned char>(entry[i]);
+        const bool lineEnd = b == '\n' || (b == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n');
+        if ((b < 0x20 || b == 0x7F) && !lineEnd) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int LearnTrackCommand(const CommandCall& call)
 {
@@ -56,13 +85,13 @@ int LearnTrackCommand(const CommandCall& call)
         out << JsonText(doc) << '\n';
         return kExitOk;
     }
-    out << "Track: " << learned.trackName << "\nLap units: " << learned.lapUnits << " (estimated from "
+    out << "Track: " << NameForText(learned.trackName) << "\nLap units: " << learned.lapUnits << " (estimated from "
         << learned.crossingsUsed << (learned.crossingsUsed == 1 ? " crossing" : " crossings") << " of the line)\n";
-    // The entry's own bytes, CR LF included, so that it can be pasted or redirected into a table.
+    // The entry as the table gets it, CR LF included, so that it can be pasted or redirected there.
     if (feet)
-        out << "Entry:\n" << entry;
+        out << "Entry:\n" << EntryForText(entry);
     if (append)
-        out << "Added to " << tablePath << '\n';
+        out << "Added to " << Escaped(tablePath) << '\n';
     return kExitOk;
 }
 

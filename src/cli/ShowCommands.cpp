@@ -25,26 +25,6 @@ namespace kestrion::cli {
 
 namespace {
 
-// A name for a reader: up to its first zero byte, decoded from Windows-1252; control characters,
-// the five unmapped bytes and the backslash as escapes ("\x09", "\x81", "\x5C").
-std::string TextName(std::string_view bytes)
-{
-    std::string out;
-    for (const char ch : bytes.substr(0, bytes.find('\0'))) {
-        const auto b = static_cast<unsigned char>(ch);
-        const char32_t codePoint = Windows1252CodePoint(b);
-        if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || b == '\\') {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            AppendUtf8(out, codePoint);
-        }
-    }
-    return out;
-}
-
 // The track constants and speed range of the record's track, or nothing when "TrackDat.Dat" is
 // missing or does not list the track: lap times are an extra of show, not a condition of it.
 // A table that exists but cannot be read, or whose entry is malformed, is an error.
@@ -106,14 +86,14 @@ void ShowJson(const TLapData& data, const std::optional<ProgramState>& track, st
 
 void ShowText(const TLapData& data, const std::optional<ProgramState>& track, std::ostream& out)
 {
-    out << "Status: " << data.Status << "\nTrack: " << TextName(data.TrackName.View()) << "\nRuns: " << data.RunCount
+    out << "Status: " << data.Status << "\nTrack: " << NameForText(data.TrackName.View()) << "\nRuns: " << data.RunCount
         << '\n';
     if (track)
         out << "Fastest lap: " << ShortestText(track->MaxSpeed.ToDouble())
             << " mph\nShortest lap time: " << ShortestText(track->MinLapTime.ToDouble()) << " s\n";
     for (int run = 1; run <= data.RunCount; ++run) {
-        out << "Run " << run << ": driver \"" << TextName(data.Driver(run).View()) << "\", setup \""
-            << TextName(data.Setup(run).View()) << "\", " << int{data.Laps(run)} << " laps\n";
+        out << "Run " << run << ": driver \"" << NameForText(data.Driver(run).View()) << "\", setup \""
+            << NameForText(data.Setup(run).View()) << "\", " << int{data.Laps(run)} << " laps\n";
         for (int lap = 1; lap <= data.Laps(run); ++lap) {
             out << "  lap " << lap << ": " << ShortestText(data.Speed(lap, run).ToDouble()) << " mph";
             if (track) {
@@ -149,8 +129,8 @@ int InfoCommand(const CommandCall& call)
                          {"positions", positions}})
             << '\n';
     } else {
-        out << "Track: " << TextName(track) << "\nDriver: " << TextName(driver) << "\nSamples: " << positions.size()
-            << "\nLaps: " << laps << '\n';
+        out << "Track: " << NameForText(track) << "\nDriver: " << NameForText(driver)
+            << "\nSamples: " << positions.size() << "\nLaps: " << laps << '\n';
     }
     return kExitOk;
 }

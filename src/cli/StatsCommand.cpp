@@ -50,11 +50,11 @@ std::string Fixed(Extended value)
 
 void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out)
 {
-    out << "Track: " << NameToUtf8(data.TrackName.View()) << "\nRuns: " << stats.runs.size()
+    out << "Track: " << NameForText(data.TrackName.View()) << "\nRuns: " << stats.runs.size()
         << "\nBest run: " << (stats.bestRun ? std::to_string(*stats.bestRun) : "none") << '\n';
     for (const RunStats& run : stats.runs) {
-        out << "Run " << run.run << ": driver \"" << NameToUtf8(data.Driver(run.run).View()) << "\", setup \""
-            << NameToUtf8(data.Setup(run.run).View()) << "\", " << run.cleanLaps << " of " << run.laps
+        out << "Run " << run.run << ": driver \"" << NameForText(data.Driver(run.run).View()) << "\", setup \""
+            << NameForText(data.Setup(run.run).View()) << "\", " << run.cleanLaps << " of " << run.laps
             << (run.laps == 1 ? " lap" : " laps") << " clean\n";
         if (!run.figures) {
             out << (run.laps == 0 ? "  no lap counts\n" : "  no clean lap\n");

@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 
+#include "import/DirectoryFile.h"
+#include "import/ImportReplay.h"
 #include "import/LapSpeeds.h"
 #include "import/ReadReplay.h"
 #include "import/Refusal.h"
+#include "import/RunInsertion.h"
+#include "import/TrackTable.h"
 #include "lapdata/Errors.h"
+#include "lapdata/FileNames.h"
 #include "lapdata/OutputFile.h"
 
 namespace kestrion {
@@ -20,6 +26,16 @@ std::vector<std::string> WorkFilePaths(const ProgramState& state)
     return {InProgramDir(state, kPositionWorkFile), InProgramDir(state, kSpeedWorkFile)};
 }
 
+// Every file that the program keeps in ProgramDir: its tables and the import's work and trace files.
+std::vector<std::string> ProgramFilePaths(const ProgramState& state)
+{
+    std::vector<std::string> paths = WorkFilePaths(state);
+    for (const char* name :
+         {kTrackTableFile, kDirectoryFile, kSpeedTraceFile, kReplayTraceFile, kRunTraceFile, kPpuTraceFile})
+        paths.push_back(InProgramDir(state, name));
+    return paths;
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {};
@@ -28,24 +44,38 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-std::string BaseName(const std::string& path)
+// True when path, its links followed, is the same file as other, or (while other does not exist)
+// other's name in other's folder.
+bool LeadsTo(const std::string& path, const std::string& other)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string target = WhereFileLies(path);
+    return SameFile(target, other) ||
+           (FileNameOf(target) == FileNameOf(other) && SameFile(FolderOf(target), FolderOf(other)));
 }
 
 }  // namespace
 
 bool IsWorkFile(const std::string& path, const ProgramState& state)
 {
-    const std::string target = WhereFileLies(path);
-    for (const std::string& work : WorkFilePaths(state)) {
-        // The same file, or (while the work file does not exist) its name in the same folder.
-        if (SameFile(target, work) ||
-            (BaseName(target) == BaseName(work) && SameFile(FolderOf(target), FolderOf(work))))
-            return true;
+    const auto paths = WorkFilePaths(state);
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& work) { return LeadsTo(path, work); });
+}
+
+void RefuseOutputOverInputs(const std::string& outPath, const std::vector<std::string>& inputs,
+                            const ProgramState& state)
+{
+    for (const std::string& input : inputs) {
+        if (LeadsTo(outPath, input))
+            throw Refusal("The output " + Quoted(outPath) + " is the file " + Quoted(input) +
+                          " that this command reads; nothing was written. Choose another name for the output.");
     }
-    return false;
+    for (const std::string& own : ProgramFilePaths(state)) {
+        if (LeadsTo(outPath, own))
+            throw Refusal("The output " + Quoted(outPath) + " is " + Quoted(FileNameOf(own)) +
+                          " of the program directory " + Quoted(state.ProgramDir) +
+                          ", which the program keeps for itself; nothing was written. Choose another name for the "
+                          "output.");
+    }
 }
 
 void RefuseWorkFile(const std::string& path, const std::string& what, const ProgramState& state)

@@ -19,6 +19,13 @@ bool IsWorkFile(const std::string& path, const ProgramState& state);
 // the work files: an import would overwrite or delete it.
 void RefuseWorkFile(const std::string& path, const std::string& what, const ProgramState& state);
 
+// Throws Refusal, before anything is written, when outPath (its links followed) is the same file
+// as one of the inputs of the command, or one of the files the program keeps in ProgramDir (by
+// identity, a hard link included, or by name in the same folder while it does not exist), so that
+// an output cannot replace what it was made from.
+void RefuseOutputOverInputs(const std::string& outPath, const std::vector<std::string>& inputs,
+                            const ProgramState& state);
+
 // The lock that guards the program directory: its work files and "TrackDat.Dat".
 GuardedFile ProgramDirGuard(const ProgramState& state);
 

@@ -134,6 +134,16 @@ std::string WhereFileLies(const std::string& path)
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return current;
+        // The system's rule for shared folders such as /tmp: a link in a sticky folder that anyone
+        // may write is followed only when it belongs to the user or to the folder's owner, so that
+        // no one can plant a link there that leads a write into another user's files.
+        struct stat folder {};
+        if (::stat(FolderOf(current).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+            (folder.st_mode & S_IWOTH) != 0 && info.st_uid != ::geteuid() && info.st_uid != folder.st_uid)
+            throw IoError("Cannot use " + Quoted(path) + ": " +
+                          (current == path ? std::string("it") : "the link " + Quoted(current) + " on its way") +
+                          " is a symbolic link of another user in the shared folder " + Quoted(FolderOf(current)) +
+                          ", and the system follows no such link; nothing was done with it.");
         char target[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
         if (n < 0)

@@ -6,7 +6,9 @@
 namespace kestrion {
 
 // The file that path names once its symbolic links are followed, a dangling one included (the
-// file it would create); path itself when it is no link. Throws IoError when the links loop.
+// file it would create); path itself when it is no link. Throws IoError when the links loop, and
+// when a link lies in a sticky folder that anyone may write (such as /tmp) and belongs neither to
+// the user nor to the folder's owner: the system does not follow such links either.
 std::string WhereFileLies(const std::string& path);
 
 // Writes bytes to path through a temporary file in the same folder that is flushed to disk and

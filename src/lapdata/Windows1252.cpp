@@ -106,6 +106,24 @@ std::string NameToUtf8(std::string_view bytes)
     return Windows1252ToUtf8(bytes.substr(0, bytes.find('\0')));
 }
 
+std::string NameForText(std::string_view bytes)
+{
+    std::string out;
+    for (const char ch : bytes.substr(0, bytes.find('\0'))) {
+        const auto b = static_cast<unsigned char>(ch);
+        const char32_t codePoint = Windows1252CodePoint(b);
+        if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || b == '\\') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            AppendUtf8(out, codePoint);
+        }
+    }
+    return out;
+}
+
 std::string Utf8ToWindows1252(std::string_view utf8, std::size_t maxChars)
 {
     std::string bytes;

@@ -20,6 +20,11 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // them).
 std::string NameToUtf8(std::string_view bytes);
 
+// Returns a name as every text output prints it: as NameToUtf8 does, with control characters, the
+// five unmapped bytes and the backslash as escapes ("\x09", "\x81", "\x5C"), so that a name from a
+// replay or a lap file can neither break a line nor drive the terminal.
+std::string NameForText(std::string_view bytes);
+
 // Returns UTF-8 text encoded as Windows-1252, at most maxChars characters, so a cut never falls
 // inside a character. A character that Windows-1252 cannot hold, and each byte of a malformed
 // UTF-8 sequence, becomes '?'.

@@ -364,5 +364,88 @@ TEST_F(CliReliability, MessagesEscapeControlBytesAndNameTheLapAndFile)
     EXPECT_NE(r.err.find("\nRun 1, lap 3"), std::string::npos) << r.err;
 }
 
+// An image written through a link, or a hard link, to what the command reads or to a file of the
+// program directory would replace it: refused before anything is drawn or written.
+TEST_F(CliReliability, AnOutputThatLeadsToAnInputIsRefused)
+{
+    ASSERT_EQ(
+        Cli({"--dir", dir.Path(), "import", dir.File("two.RPL"), "--into", dir.File("l.LAP"), "--setup", "A"}).exitCode,
+        0);
+    const std::string lapBytes = dir.ReadText("l.LAP");
+    const std::string table = dir.ReadText("TrackDat.Dat");
+    fs::create_symlink("l.LAP", dir.File("lap.svg"));
+    fs::create_symlink("l.LAP", dir.File("lap.png"));
+    fs::create_symlink("l.LAP", dir.File("lap.pdf"));
+    fs::create_symlink("TrackDat.Dat", dir.File("table.pdf"));
+    fs::create_hard_link(dir.File("l.LAP"), dir.File("hard.svg"));
+    fs::create_symlink("speed.dat", dir.File("work.svg"));  // the work file does not exist yet
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"chart", "l.LAP", "--mode", "speed", "--out", "lap.svg"}, "that this command reads"},
+        {{"chart", "l.LAP", "--mode", "time", "--out", "lap.png"}, "that this command reads"},
+        {{"chart", "l.LAP", "--mode", "time", "--out", "hard.svg"}, "that this command reads"},
+        {{"plot", "l.LAP", "--view", "time", "--out", "lap.pdf"}, "that this command reads"},
+        {{"plot", "l.LAP", "--view", "distribution", "--out", "work.svg"}, "which the program keeps for itself"},
+        {{"report", "l.LAP", "--out", "table.pdf"}, "which the program keeps for itself"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--dir", dir.Path()};
+        for (const std::string& a : c.args)
+            args.push_back(a.find('.') != std::string::npos ? dir.File(a) : a);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto r = Cli(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.ReadText("l.LAP"), lapBytes);
+        EXPECT_EQ(dir.ReadText("TrackDat.Dat"), table);
+        EXPECT_FALSE(fs::exists(dir.File("speed.dat")));
+    }
+}
+
+// A name can hold any byte: every text output shows control bytes as escapes, so that a name
+// cannot retitle or clear the terminal it is printed on.
+TEST_F(CliReliability, EveryTextOutputEscapesTheNames)
+{
+    const std::string track = "ov\x1B]2;x\x07";  // a track name holds 8 bytes
+    dir.Write("TrackDat.Dat", track + "\r\n1000\r\n5280\r\n");
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign(track);
+    data->RunCount = 2;
+    for (int run = 1; run <= 2; ++run) {
+        data->Driver(run).Assign("Ann\x1B[2J");
+        data->Setup(run).Assign("\x1B[31mLOOSE.STG");
+        data->Laps(run) = 5;
+        for (int lap = 1; lap <= 5; ++lap)
+            data->Speed(lap, run) = Real::FromExtended(100.0L + run + lap % 3);
+    }
+    testing::WriteBytes(dir.File("names.LAP"), LapFileImage(*data));
+    testing::WriteReplay(dir.File("named.RPL"),
+                         testing::ReplaySpec::Named(track, "Bo\x1B[2J").WithPositions(Laps(5, 3)));
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", dir.File("names.LAP")},
+        {"stats", dir.File("names.LAP")},
+        {"compare", dir.File("names.LAP")},
+        {"info", dir.File("named.RPL")},
+        {"learn-track", dir.File("named.RPL"), "--length", "5280"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        std::vector<std::string> args{"--dir", dir.Path()};
+        args.insert(args.end(), command.begin(), command.end());
+        const auto r = Cli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.find_first_of("\x1B\x07"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("ov\\x1B]2;x\\x07"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace kestrion

@@ -303,6 +303,35 @@ TEST_F(AtomicWrite, RefusesAReadOnlyFileAndKeepsTheOwnerOfAReplacedOne)
     EXPECT_EQ(dir.ReadText("rw.LAP"), "new");
 }
 
+// In a shared sticky folder (as /tmp) a link is followed only when it belongs to the user or to
+// the folder's owner, as the system follows links there.
+TEST_F(AtomicWrite, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    fs::create_directory(dir.File("shared"));
+    fs::permissions(dir.File("shared"), fs::perms(01777));
+    dir.Write("victim.LAP", "keep me");
+    fs::create_symlink(dir.File("victim.LAP"), dir.File("shared/theirs.LAP"));
+    ASSERT_EQ(::lchown(dir.File("shared/theirs.LAP").c_str(), 65534, 65534), 0);
+    fs::create_symlink(dir.File("victim.LAP"), dir.File("shared/mine.LAP"));
+
+    const std::string text =
+        IoErrorOf([&] { WriteFileAtomically(dir.File("shared/theirs.LAP"), "new", "the lap file"); });
+    EXPECT_NE(text.find("symbolic link of another user in the shared folder"), std::string::npos) << text;
+    EXPECT_EQ(dir.ReadText("victim.LAP"), "keep me");
+    EXPECT_TRUE(fs::is_symlink(dir.File("shared/theirs.LAP")));
+
+    WriteFileAtomically(dir.File("shared/mine.LAP"), "new", "the lap file");
+    EXPECT_EQ(dir.ReadText("victim.LAP"), "new");
+
+    // The folder's owner may put links there for others: the system follows those too.
+    fs::permissions(dir.File("shared"), fs::perms(01777));
+    ASSERT_EQ(::chown(dir.File("shared").c_str(), 65534, 65534), 0);
+    WriteFileAtomically(dir.File("shared/theirs.LAP"), "by the owner's link", "the lap file");
+    EXPECT_EQ(dir.ReadText("victim.LAP"), "by the owner's link");
+}
+
 TEST(SignalCleanup, ASignalRemovesTheRegisteredFilesAndStillEndsTheProgram)
 {
     testing::TempDir dir;
