@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "analysis/Headline.h"
 #include "analysis/RunStats.h"
 #include "analysis/Verdict.h"
 #include "charts/LapCsv.h"
@@ -80,6 +81,7 @@ void CompareJson(const TLapData& data, const RecordVerdict& verdict, const Analy
                             {"hl_shift", JsonOptional(v.hlShift)},
                             {"verdict", VerdictText(v.verdict)},
                             {"laps_needed", JsonOptional(v.lapsNeeded)},
+                            {"laps_to_drive", JsonOptional(LapsToDrive(verdict, v))},
                             {"falloff", std::move(fallOff)},
                             {"best_window", std::move(bestWindow)}});
     }
@@ -88,6 +90,7 @@ void CompareJson(const TLapData& data, const RecordVerdict& verdict, const Analy
                       {"margin", options.margin},
                       {"gap", options.gap},
                       {"window", options.window},
+                      {"headline", VerdictHeadline(data, verdict, options)},
                       {"runs", std::move(runs)}};
     out << JsonText(doc, JsonDigits::Seventeen) << '\n';
 }
@@ -124,6 +127,7 @@ std::size_t Utf8Length(std::string_view text)
 
 void CompareText(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
 {
+    out << VerdictHeadline(data, verdict, options) << "\n\n";
     out << "Track: " << NameForText(data.TrackName.View()) << '\n';
     if (verdict.reference) {
         out << "Reference: run " << *verdict.reference << ' ' << SetupOrNone(data, *verdict.reference)

@@ -61,27 +61,32 @@ TEST_F(CliCompare, JsonGivesEveryFigureAndNullWhereNoneExists)
     // the nine differences (1.875); the fall-off slopes are 2, 0 and -2/3 (laps 2, 3, 6) and
     // 1.875, 0.9375 and 0 (laps 2 to 4), and with three laps Sen's interval spans all three.
     // Window speeds are 7200 / total mph.
-    ExpectJsonNear(result.out,
-                   "{\"track\": \"tst\", \"reference\": 2, \"margin\": 0.1, \"gap\": 1, \"window\": 2, \"runs\": ["
-                   "{\"run\": 1, \"driver\": \"Ann\", \"setup\": \"LOOSE.STG\", \"clean_laps\": 3, "
-                   "\"mean\": 30.666666666666668, \"sd\": 1.1547005383792515, \"diff\": 1.2916666666666667, "
-                   "\"ci95\": [-1.2496697545203825, 3.8330030878537182], \"df\": 3.9834539991907785, "
-                   "\"p\": 0.23068117519241854, \"p_holm\": 0.23068117519241854, \"p_tost\": 0.8687670462664161, "
-                   "\"hl_shift\": 1.875, \"verdict\": \"inconclusive\", \"laps_needed\": 21, "
-                   "\"falloff\": {\"slope\": 0, \"ci95\": [-0.66666666666666663, 2]}, "
-                   "\"best_window\": {\"first_lap\": 2, \"laps\": 2, \"total_time\": 62, \"mean_time\": 31, "
-                   "\"avg_speed_mph\": 116.12903225806451}}, "
-                   "{\"run\": 2, \"driver\": \"Bob\", \"setup\": \"TIGHT.STG\", \"clean_laps\": 3, "
-                   "\"mean\": 29.375, \"sd\": 1.0825317547305484, \"diff\": null, \"ci95\": null, \"df\": null, "
-                   "\"p\": null, \"p_holm\": null, \"p_tost\": null, \"hl_shift\": null, \"verdict\": \"reference\", "
-                   "\"laps_needed\": null, \"falloff\": {\"slope\": 0.9375, \"ci95\": [0, 1.875]}, "
-                   "\"best_window\": {\"first_lap\": 2, \"laps\": 2, \"total_time\": 58.125, \"mean_time\": 29.0625, "
-                   "\"avg_speed_mph\": 123.87096774193549}}, "
-                   "{\"run\": 3, \"driver\": \"Cy\", \"setup\": \"\", \"clean_laps\": 0, \"mean\": null, "
-                   "\"sd\": null, \"diff\": null, \"ci95\": null, \"df\": null, \"p\": null, \"p_holm\": null, "
-                   "\"p_tost\": null, \"hl_shift\": null, \"verdict\": \"not enough laps\", \"laps_needed\": null, "
-                   "\"falloff\": null, \"best_window\": null}]}\n",
-                   1e-12);
+    ExpectJsonNear(
+        result.out,
+        "{\"track\": \"tst\", \"reference\": 2, \"margin\": 0.1, \"gap\": 1, \"window\": 2, "
+        "\"headline\": \"TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive; about 18 more "
+        "clean laps in each run would tell a 1.000 s gap. unnamed setup (run 3): not enough laps; a run "
+        "needs 2 clean laps to be compared.\", \"runs\": ["
+        "{\"run\": 1, \"driver\": \"Ann\", \"setup\": \"LOOSE.STG\", \"clean_laps\": 3, "
+        "\"mean\": 30.666666666666668, \"sd\": 1.1547005383792515, \"diff\": 1.2916666666666667, "
+        "\"ci95\": [-1.2496697545203825, 3.8330030878537182], \"df\": 3.9834539991907785, "
+        "\"p\": 0.23068117519241854, \"p_holm\": 0.23068117519241854, \"p_tost\": 0.8687670462664161, "
+        "\"hl_shift\": 1.875, \"verdict\": \"inconclusive\", \"laps_needed\": 21, \"laps_to_drive\": 18, "
+        "\"falloff\": {\"slope\": 0, \"ci95\": [-0.66666666666666663, 2]}, "
+        "\"best_window\": {\"first_lap\": 2, \"laps\": 2, \"total_time\": 62, \"mean_time\": 31, "
+        "\"avg_speed_mph\": 116.12903225806451}}, "
+        "{\"run\": 2, \"driver\": \"Bob\", \"setup\": \"TIGHT.STG\", \"clean_laps\": 3, "
+        "\"mean\": 29.375, \"sd\": 1.0825317547305484, \"diff\": null, \"ci95\": null, \"df\": null, "
+        "\"p\": null, \"p_holm\": null, \"p_tost\": null, \"hl_shift\": null, \"verdict\": \"reference\", "
+        "\"laps_needed\": null, \"laps_to_drive\": null, \"falloff\": {\"slope\": 0.9375, \"ci95\": [0, 1.875]}, "
+        "\"best_window\": {\"first_lap\": 2, \"laps\": 2, \"total_time\": 58.125, \"mean_time\": 29.0625, "
+        "\"avg_speed_mph\": 123.87096774193549}}, "
+        "{\"run\": 3, \"driver\": \"Cy\", \"setup\": \"\", \"clean_laps\": 0, \"mean\": null, "
+        "\"sd\": null, \"diff\": null, \"ci95\": null, \"df\": null, \"p\": null, \"p_holm\": null, "
+        "\"p_tost\": null, \"hl_shift\": null, \"verdict\": \"not enough laps\", \"laps_needed\": null, "
+        "\"laps_to_drive\": null, "
+        "\"falloff\": null, \"best_window\": null}]}\n",
+        1e-12);
     // Seventeen significant digits: every double reads back exactly.
     EXPECT_NE(result.out.find("\"margin\": 0.10000000000000001,"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"mean\": 30.666666666666668,"), std::string::npos) << result.out;
@@ -92,6 +97,10 @@ TEST_F(CliCompare, TextIsATableAtAGlanceThenTheDetails)
     const auto result = Cli({"compare", dir.File("s.LAP"), "--reference", "1", "--gap", "1", "--window", "2"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out,
+              "LOOSE.STG (run 1) is the reference. TIGHT.STG (run 2): inconclusive; about 18 more clean laps in "
+              "each run would tell a 1.000 s gap. unnamed setup (run 3): not enough laps; a run needs 2 clean laps "
+              "to be compared.\n"
+              "\n"
               "Track: tst\n"
               "Reference: run 1 LOOSE.STG (chosen)\n"
               "\n"
