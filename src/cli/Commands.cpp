@@ -50,6 +50,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ProgramState state;
         std::optional<std::string> dir;
         std::chrono::milliseconds lockWait = kDefaultLockWait;
+        bool waitGiven = false;
         std::size_t i = 0;
         for (; i < args.size(); ++i) {
             if (args[i] == "--help" || args[i] == "-h") {
@@ -63,6 +64,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (args[i] == "--dir") {
                 if (i + 1 >= args.size())
                     throw UsageError("option --dir needs a value");
+                if (dir)
+                    throw UsageError("option --dir is given twice");
                 if (args[i + 1].empty())
                     throw UsageError("option --dir needs a folder, not an empty name");
                 dir = args[++i];
@@ -71,6 +74,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (args[i] == "--wait") {
                 if (i + 1 >= args.size())
                     throw UsageError("option --wait needs a value");
+                if (waitGiven)
+                    throw UsageError("option --wait is given twice");
+                waitGiven = true;
                 lockWait = std::chrono::seconds(ParseNumberOption(args[++i], "--wait", 0, 3600));
                 continue;
             }

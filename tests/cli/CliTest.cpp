@@ -259,5 +259,27 @@ TEST(CliUsage, HelpVersionAndUsageErrors)
     EXPECT_EQ(Cli({"--version"}).out, "kestrion-cli 1.1\n");
 }
 
+TEST(CliUsage, AnOptionGivenTwiceIsRefusedAlikeBeforeAndAfterTheCommand)
+{
+    testing::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string option;
+    };
+    const Case cases[] = {
+        {{"--dir", dir.Path(), "--dir", dir.Path(), "show", "a.LAP"}, "--dir"},
+        {{"--wait", "1", "--wait", "1", "show", "a.LAP"}, "--wait"},
+        {{"--dir", dir.Path(), "--wait", "0", "--dir", dir.Path(), "show", "a.LAP"}, "--dir"},
+        {{"import", "--into", "a.LAP", "--into", "a.LAP", "a.RPL"}, "--into"},
+        {{"chart", "a.LAP", "--mode", "time", "--mode", "time", "--out", "a.svg"}, "--mode"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, 64) << ::testing::PrintToString(c.args);
+        EXPECT_TRUE(r.err.starts_with("kestrion-cli: option " + c.option + " is given twice\n")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace kestrion
