@@ -147,8 +147,7 @@ int PlotCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(
-        call, {"--json"}, {"--view", "--units", "--reference", "--window", "--hide", "--out", "--size"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& viewKey = RequiredValue(parsed, "--view");
     const auto view = AnalysisViewFromKey(viewKey);
@@ -178,7 +177,7 @@ int ReportCommand(const CommandCall& call)
 {
     ProgramState& state = call.state;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--out", "--reference", "--window", "--units"});
+    const CommandArgs parsed = ParseCommandArgs(call, {});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& outPath = RequiredValue(parsed, "--out");
     CheckExtension(outPath, {".pdf"}, "a file name ending in .pdf");

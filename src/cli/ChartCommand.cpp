@@ -65,7 +65,7 @@ int ChartCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {"--mode", "--hide", "--out"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::uint8_t mode = ParseMode(RequiredValue(parsed, "--mode"));
     const std::string& outPath = RequiredValue(parsed, "--out");

@@ -85,16 +85,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (i >= args.size())
             throw UsageError("no command given");
         const Command* command = FindCommand(args[i]);
-        for (std::size_t k = i + 1; k < args.size(); ++k) {
-            if (args[k] == "--help" || args[k] == "-h") {
-                out << (command != nullptr ? CommandHelp(*command) : ProgramHelp());
-                return kExitOk;
-            }
+        if (AsksForHelp(args, i + 1,
+                        command != nullptr ? command->valueOptions : std::span<const std::string_view>{})) {
+            out << (command != nullptr ? CommandHelp(*command) : ProgramHelp());
+            return kExitOk;
         }
         state.ProgramDir = UsableProgramDir(dir ? &*dir : nullptr);
         if (command == nullptr)
             throw UsageError("unknown command " + Quoted(args[i]));
-        return command->run(CommandCall{args, i + 1, state, lockWait, out, err, images});
+        return command->run(CommandCall{args, i + 1, state, lockWait, out, err, images, *command});
     } catch (const UsageError& e) {
         err << "kestrion-cli: " << ForDisplay(e.what()) << "\n\n" << ProgramHelp();
         return kExitUsage;

@@ -177,7 +177,7 @@ int CompareCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {"--reference", "--margin", "--gap", "--window"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     const std::string& path = OnePositional(parsed, "lap file");
     AnalysisSettings options;
     if (const std::string* text = parsed.Value("--reference"))

@@ -51,7 +51,7 @@ int ImportCommand(const CommandCall& call)
     std::ostream& out = call.out;
     std::ostream& err = call.err;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--into", "--setup"});
+    const CommandArgs parsed = ParseCommandArgs(call, {});
     // The lap file is not optional: importing without saving would do nothing lasting.
     const std::string& into = RequiredValue(parsed, "--into");
     if (parsed.positional.empty())
@@ -94,7 +94,7 @@ int DeleteCommand(const CommandCall& call)
     const std::chrono::milliseconds lockWait = call.lockWait;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--run"});
+    const CommandArgs parsed = ParseCommandArgs(call, {});
     const std::string& path = OnePositional(parsed, "lap file");
     const int run = ParseNumberOption(RequiredValue(parsed, "--run"), "--run", 1, kMaxRuns);
 

@@ -130,7 +130,7 @@ void ShowText(const TLapData& data, const std::optional<ProgramState>& track, st
 int InfoCommand(const CommandCall& call)
 {
     std::ostream& out = call.out;
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     ReplayFile replay(OnePositional(parsed, "replay file"));
     const std::string driver = replay.DriverName();
     const std::string track = replay.TrackName().Str();
@@ -158,7 +158,7 @@ int InfoCommand(const CommandCall& call)
 int ShowCommand(const CommandCall& call)
 {
     std::ostream& out = call.out;
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--csv"}, {});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--csv"});
     if (parsed.Has("--json") && parsed.Has("--csv"))
         throw UsageError("options --json and --csv exclude each other");
     auto data = std::make_unique<TLapData>();

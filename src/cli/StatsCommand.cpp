@@ -80,7 +80,7 @@ int StatsCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
     OpenLapData(OnePositional(parsed, "lap file"), *data, state);
