@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "cli/Commands.h"
 #include "cli/ImageDrawing.h"
 #include "cli/Json.h"
+#include "cli/LapCommands.h"
 #include "import/OpenLapData.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
@@ -75,11 +77,12 @@ AnalysisSettings ParseSettings(const CommandArgs& parsed)
     return settings;
 }
 
-// Opens the lap file as the window does and computes its analysis. A reference beyond the runs
-// held is a usage error.
-AnalysisData Analyse(const std::string& lapFile, const AnalysisSettings& settings, TLapData& data, ProgramState& state)
+// Opens the lap file as the window does and computes its analysis; lapFileSize is set to the bytes
+// read. A reference beyond the runs held is a usage error.
+AnalysisData Analyse(const std::string& lapFile, const AnalysisSettings& settings, TLapData& data, ProgramState& state,
+                     std::size_t& lapFileSize)
 {
-    OpenLapData(lapFile, data, state);
+    lapFileSize = OpenLapData(lapFile, data, state);
     if (settings.reference && *settings.reference > RunsToDraw(data))
         throw UsageError("option --reference names run " + std::to_string(*settings.reference) +
                          ", but the lap file holds " + std::to_string(RunsToDraw(data)) +
@@ -165,9 +168,12 @@ int PlotCommand(const CommandCall& call)
     const AnalysisSettings settings = ParseSettings(parsed);
 
     auto data = std::make_unique<TLapData>();
-    const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
+    std::size_t lapFileSize = 0;
+    const AnalysisData analysis = Analyse(lapFile, settings, *data, state, lapFileSize);
     const AnalysisModel model = BuildAnalysisModel(*data, analysis.laps, options, analysis.marks);
     call.images.AnalysisChartFile(model, outPath, width, height);
+    // After the drawing, which kestrion-cli hands over to its companion: the note is given once.
+    NoteShortLapFile(call.err, lapFile, lapFileSize);
     if (parsed.Has("--json"))
         out << AnalysisModelJson(model) << '\n';
     return kExitOk;
@@ -185,9 +191,11 @@ int ReportCommand(const CommandCall& call)
     const AnalysisSettings settings = ParseSettings(parsed);
 
     auto data = std::make_unique<TLapData>();
-    const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
+    std::size_t lapFileSize = 0;
+    const AnalysisData analysis = Analyse(lapFile, settings, *data, state, lapFileSize);
     const std::string name = std::filesystem::path(lapFile).filename().string();
     call.images.AnalysisReportFile(BuildAnalysisReport(*data, analysis, name, Today(), units), outPath);
+    NoteShortLapFile(call.err, lapFile, lapFileSize);
     return kExitOk;
 }
 

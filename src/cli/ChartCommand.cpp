@@ -1,6 +1,7 @@
 #include "cli/ChartCommand.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <ostream>
 
@@ -74,13 +75,15 @@ int ChartCommand(const CommandCall& call)
     CaptionView view(hideList != nullptr ? ParseHidden(*hideList) : std::array<bool, kMaxRuns>{});
 
     auto data = std::make_unique<TLapData>();
-    OpenLapData(lapFile, *data, state);
+    const std::size_t lapFileSize = OpenLapData(lapFile, *data, state);
     state.PlotMode = mode;
 
     // Everything is drawn in memory first: a chart that fails leaves no file behind.
     const std::string bytes = format == ImageFormat::Png ? call.images.ChartPng(*data, state, view)
                                                          : DrawChartSvg(*data, state, view, kFaceColour);
     WriteFileAtomically(outPath, bytes);
+    // Only now: kestrion-cli hands a PNG over to its companion, which runs the command again.
+    NoteShortLapFile(call.err, lapFile, lapFileSize);
 
     if (parsed.Has("--json")) {
         Json labels = Json::array();

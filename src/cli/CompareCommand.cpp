@@ -13,6 +13,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/LapCommands.h"
 #include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
@@ -191,7 +192,7 @@ int CompareCommand(const CommandCall& call)
 
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
-    OpenLapData(path, *data, state);
+    NoteShortLapFile(call.err, path, OpenLapData(path, *data, state));
     const std::vector<RunLaps> laps = CountedLapsOfRecord(*data, state.TrackLength);
     if (options.reference && *options.reference > static_cast<int>(laps.size())) {
         throw UsageError("option --reference names run " + std::to_string(*options.reference) + ", but the lap file " +

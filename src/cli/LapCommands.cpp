@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -44,6 +46,15 @@ bool LapFileExists(const std::string& path)
 
 }  // namespace
 
+void NoteShortLapFile(std::ostream& err, const std::string& path, std::size_t size)
+{
+    if (size >= kLapDataSize)
+        return;
+    err << "kestrion-cli: the lap file " << Quoted(path) << " is " << size << (size == 1 ? " byte" : " bytes")
+        << " long, shorter than a whole record of " << kLapDataSize << " bytes; the missing " << kLapDataSize - size
+        << " bytes are read as zeros.\n";
+}
+
 int ImportCommand(const CommandCall& call)
 {
     ProgramState& state = call.state;
@@ -68,7 +79,7 @@ int ImportCommand(const CommandCall& call)
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
     if (LapFileExists(into))
-        OpenLapData(into, *data, state);
+        NoteShortLapFile(err, into, OpenLapData(into, *data, state));
 
     StderrPrompts prompts(err);
     std::ostringstream added;  // reported only once the runs are saved
@@ -100,7 +111,7 @@ int DeleteCommand(const CommandCall& call)
 
     const FolderLocks lock({LapFileGuard(path)}, lockWait);
     auto data = std::make_unique<TLapData>();
-    LoadCheckedLapFile(path, *data);
+    NoteShortLapFile(call.err, path, LoadCheckedLapFile(path, *data));
     const int held = data->RunCount;
     if (!DeleteRun(*data, run))
         throw Refusal("Run " + std::to_string(run) + " is not held in the lap file " + Quoted(path) + ", which holds " +

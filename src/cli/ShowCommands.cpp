@@ -10,6 +10,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/LapCommands.h"
 #include "import/Refusal.h"
 #include "import/ReplayFile.h"
 #include "import/RunInsertion.h"
@@ -163,7 +164,7 @@ int ShowCommand(const CommandCall& call)
         throw UsageError("options --json and --csv exclude each other");
     auto data = std::make_unique<TLapData>();
     const std::string& path = OnePositional(parsed, "lap file");
-    LoadCheckedLapFile(path, *data);
+    NoteShortLapFile(call.err, path, LoadCheckedLapFile(path, *data));
     const std::optional<ProgramState> track = SpeedRangeOf(*data, path, call.state);
     if (parsed.Has("--csv"))
         out << LapCsv(*data, track ? std::optional<Real>(track->TrackLength) : std::nullopt);

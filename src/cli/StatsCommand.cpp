@@ -85,7 +85,8 @@ int StatsCommand(const CommandCall& call)
     const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
-    OpenLapData(OnePositional(parsed, "lap file"), *data, state);
+    const std::string& path = OnePositional(parsed, "lap file");
+    NoteShortLapFile(call.err, path, OpenLapData(path, *data, state));
     const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
     if (parsed.Has("--json"))
         StatsJson(*data, stats, out);

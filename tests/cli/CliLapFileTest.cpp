@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -340,6 +341,66 @@ TEST_F(CliLapFile, DeleteOfARunNotHeldIsRefused)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find(dir.File("missing.LAP")), std::string::npos) << missing.err;
     EXPECT_FALSE(dir.Exists("missing.LAP"));
+}
+
+// A lap file shorter than a record opens as it always has, its missing part read as zeros, so
+// every command does with it what it does with the file padded with zeros; the command line says
+// so in one line, once, whichever command opened it.
+TEST_F(CliLapFile, AShortLapFileOpensAsIfPaddedWithZerosWithANote)
+{
+    auto record = EmptyRecord();
+    AddRun(*record, Padded("Ann"), "A.STG", {10, 2, 2});
+    AddRun(*record, Padded("Bo"), "B.STG", {2, 10, 2});
+    std::vector<std::uint8_t> padded = LapFileImage(*record);
+    constexpr std::size_t kShort = 444;  // ends before the speed of run 2, lap 3
+    std::fill(padded.begin() + kShort, padded.end(), std::uint8_t{0});
+    const std::vector<std::uint8_t> shortImage(padded.begin(), padded.begin() + kShort);
+    const std::string lap = dir.File("x.LAP");
+    const std::string replay = WriteReplay("ann.RPL", "testoval", "Ann", {1, 2});
+    const std::string note = "kestrion-cli: the lap file \"" + lap +
+                             "\" is 444 bytes long, shorter than a whole record of 12320 bytes; the missing 11876 "
+                             "bytes are read as zeros.\n";
+
+    std::vector<std::vector<std::string>> commands = {
+        {"show", lap},
+        {"show", lap, "--json"},
+        {"stats", lap, "--json"},
+        {"compare", lap},
+        {"chart", lap, "--mode", "speed", "--out", dir.File("c.svg"), "--json"},
+        {"delete", lap, "--run", "1"},
+        {"import", "--into", lap, replay},
+    };
+#ifdef KESTRION_CLI_PNG
+    commands.push_back({"chart", lap, "--mode", "time", "--out", dir.File("c.png")});
+    commands.push_back({"plot", lap, "--view", "time", "--out", dir.File("p.svg"), "--json"});
+    commands.push_back({"report", lap, "--out", dir.File("r.pdf")});
+#endif
+    for (auto args : commands) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        args.insert(args.begin(), {"--dir", dir.Path()});
+        testing::WriteBytes(lap, padded);
+        const auto whole = Cli(args);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_EQ(whole.err, "");
+        const auto wholeSaved = dir.ReadBytes("x.LAP");
+
+        testing::WriteBytes(lap, shortImage);
+        const auto cut = Cli(args);
+        EXPECT_EQ(cut.exitCode, 0);
+        EXPECT_EQ(cut.err, note);
+        EXPECT_EQ(cut.out, whole.out);
+        EXPECT_EQ(dir.ReadBytes("x.LAP"), args[2] == "delete" || args[2] == "import" ? wholeSaved : shortImage);
+    }
+
+    // A file of a whole record or longer gets no note.
+    std::vector<std::uint8_t> longer = padded;
+    longer.push_back(7);
+    for (const auto& image : {padded, longer}) {
+        testing::WriteBytes(lap, image);
+        const auto r = Cli({"--dir", dir.Path(), "show", lap});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 }  // namespace
