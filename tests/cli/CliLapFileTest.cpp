@@ -114,7 +114,7 @@ TEST_F(CliLapFile, ImportAddsEveryReplayAsARunAndSaves)
 
     const auto r = Cli({"--dir", dir.Path(), "import", "--into", dir.File("new.LAP"), "--setup", setup, ann, bo});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(r.err, "kestrion-cli: the setup name is stored as \"FAST_QUALIFY\" (cut to 12 characters).\n");
     auto expected = EmptyRecord();
     AddRun(*expected, Padded("Ann Driver"), "FAST_QUALIFY", {10, 2, 2});
     AddRun(*expected, Padded("Bo"), "FAST_QUALIFY", {2, 10, 2});
@@ -141,24 +141,41 @@ TEST_F(CliLapFile, ImportAddsEveryReplayAsARunAndSaves)
 }
 
 // Setup names are stored as Windows-1252, cut after 12 whole characters; a character that it
-// cannot hold is kept as '?'.
+// cannot hold is kept as '?'. Either is said on stderr, with the name as show prints it.
 TEST_F(CliLapFile, ImportStoresTheSetupNameInWindows1252)
 {
     struct Case {
         const char* setup;
         const char* stored;
+        const char* note;  // stderr
     };
     const Case cases[] = {
-        {"setups/\xC3\x96lk\xC3\xBChler.STG", "\xD6lk\xFChler.STG"},
-        {"\xC3\x96lk\xC3\xBChlerei.STG", "\xD6lk\xFChlerei.S"},
-        {"\xE2\x82\xAC\xC5\x81\xE6\x97\xA5.STG", "\x80??.STG"},
+        {"setups/\xC3\x96lk\xC3\xBChler.STG", "\xD6lk\xFChler.STG", ""},
+        {"\xC3\x96lk\xC3\xBChlerei.STG", "\xD6lk\xFChlerei.S",
+         "kestrion-cli: the setup name is stored as \"\xC3\x96lk\xC3\xBChlerei.S\" (cut to 12 characters).\n"},
+        {"\xE2\x82\xAC\xC5\x81\xE6\x97\xA5.STG", "\x80??.STG",
+         "kestrion-cli: the setup name is stored as \"\xE2\x82\xAC??.STG\" (\"?\" for characters that "
+         "Windows-1252 lacks).\n"},
+        {"what?.STG", "what?.STG", ""},
+        {"\xFF.STG", "?.STG",
+         "kestrion-cli: the setup name is stored as \"?.STG\" (\"?\" for characters that Windows-1252 lacks).\n"},
+        {"\xE2\x9C\x93 tight \\ loose.STG", "? tight \\ lo",
+         "kestrion-cli: the setup name is stored as \"? tight \\x5C lo\" (cut to 12 characters; \"?\" for "
+         "characters that Windows-1252 lacks).\n"},
+        {"esc\x1B[31mlong.STG", "esc\x1B[31mlong",
+         "kestrion-cli: the setup name is stored as \"esc\\x1B[31mlong\" (cut to 12 characters).\n"},
+        {"--help", "--help", ""},
+        {"-h", "-h", ""},
     };
     const std::string ann = WriteReplay("ann.RPL", "testoval", "Ann", {1, 2});
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
         const std::string lap = dir.File("s.LAP");
         std::remove(lap.c_str());
         const auto r = Cli({"--dir", dir.Path(), "import", "--into", lap, "--setup", c.setup, ann});
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.note);
+        EXPECT_EQ(r.out, "Run 1: 2 laps from " + ann + "\nSaved " + lap + " with 1 run\n");
         auto expected = EmptyRecord();
         AddRun(*expected, Padded("Ann"), c.stored, {1, 2});
         EXPECT_EQ(dir.ReadBytes("s.LAP"), Image(*expected, 1)) << c.setup;
