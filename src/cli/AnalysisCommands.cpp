@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "cli/Commands.h"
 #include "cli/ImageDrawing.h"
 #include "cli/Json.h"
+#include "cli/LapCommands.h"
 #include "import/OpenLapData.h"
 #include "import/WorkFiles.h"
 #include "lapdata/FileNames.h"
@@ -76,11 +78,12 @@ AnalysisSettings ParseSettings(const CommandArgs& parsed)
     return settings;
 }
 
-// Opens the lap file as the window does and computes its analysis. A reference beyond the runs
-// held is a usage error.
-AnalysisData Analyse(const std::string& lapFile, const AnalysisSettings& settings, TLapData& data, ProgramState& state)
+// Opens the lap file as the window does and computes its analysis; lapFileSize is set to the bytes
+// read. A reference beyond the runs held is a usage error.
+AnalysisData Analyse(const std::string& lapFile, const AnalysisSettings& settings, TLapData& data, ProgramState& state,
+                     std::size_t& lapFileSize)
 {
-    OpenLapData(lapFile, data, state);
+    lapFileSize = OpenLapData(lapFile, data, state);
     if (settings.reference && *settings.reference > RunsToDraw(data))
         throw UsageError("option --reference names run " + std::to_string(*settings.reference) +
                          ", but the lap file holds " + std::to_string(RunsToDraw(data)) +
@@ -148,8 +151,7 @@ int PlotCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(
-        call, {"--json"}, {"--view", "--units", "--reference", "--window", "--hide", "--out", "--size"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& viewKey = RequiredValue(parsed, "--view");
     const auto view = AnalysisViewFromKey(viewKey);
@@ -168,9 +170,12 @@ int PlotCommand(const CommandCall& call)
 
     RefuseOutputOverInputs(outPath, {lapFile}, state);
     auto data = std::make_unique<TLapData>();
-    const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
+    std::size_t lapFileSize = 0;
+    const AnalysisData analysis = Analyse(lapFile, settings, *data, state, lapFileSize);
     const AnalysisModel model = BuildAnalysisModel(*data, analysis.laps, options, analysis.marks);
     call.images.AnalysisChartFile(model, outPath, width, height);
+    // After the drawing, which kestrion-cli hands over to its companion: the note is given once.
+    NoteShortLapFile(call.err, lapFile, lapFileSize);
     if (parsed.Has("--json"))
         out << AnalysisModelJson(model) << '\n';
     return kExitOk;
@@ -180,7 +185,7 @@ int ReportCommand(const CommandCall& call)
 {
     ProgramState& state = call.state;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--out", "--reference", "--window", "--units"});
+    const CommandArgs parsed = ParseCommandArgs(call, {});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& outPath = RequiredValue(parsed, "--out");
     CheckExtension(outPath, {".pdf"}, "a file name ending in .pdf");
@@ -189,9 +194,11 @@ int ReportCommand(const CommandCall& call)
 
     RefuseOutputOverInputs(outPath, {lapFile}, state);
     auto data = std::make_unique<TLapData>();
-    const AnalysisData analysis = Analyse(lapFile, settings, *data, state);
+    std::size_t lapFileSize = 0;
+    const AnalysisData analysis = Analyse(lapFile, settings, *data, state, lapFileSize);
     const std::string name = std::filesystem::path(lapFile).filename().string();
     call.images.AnalysisReportFile(BuildAnalysisReport(*data, analysis, name, Today(), units), outPath);
+    NoteShortLapFile(call.err, lapFile, lapFileSize);
     return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "cli/CommandTable.h"
@@ -37,10 +38,22 @@ CommandArgs ParseCommandArgs(const std::vector<std::string>& args, std::size_t f
     return parsed;
 }
 
-CommandArgs ParseCommandArgs(const CommandCall& call, const std::set<std::string>& knownFlags,
-                             const std::set<std::string>& knownValues)
+CommandArgs ParseCommandArgs(const CommandCall& call, const std::set<std::string>& knownFlags)
 {
-    return ParseCommandArgs(call.args, call.first, knownFlags, knownValues);
+    const std::span<const std::string_view> valueOptions = call.command.valueOptions;
+    return ParseCommandArgs(call.args, call.first, knownFlags, {valueOptions.begin(), valueOptions.end()});
+}
+
+bool AsksForHelp(const std::vector<std::string>& args, std::size_t first,
+                 std::span<const std::string_view> valueOptions)
+{
+    for (std::size_t i = first; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h")
+            return true;
+        if (std::find(valueOptions.begin(), valueOptions.end(), args[i]) != valueOptions.end())
+            ++i;  // its value
+    }
+    return false;
 }
 
 const std::string& OnePositional(const CommandArgs& args, const char* what)

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <map>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lapdata/LapData.h"
@@ -34,10 +36,16 @@ struct CommandArgs {
 CommandArgs ParseCommandArgs(const std::vector<std::string>& args, std::size_t first,
                              const std::set<std::string>& knownFlags, const std::set<std::string>& knownValues);
 
-// The same for the arguments of a command.
+// The same for the arguments of a command, with the options that take a value from its entry in the
+// command table.
 struct CommandCall;
-CommandArgs ParseCommandArgs(const CommandCall& call, const std::set<std::string>& knownFlags,
-                             const std::set<std::string>& knownValues);
+CommandArgs ParseCommandArgs(const CommandCall& call, const std::set<std::string>& knownFlags);
+
+// True when args[first..] ask for help: "--help" or "-h" where an option may stand. The word after
+// one of valueOptions is that option's value, as ParseCommandArgs takes it, so "--setup --help"
+// names a setup.
+bool AsksForHelp(const std::vector<std::string>& args, std::size_t first,
+                 std::span<const std::string_view> valueOptions);
 
 // Returns the one positional argument; throws UsageError when there is not exactly one.
 const std::string& OnePositional(const CommandArgs& args, const char* what);

@@ -1,6 +1,7 @@
 #include "cli/ChartCommand.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <ostream>
 
@@ -66,7 +67,7 @@ int ChartCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {"--mode", "--hide", "--out"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::uint8_t mode = ParseMode(RequiredValue(parsed, "--mode"));
     const std::string& outPath = RequiredValue(parsed, "--out");
@@ -76,13 +77,15 @@ int ChartCommand(const CommandCall& call)
 
     RefuseOutputOverInputs(outPath, {lapFile}, state);
     auto data = std::make_unique<TLapData>();
-    OpenLapData(lapFile, *data, state);
+    const std::size_t lapFileSize = OpenLapData(lapFile, *data, state);
     state.PlotMode = mode;
 
     // Everything is drawn in memory first: a chart that fails leaves no file behind.
     const std::string bytes = format == ImageFormat::Png ? call.images.ChartPng(*data, state, view)
                                                          : DrawChartSvg(*data, state, view, kFaceColour);
     WriteFileAtomically(outPath, bytes);
+    // Only now: kestrion-cli hands a PNG over to its companion, which runs the command again.
+    NoteShortLapFile(call.err, lapFile, lapFileSize);
 
     if (parsed.Has("--json")) {
         Json labels = Json::array();

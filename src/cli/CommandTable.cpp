@@ -14,45 +14,61 @@ namespace kestrion::cli {
 
 namespace {
 
+// The options of each command that take a value.
+constexpr std::array<std::string_view, 4> kCompareValues = {"--reference", "--margin", "--gap", "--window"};
+constexpr std::array<std::string_view, 2> kImportValues = {"--into", "--setup"};
+constexpr std::array<std::string_view, 3> kChartValues = {"--mode", "--hide", "--out"};
+constexpr std::array<std::string_view, 7> kPlotValues = {"--view", "--units", "--reference", "--window",
+                                                         "--hide", "--out",   "--size"};
+constexpr std::array<std::string_view, 4> kReportValues = {"--out", "--reference", "--window", "--units"};
+constexpr std::array<std::string_view, 1> kDeleteValues = {"--run"};
+constexpr std::array<std::string_view, 1> kLearnTrackValues = {"--length"};
+
 constexpr std::array kCommands = {
-    Command{"info", "info REPLAY.RPL [--json]", "the replay's track, driver, samples and completed laps", InfoCommand},
-    Command{"show", "show LAPFILE [--json | --csv]",
+    Command{
+        "info", "info REPLAY.RPL [--json]", "the replay's track, driver, samples and completed laps", InfoCommand, {}},
+    Command{"show",
+            "show LAPFILE [--json | --csv]",
             "the runs of a lap file, every lap speed in mph and, when the track is in the\n"
             "track table, every lap time in seconds and the speed range; --csv prints one\n"
             "line per lap: run,driver,setup,lap,speed_mph,lap_time_s",
-            ShowCommand},
-    Command{"stats", "stats LAPFILE [--json]",
+            ShowCommand,
+            {}},
+    Command{"stats",
+            "stats LAPFILE [--json]",
             "best lap, clean laps (within 107% of the best), their average, median and\n"
             "standard deviation, and each run's difference to the best run",
-            StatsCommand},
+            StatsCommand,
+            {}},
     Command{"compare", "compare LAPFILE [--reference N] [--margin S] [--gap S] [--window W] [--json]",
             "every run against the reference run (default: the lowest clean mean): the\n"
             "difference with its 95% interval, whether it is faster, slower or the same\n"
             "within the margin (default 0.1 s), the laps needed to show a gap (default\n"
             "0.1 s), the fall-off and the best window of W laps (default 5)",
-            CompareCommand},
+            CompareCommand, kCompareValues},
     Command{"import", "import --into LAPFILE [--setup NAME] REPLAY.RPL...",
             "every replay as the next run of LAPFILE (created when missing), then saved;\n"
             "LAPFILE changes only when every replay was added",
-            ImportCommand},
+            ImportCommand, kImportValues},
     Command{"chart", "chart LAPFILE --mode speed|time [--hide N,N...] --out FILE.png|FILE.svg [--json]",
-            "the chart of the lap file as the window draws it; --json prints the captions", ChartCommand},
+            "the chart of the lap file as the window draws it; --json prints the captions", ChartCommand, kChartValues},
     Command{"plot",
             "plot LAPFILE --view speed|time|delta|rolling|distribution [--units mph|kmh] [--reference N] "
             "[--window W] [--hide N,N...] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
             "the analysis chart as the analysis window draws it, with axes, titles and\n"
             "legend (default size 1000x600); --json prints the series or boxes drawn",
-            PlotCommand},
+            PlotCommand, kPlotValues},
     Command{"report", "report LAPFILE --out FILE.pdf [--reference N] [--window W] [--units mph|kmh]",
             "the analysis report: statistics table and lap-speed, lap-time and\n"
             "distribution charts",
-            ReportCommand},
-    Command{"delete", "delete LAPFILE --run N", "run N taken out of the lap file, which is then saved", DeleteCommand},
+            ReportCommand, kReportValues},
+    Command{"delete", "delete LAPFILE --run N", "run N taken out of the lap file, which is then saved", DeleteCommand,
+            kDeleteValues},
     Command{"learn-track", "learn-track REPLAY.RPL [--length FEET|Nmi] [--append] [--json]",
             "the position units of one lap of the replay's track, estimated from its\n"
             "crossings of the line; --length prints the track table entry (feet, or miles\n"
             "ending in mi), --append adds it to TrackDat.Dat",
-            LearnTrackCommand},
+            LearnTrackCommand, kLearnTrackValues},
 };
 
 constexpr std::string_view kProgram = "kestrion-cli [--dir DIR] ";

@@ -15,6 +15,7 @@ struct ProgramState;
 namespace kestrion::cli {
 
 class ImageDrawing;
+struct Command;
 
 // What a command runs with: its arguments are args[first..] (those after its name). It prints its
 // results to out and the core's messages to err, and returns the exit code; it throws UsageError
@@ -26,16 +27,19 @@ struct CommandCall {
     std::chrono::milliseconds lockWait;  // how long to wait for another Kestrion's locks
     std::ostream& out;
     std::ostream& err;
-    ImageDrawing& images;  // PNG, PDF and the analysis charts
+    ImageDrawing& images;    // PNG, PDF and the analysis charts
+    const Command& command;  // the entry of the command table that is run
 };
 
-// One command of kestrion-cli: the dispatch, --help, each command's --help and the README's
-// synopsis all come from the table of these.
+// One command of kestrion-cli: the dispatch, --help, each command's --help, the options that take
+// a value and the README's synopsis all come from the table of these.
 struct Command {
     std::string_view name;
     std::string_view usage;  // one line, from the name on: "show LAPFILE [--json | --csv]"
     std::string_view about;  // what it does, in lines of at most 80 characters
     int (*run)(const CommandCall& call);
+    // The options that take a value: the word after one of them is its value, even "--help".
+    std::span<const std::string_view> valueOptions;
 };
 
 // Every command, in the order of the help.

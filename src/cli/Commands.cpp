@@ -50,6 +50,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ProgramState state;
         std::optional<std::string> dir;
         std::chrono::milliseconds lockWait = kDefaultLockWait;
+        bool waitGiven = false;
         std::size_t i = 0;
         for (; i < args.size(); ++i) {
             if (args[i] == "--help" || args[i] == "-h") {
@@ -63,6 +64,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (args[i] == "--dir") {
                 if (i + 1 >= args.size())
                     throw UsageError("option --dir needs a value");
+                if (dir)
+                    throw UsageError("option --dir is given twice");
                 if (args[i + 1].empty())
                     throw UsageError("option --dir needs a folder, not an empty name");
                 dir = args[++i];
@@ -71,6 +74,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (args[i] == "--wait") {
                 if (i + 1 >= args.size())
                     throw UsageError("option --wait needs a value");
+                if (waitGiven)
+                    throw UsageError("option --wait is given twice");
+                waitGiven = true;
                 lockWait = std::chrono::seconds(ParseNumberOption(args[++i], "--wait", 0, 3600));
                 continue;
             }
@@ -79,16 +85,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (i >= args.size())
             throw UsageError("no command given");
         const Command* command = FindCommand(args[i]);
-        for (std::size_t k = i + 1; k < args.size(); ++k) {
-            if (args[k] == "--help" || args[k] == "-h") {
-                out << (command != nullptr ? CommandHelp(*command) : ProgramHelp());
-                return kExitOk;
-            }
+        if (AsksForHelp(args, i + 1,
+                        command != nullptr ? command->valueOptions : std::span<const std::string_view>{})) {
+            out << (command != nullptr ? CommandHelp(*command) : ProgramHelp());
+            return kExitOk;
         }
         state.ProgramDir = UsableProgramDir(dir ? &*dir : nullptr);
         if (command == nullptr)
             throw UsageError("unknown command " + Quoted(args[i]));
-        return command->run(CommandCall{args, i + 1, state, lockWait, out, err, images});
+        return command->run(CommandCall{args, i + 1, state, lockWait, out, err, images, *command});
     } catch (const UsageError& e) {
         err << "kestrion-cli: " << ForDisplay(e.what()) << "\n\n" << ProgramHelp();
         return kExitUsage;

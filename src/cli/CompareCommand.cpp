@@ -15,6 +15,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/LapCommands.h"
 #include "import/OpenLapData.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
@@ -189,7 +190,7 @@ int CompareCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {"--reference", "--margin", "--gap", "--window"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     const std::string& path = OnePositional(parsed, "lap file");
     AnalysisSettings options;
     if (const std::string* text = parsed.Value("--reference"))
@@ -203,7 +204,7 @@ int CompareCommand(const CommandCall& call)
 
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
-    OpenLapData(path, *data, state);
+    NoteShortLapFile(call.err, path, OpenLapData(path, *data, state));
     const std::vector<RunLaps> laps = CountedLapsOfRecord(*data, state.TrackLength);
     if (options.reference && *options.reference > static_cast<int>(laps.size())) {
         throw UsageError("option --reference names run " + std::to_string(*options.reference) + ", but the lap file " +

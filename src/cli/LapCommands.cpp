@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/ShowCommands.h"
 #include "cli/StderrPrompts.h"
 #include "import/ImportReplay.h"
 #include "import/OpenLapData.h"
@@ -42,7 +45,29 @@ bool LapFileExists(const std::string& path)
     throw IoError(DescribeIoFailure("open the lap file", path, errno));
 }
 
+// Says on err when the setup name given (UTF-8) is not stored as it stands: cut to the characters
+// a setup name holds, or with '?' for characters that Windows-1252 lacks.
+void NoteStoredSetupName(std::ostream& err, const std::string& given, const std::string& stored)
+{
+    const bool cut = Utf8ToWindows1252(given).size() > stored.size();
+    const bool replaced = !given.starts_with(Windows1252ToUtf8(stored));
+    if (!cut && !replaced)
+        return;
+    err << "kestrion-cli: the setup name is stored as \"" << ShownName(stored) << "\" ("
+        << (cut ? "cut to " + std::to_string(stored.size()) + " characters" : "") << (cut && replaced ? "; " : "")
+        << (replaced ? "\"?\" for characters that Windows-1252 lacks" : "") << ").\n";
+}
+
 }  // namespace
+
+void NoteShortLapFile(std::ostream& err, const std::string& path, std::size_t size)
+{
+    if (size >= kLapDataSize)
+        return;
+    err << "kestrion-cli: the lap file " << Quoted(path) << " is " << size << (size == 1 ? " byte" : " bytes")
+        << " long, shorter than a whole record of " << kLapDataSize << " bytes; the missing " << kLapDataSize - size
+        << " bytes are read as zeros.\n";
+}
 
 int ImportCommand(const CommandCall& call)
 {
@@ -51,14 +76,16 @@ int ImportCommand(const CommandCall& call)
     std::ostream& out = call.out;
     std::ostream& err = call.err;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--into", "--setup"});
+    const CommandArgs parsed = ParseCommandArgs(call, {});
     // The lap file is not optional: importing without saving would do nothing lasting.
     const std::string& into = RequiredValue(parsed, "--into");
     if (parsed.positional.empty())
         throw UsageError("expected at least one replay file");
     std::optional<std::string> setup;
-    if (const std::string* value = parsed.Value("--setup"))
+    if (const std::string* value = parsed.Value("--setup")) {
         setup = Utf8ToWindows1252(FileNameOf(*value), 12);
+        NoteStoredSetupName(err, FileNameOf(*value), *setup);
+    }
 
     // The lap file is read, added to and replaced, and the work files used, while no other Kestrion
     // can do the same.
@@ -68,7 +95,7 @@ int ImportCommand(const CommandCall& call)
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
     if (LapFileExists(into))
-        OpenLapData(into, *data, state);
+        NoteShortLapFile(err, into, OpenLapData(into, *data, state));
 
     StderrPrompts prompts(err);
     std::ostringstream added;  // reported only once the runs are saved
@@ -94,13 +121,13 @@ int DeleteCommand(const CommandCall& call)
     const std::chrono::milliseconds lockWait = call.lockWait;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {}, {"--run"});
+    const CommandArgs parsed = ParseCommandArgs(call, {});
     const std::string& path = OnePositional(parsed, "lap file");
     const int run = ParseNumberOption(RequiredValue(parsed, "--run"), "--run", 1, kMaxRuns);
 
     const FolderLocks lock({LapFileGuard(path)}, lockWait);
     auto data = std::make_unique<TLapData>();
-    LoadCheckedLapFile(path, *data);
+    NoteShortLapFile(call.err, path, LoadCheckedLapFile(path, *data));
     const int held = data->RunCount;
     if (!DeleteRun(*data, run))
         throw Refusal("Run " + std::to_string(run) + " is not held in the lap file " + Quoted(path) + ", which holds " +

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
 #include "cli/CommandTable.h"
 
 namespace kestrion::cli {
@@ -9,6 +13,11 @@ namespace kestrion::cli {
 // The lap file's folder and the program directory are locked for the whole command, waiting at most
 // lockWait for another Kestrion to finish with them.
 int ImportCommand(const CommandCall& call);
+
+// Says on err, in one line, that the lap file at path held only size bytes, fewer than a whole
+// record, whose missing part reads as zeros; says nothing for a whole record. The window opens
+// such a file without a word; on the command line it is worth a note.
+void NoteShortLapFile(std::ostream& err, const std::string& path, std::size_t size);
 
 // delete LAPFILE --run N: run N taken out of the lap file, which is then saved.
 int DeleteCommand(const CommandCall& call);

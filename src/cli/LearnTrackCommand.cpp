@@ -49,7 +49,7 @@ int LearnTrackCommand(const CommandCall& call)
     const std::chrono::milliseconds lockWait = call.lockWait;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--append", "--json"}, {"--length"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--append", "--json"});
     const std::string& replay = OnePositional(parsed, "replay file");
     std::optional<Extended> feet;
     if (const std::string* length = parsed.Value("--length")) {

@@ -10,6 +10,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/LapCommands.h"
 #include "import/Refusal.h"
 #include "import/ReplayFile.h"
 #include "import/RunInsertion.h"
@@ -110,7 +111,7 @@ void ShowText(const TLapData& data, const std::optional<ProgramState>& track, st
 int InfoCommand(const CommandCall& call)
 {
     std::ostream& out = call.out;
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     ReplayFile replay(OnePositional(parsed, "replay file"));
     const std::string driver = replay.DriverName();
     const std::string track = replay.TrackName().Str();
@@ -138,12 +139,12 @@ int InfoCommand(const CommandCall& call)
 int ShowCommand(const CommandCall& call)
 {
     std::ostream& out = call.out;
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--csv"}, {});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--csv"});
     if (parsed.Has("--json") && parsed.Has("--csv"))
         throw UsageError("options --json and --csv exclude each other");
     auto data = std::make_unique<TLapData>();
     const std::string& path = OnePositional(parsed, "lap file");
-    LoadCheckedLapFile(path, *data);
+    NoteShortLapFile(call.err, path, LoadCheckedLapFile(path, *data));
     const std::optional<ProgramState> track = SpeedRangeOf(*data, path, call.state);
     if (parsed.Has("--csv"))
         out << LapCsv(*data, track ? std::optional<Real>(track->TrackLength) : std::nullopt);
@@ -152,6 +153,11 @@ int ShowCommand(const CommandCall& call)
     else
         ShowText(*data, track, out);
     return kExitOk;
+}
+
+std::string ShownName(std::string_view bytes)
+{
+    return TextName(bytes);
 }
 
 }  // namespace kestrion::cli

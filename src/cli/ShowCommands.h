@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "cli/CommandTable.h"
 
 namespace kestrion::cli {
@@ -10,5 +13,8 @@ int InfoCommand(const CommandCall& call);
 // show LAPFILE [--json | --csv]: the runs of a lap file with every lap speed and, when the track
 // table lists the track, every lap time and the speed range.
 int ShowCommand(const CommandCall& call);
+
+// A name of the record (Windows-1252 bytes) as show prints it in text, escapes included.
+std::string ShownName(std::string_view bytes);
 
 }  // namespace kestrion::cli

@@ -33,7 +33,8 @@ void StatsJson(const TLapData& data, const RecordStats& stats, std::ostream& out
         field("best_speed", static_cast<double>(f.bestSpeed.Value()));
         field("average_time", static_cast<double>(f.averageTime));
         field("median_time", static_cast<double>(f.medianTime));
-        field("stdev_time", static_cast<double>(f.stdevTime));
+        // One clean lap has no spread to speak of: null, as compare gives for its sd.
+        entry["stdev_time"] = run.cleanLaps >= 2 ? Json(static_cast<double>(f.stdevTime)) : Json(nullptr);
         field("average_speed", static_cast<double>(f.averageSpeed));
         field("delta_to_best", static_cast<double>(f.deltaToBest));
     }
@@ -63,9 +64,10 @@ void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out
         const LapFigures& f = *run.figures;
         out << "  best lap " << f.bestLap << ": " << Fixed(f.bestTime.Value()) << " s, " << Fixed(f.bestSpeed.Value())
             << " mph\n"
-            << "  clean laps: average " << Fixed(f.averageTime) << " s, median " << Fixed(f.medianTime)
-            << " s, standard deviation " << Fixed(f.stdevTime) << " s, average speed " << Fixed(f.averageSpeed)
-            << " mph\n";
+            << "  clean laps: average " << Fixed(f.averageTime) << " s, median " << Fixed(f.medianTime) << " s, ";
+        if (run.cleanLaps >= 2)
+            out << "standard deviation " << Fixed(f.stdevTime) << " s, ";
+        out << "average speed " << Fixed(f.averageSpeed) << " mph\n";
         if (stats.bestRun == run.run)
             out << "  the best run\n";
         else
@@ -80,10 +82,11 @@ int StatsCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"}, {});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
     auto data = std::make_unique<TLapData>();
     ClearLapData(*data);
-    OpenLapData(OnePositional(parsed, "lap file"), *data, state);
+    const std::string& path = OnePositional(parsed, "lap file");
+    NoteShortLapFile(call.err, path, OpenLapData(path, *data, state));
     const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
     if (parsed.Has("--json"))
         StatsJson(*data, stats, out);

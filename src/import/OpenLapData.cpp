@@ -9,10 +9,10 @@
 
 namespace kestrion {
 
-void OpenLapData(const std::string& path, TLapData& data, ProgramState& state)
+std::size_t OpenLapData(const std::string& path, TLapData& data, ProgramState& state)
 {
     auto image = std::make_unique<TLapData>();
-    LoadCheckedLapFile(path, *image);
+    const std::size_t size = LoadCheckedLapFile(path, *image);
     ProgramState opened = state;
     if (image->RunCount > 0 || image->TrackName.length > 0)
         LoadTrackData(image->TrackName, opened);
@@ -26,6 +26,7 @@ void OpenLapData(const std::string& path, TLapData& data, ProgramState& state)
     state.TrackLength = opened.TrackLength;
     state.MaxSpeed = opened.MaxSpeed;
     state.MinLapTime = opened.MinLapTime;
+    return size;
 }
 
 }  // namespace kestrion

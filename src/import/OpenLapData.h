@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "lapdata/LapData.h"
@@ -11,7 +12,8 @@ namespace kestrion {
 // then the track constants of its track are looked up (when it holds runs or names a track; an
 // empty record needs none) and the speed range is computed. Throws IoError, FormatError (counts
 // out of bounds), Refusal (track not in the table) and ArithmeticError; data and state are
-// unchanged then.
-void OpenLapData(const std::string& path, TLapData& data, ProgramState& state);
+// unchanged then. Returns the bytes read, as ReadLapFile does: fewer than kLapDataSize for a file
+// shorter than a record, whose missing part reads as zeros.
+std::size_t OpenLapData(const std::string& path, TLapData& data, ProgramState& state);
 
 }  // namespace kestrion

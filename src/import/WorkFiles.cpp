@@ -95,7 +95,7 @@ std::string DescribeImport(const ProgramState& state)
 
 GuardedFile ProgramDirGuard(const ProgramState& state)
 {
-    return {state.ProgramDir, "the program directory " + Quoted(state.ProgramDir)};
+    return {state.ProgramDir, "the program directory " + Quoted(state.ProgramDir), true};
 }
 
 GuardedFile LapFileGuard(const std::string& lapFilePath)

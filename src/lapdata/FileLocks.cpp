@@ -32,6 +32,7 @@ struct OpenFolder {
     ino_t inode = 0;
     std::string path;
     std::string description;
+    bool isFolder = false;
 };
 
 bool LocksUnsupported(int error)
@@ -64,7 +65,7 @@ FolderLocks::FolderLocks(const std::vector<GuardedFile>& files, std::chrono::mil
         if (seen)
             ::close(fd);
         else
-            folders.push_back({fd, info.st_dev, info.st_ino, file.folder, file.description});
+            folders.push_back({fd, info.st_dev, info.st_ino, file.folder, file.description, file.isFolder});
     }
     std::sort(folders.begin(), folders.end(), [](const OpenFolder& a, const OpenFolder& b) {
         return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
@@ -84,11 +85,13 @@ FolderLocks::FolderLocks(const std::vector<GuardedFile>& files, std::chrono::mil
                     throw IoError(
                         DescribeIoFailure("lock the folder of " + folders[i].description, folders[i].path, error));
                 const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-                throw BusyError(
-                    "Another Kestrion is using " + folders[i].description + " (it holds the lock of its folder)" +
-                    (seconds > 0 ? "; waited " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")
-                                 : std::string()) +
-                    ". Try again when it has finished.");
+                // A folder is named once: "the lock of its folder" is said only of a file in it.
+                throw BusyError("Another Kestrion is using " + folders[i].description +
+                                (folders[i].isFolder ? std::string() : " (it holds the lock of its folder)") +
+                                (seconds > 0
+                                     ? "; waited " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")
+                                     : std::string()) +
+                                ". Try again when it has finished.");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

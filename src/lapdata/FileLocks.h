@@ -10,6 +10,7 @@ namespace kestrion {
 struct GuardedFile {
     std::string folder;       // the folder whose lock guards it
     std::string description;  // e.g. "the lap file \"a.LAP\""
+    bool isFolder = false;    // the file is the folder itself (the program directory)
 };
 
 // The folder of a file as a rename into it sees it: the part of the path before its last "/",

@@ -37,7 +37,7 @@ std::string CheckLapDataBounds(const TLapData& data)
     return {};
 }
 
-void ReadLapFile(const std::string& path, TLapData& data)
+std::size_t ReadLapFile(const std::string& path, TLapData& data)
 {
     BinaryFile file(path, BinaryFile::Mode::Read, "lap file");
     ClearLapData(data);
@@ -50,6 +50,7 @@ void ReadLapFile(const std::string& path, TLapData& data)
         got += n;
     }
     LoadLapFileImage(data, buffer.data(), got);
+    return got;
 }
 
 }  // namespace kestrion

@@ -74,8 +74,9 @@ void LoadLapFileImage(TLapData& data, const std::uint8_t* bytes, std::size_t siz
 std::string CheckLapDataBounds(const TLapData& data);
 
 // Reads a lap file into the record as the Open command does (cleared first, at most 12,320 bytes).
-// Throws IoError when the file cannot be opened or read; the record is then cleared and holds
-// what was read before the failure.
-void ReadLapFile(const std::string& path, TLapData& data);
+// Returns the bytes read: fewer than kLapDataSize for a file shorter than a record, whose missing
+// part stays zero. Throws IoError when the file cannot be opened or read; the record is then
+// cleared and holds what was read before the failure.
+std::size_t ReadLapFile(const std::string& path, TLapData& data);
 
 }  // namespace kestrion

@@ -16,14 +16,15 @@ void WriteLapFileAtomically(const std::string& path, const TLapData& data)
                         "the lap file");
 }
 
-void LoadCheckedLapFile(const std::string& path, TLapData& data)
+std::size_t LoadCheckedLapFile(const std::string& path, TLapData& data)
 {
     auto image = std::make_unique<TLapData>();
-    ReadLapFile(path, *image);
+    const std::size_t size = ReadLapFile(path, *image);
     const std::string fault = CheckLapDataBounds(*image);
     if (!fault.empty())
         throw FormatError("The lap file " + Quoted(path) + " cannot be opened: " + fault + '.');
     data = *image;
+    return size;
 }
 
 }  // namespace kestrion

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "lapdata/LapData.h"
@@ -13,8 +14,9 @@ namespace kestrion {
 void WriteLapFileAtomically(const std::string& path, const TLapData& data);
 
 // Reads a lap file into a separate image and checks its counts; the record is replaced only when
-// the whole file was read and its counts lie within the record. Throws IoError when the file cannot
+// the whole file was read and its counts lie within the record. Returns the bytes read, as
+// ReadLapFile does (fewer than kLapDataSize for a short file). Throws IoError when the file cannot
 // be read and FormatError when a count is out of bounds; data is then unchanged.
-void LoadCheckedLapFile(const std::string& path, TLapData& data);
+std::size_t LoadCheckedLapFile(const std::string& path, TLapData& data);
 
 }  // namespace kestrion

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -113,7 +114,7 @@ TEST_F(CliLapFile, ImportAddsEveryReplayAsARunAndSaves)
 
     const auto r = Cli({"--dir", dir.Path(), "import", "--into", dir.File("new.LAP"), "--setup", setup, ann, bo});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(r.err, "kestrion-cli: the setup name is stored as \"FAST_QUALIFY\" (cut to 12 characters).\n");
     auto expected = EmptyRecord();
     AddRun(*expected, Padded("Ann Driver"), "FAST_QUALIFY", {10, 2, 2});
     AddRun(*expected, Padded("Bo"), "FAST_QUALIFY", {2, 10, 2});
@@ -140,24 +141,41 @@ TEST_F(CliLapFile, ImportAddsEveryReplayAsARunAndSaves)
 }
 
 // Setup names are stored as Windows-1252, cut after 12 whole characters; a character that it
-// cannot hold is kept as '?'.
+// cannot hold is kept as '?'. Either is said on stderr, with the name as show prints it.
 TEST_F(CliLapFile, ImportStoresTheSetupNameInWindows1252)
 {
     struct Case {
         const char* setup;
         const char* stored;
+        const char* note;  // stderr
     };
     const Case cases[] = {
-        {"setups/\xC3\x96lk\xC3\xBChler.STG", "\xD6lk\xFChler.STG"},
-        {"\xC3\x96lk\xC3\xBChlerei.STG", "\xD6lk\xFChlerei.S"},
-        {"\xE2\x82\xAC\xC5\x81\xE6\x97\xA5.STG", "\x80??.STG"},
+        {"setups/\xC3\x96lk\xC3\xBChler.STG", "\xD6lk\xFChler.STG", ""},
+        {"\xC3\x96lk\xC3\xBChlerei.STG", "\xD6lk\xFChlerei.S",
+         "kestrion-cli: the setup name is stored as \"\xC3\x96lk\xC3\xBChlerei.S\" (cut to 12 characters).\n"},
+        {"\xE2\x82\xAC\xC5\x81\xE6\x97\xA5.STG", "\x80??.STG",
+         "kestrion-cli: the setup name is stored as \"\xE2\x82\xAC??.STG\" (\"?\" for characters that "
+         "Windows-1252 lacks).\n"},
+        {"what?.STG", "what?.STG", ""},
+        {"\xFF.STG", "?.STG",
+         "kestrion-cli: the setup name is stored as \"?.STG\" (\"?\" for characters that Windows-1252 lacks).\n"},
+        {"\xE2\x9C\x93 tight \\ loose.STG", "? tight \\ lo",
+         "kestrion-cli: the setup name is stored as \"? tight \\x5C lo\" (cut to 12 characters; \"?\" for "
+         "characters that Windows-1252 lacks).\n"},
+        {"esc\x1B[31mlong.STG", "esc\x1B[31mlong",
+         "kestrion-cli: the setup name is stored as \"esc\\x1B[31mlong\" (cut to 12 characters).\n"},
+        {"--help", "--help", ""},
+        {"-h", "-h", ""},
     };
     const std::string ann = WriteReplay("ann.RPL", "testoval", "Ann", {1, 2});
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
         const std::string lap = dir.File("s.LAP");
         std::remove(lap.c_str());
         const auto r = Cli({"--dir", dir.Path(), "import", "--into", lap, "--setup", c.setup, ann});
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.note);
+        EXPECT_EQ(r.out, "Run 1: 2 laps from " + ann + "\nSaved " + lap + " with 1 run\n");
         auto expected = EmptyRecord();
         AddRun(*expected, Padded("Ann"), c.stored, {1, 2});
         EXPECT_EQ(dir.ReadBytes("s.LAP"), Image(*expected, 1)) << c.setup;
@@ -340,6 +358,66 @@ TEST_F(CliLapFile, DeleteOfARunNotHeldIsRefused)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find(dir.File("missing.LAP")), std::string::npos) << missing.err;
     EXPECT_FALSE(dir.Exists("missing.LAP"));
+}
+
+// A lap file shorter than a record opens as it always has, its missing part read as zeros, so
+// every command does with it what it does with the file padded with zeros; the command line says
+// so in one line, once, whichever command opened it.
+TEST_F(CliLapFile, AShortLapFileOpensAsIfPaddedWithZerosWithANote)
+{
+    auto record = EmptyRecord();
+    AddRun(*record, Padded("Ann"), "A.STG", {10, 2, 2});
+    AddRun(*record, Padded("Bo"), "B.STG", {2, 10, 2});
+    std::vector<std::uint8_t> padded = LapFileImage(*record);
+    constexpr std::size_t kShort = 444;  // ends before the speed of run 2, lap 3
+    std::fill(padded.begin() + kShort, padded.end(), std::uint8_t{0});
+    const std::vector<std::uint8_t> shortImage(padded.begin(), padded.begin() + kShort);
+    const std::string lap = dir.File("x.LAP");
+    const std::string replay = WriteReplay("ann.RPL", "testoval", "Ann", {1, 2});
+    const std::string note = "kestrion-cli: the lap file \"" + lap +
+                             "\" is 444 bytes long, shorter than a whole record of 12320 bytes; the missing 11876 "
+                             "bytes are read as zeros.\n";
+
+    std::vector<std::vector<std::string>> commands = {
+        {"show", lap},
+        {"show", lap, "--json"},
+        {"stats", lap, "--json"},
+        {"compare", lap},
+        {"chart", lap, "--mode", "speed", "--out", dir.File("c.svg"), "--json"},
+        {"delete", lap, "--run", "1"},
+        {"import", "--into", lap, replay},
+    };
+#ifdef KESTRION_CLI_PNG
+    commands.push_back({"chart", lap, "--mode", "time", "--out", dir.File("c.png")});
+    commands.push_back({"plot", lap, "--view", "time", "--out", dir.File("p.svg"), "--json"});
+    commands.push_back({"report", lap, "--out", dir.File("r.pdf")});
+#endif
+    for (auto args : commands) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        args.insert(args.begin(), {"--dir", dir.Path()});
+        testing::WriteBytes(lap, padded);
+        const auto whole = Cli(args);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_EQ(whole.err, "");
+        const auto wholeSaved = dir.ReadBytes("x.LAP");
+
+        testing::WriteBytes(lap, shortImage);
+        const auto cut = Cli(args);
+        EXPECT_EQ(cut.exitCode, 0);
+        EXPECT_EQ(cut.err, note);
+        EXPECT_EQ(cut.out, whole.out);
+        EXPECT_EQ(dir.ReadBytes("x.LAP"), args[2] == "delete" || args[2] == "import" ? wholeSaved : shortImage);
+    }
+
+    // A file of a whole record or longer gets no note.
+    std::vector<std::uint8_t> longer = padded;
+    longer.push_back(7);
+    for (const auto& image : {padded, longer}) {
+        testing::WriteBytes(lap, image);
+        const auto r = Cli({"--dir", dir.Path(), "show", lap});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 }  // namespace

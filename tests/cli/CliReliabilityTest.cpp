@@ -14,6 +14,7 @@
 #include "Process.h"
 #include "ReplayWriter.h"
 #include "TempDir.h"
+#include "lapdata/Errors.h"
 #include "lapdata/LapData.h"
 
 namespace kestrion {
@@ -168,6 +169,37 @@ TEST_F(CliReliability, AFolderHeldByAnotherKestrionIsReportedAfterTheWait)
     EXPECT_NE(r.err.find("waited 1 second"), std::string::npos) << r.err;
     EXPECT_FALSE(dir.Exists("a.LAP"));
     EXPECT_EQ(Cli({"--dir", dir.Path(), "import", "--into", dir.File("a.LAP"), dir.File("two.RPL")}).exitCode, 0);
+}
+
+// The message names what is in use once: a lap file with the lock of its folder, the program
+// directory (a folder itself) alone.
+TEST_F(CliReliability, AHeldFolderIsNamedOnce)
+{
+    const testing::TempDir other;
+    const std::string program = "the program directory " + Quoted(dir.Path());
+    struct Case {
+        std::string held;
+        std::vector<std::string> args;
+        std::string inUse;
+    };
+    const Case cases[] = {
+        {dir.Path(), {"learn-track", dir.File("two.RPL"), "--length", "5280", "--append"}, program},
+        {dir.Path(), {"import", "--into", other.File("a.LAP"), dir.File("two.RPL")}, program},
+        {other.Path(),
+         {"import", "--into", other.File("a.LAP"), dir.File("two.RPL")},
+         "the lap file " + Quoted(other.File("a.LAP")) + " (it holds the lock of its folder)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const int held = ::open(c.held.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        std::vector<std::string> args{"--dir", dir.Path(), "--wait", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = Cli(args);
+        ::close(held);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "kestrion-cli: Another Kestrion is using " + c.inUse + ". Try again when it has finished.\n");
+    }
 }
 
 TEST_F(CliReliability, SpecialFilesAreRefusedAtOnceWithTheirName)

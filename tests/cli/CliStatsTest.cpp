@@ -65,6 +65,42 @@ TEST_F(CliStats, AnEmptyLapFileHasNoBestRun)
     EXPECT_EQ(result.out, "{\"track\": \"\", \"best_run\": null, \"runs\": []}\n");
 }
 
+// One clean lap has no spread: text leaves the standard deviation out, as compare leaves out its
+// sd, and JSON gives null; the other figures stay. It is the clean laps that count, not the laps.
+TEST_F(CliStats, OneCleanLapHasNoStandardDeviation)
+{
+    auto record = testing::StatsRecord();
+    ClearLapData(*record);
+    record->TrackName.Assign("tst");
+    testing::AddTimedRun(*record, "Dee", "", {36, 30});
+    testing::AddTimedRun(*record, "Eve", "", {36, 30, 45});
+    testing::WriteBytes(dir.File("one.LAP"), LapFileImage(*record));
+
+    const auto json = Cli({"stats", dir.File("one.LAP"), "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"track\": \"tst\", \"best_run\": 1, \"runs\": ["
+              "{\"run\": 1, \"laps\": 1, \"clean_laps\": 1, \"best_lap\": 2, \"best_time\": 30, \"best_speed\": 120, "
+              "\"average_time\": 30, \"median_time\": 30, \"stdev_time\": null, \"average_speed\": 120, "
+              "\"delta_to_best\": 0}, "
+              "{\"run\": 2, \"laps\": 2, \"clean_laps\": 1, \"best_lap\": 2, \"best_time\": 30, \"best_speed\": 120, "
+              "\"average_time\": 30, \"median_time\": 30, \"stdev_time\": null, \"average_speed\": 120, "
+              "\"delta_to_best\": 0}]}\n");
+
+    const auto text = Cli({"stats", dir.File("one.LAP")});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "Track: tst\nRuns: 2\nBest run: 1\n"
+              "Run 1: driver \"Dee\", setup \"\", 1 of 1 lap clean\n"
+              "  best lap 2: 30.000 s, 120.000 mph\n"
+              "  clean laps: average 30.000 s, median 30.000 s, average speed 120.000 mph\n"
+              "  the best run\n"
+              "Run 2: driver \"Eve\", setup \"\", 1 of 2 laps clean\n"
+              "  best lap 2: 30.000 s, 120.000 mph\n"
+              "  clean laps: average 30.000 s, median 30.000 s, average speed 120.000 mph\n"
+              "  0.000 s slower on average than run 1\n");
+}
+
 TEST_F(CliStats, FailuresAndRefusalsHaveTheirExitCodes)
 {
     ExpectFailures({

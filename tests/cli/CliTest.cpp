@@ -259,5 +259,62 @@ TEST(CliUsage, HelpVersionAndUsageErrors)
     EXPECT_EQ(Cli({"--version"}).out, "kestrion-cli 1.1\n");
 }
 
+// "--help" or "-h" asks for help where an option may stand; after an option that takes a value it
+// is that value, as getopt-style programs take it.
+TEST(CliUsage, HelpAfterAnOptionThatTakesAValueIsItsValue)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;  // on stderr; nullptr: the command's help on stdout
+    };
+    const Case cases[] = {
+        {{"delete", "a.LAP", "--run", "--help"}, 64, "option --run takes a number from 1 to 10, not \"--help\""},
+        {{"delete", "a.LAP", "--run", "-h"}, 64, "option --run takes a number from 1 to 10, not \"-h\""},
+        {{"chart", "a.LAP", "--mode", "time", "--out", "--help"}, 64, "option --out needs"},
+        {{"compare", "a.LAP", "--window", "--help"}, 64, "option --window takes a number"},
+        {{"learn-track", "a.RPL", "--length", "-h"}, 64, "not \"-h\""},
+        {{"--wait", "--help", "show", "a.LAP"}, 64, "option --wait takes a number"},
+        {{"delete", "a.LAP", "--run", "1", "--help"}, 0, nullptr},
+        {{"delete", "--help", "--run", "1"}, 0, nullptr},
+        {{"import", "--into", "a.LAP", "--setup", "--help", "-h"}, 0, nullptr},
+        {{"show", "a.LAP", "--json", "-h"}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.message != nullptr) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_TRUE(r.out.starts_with("Usage: kestrion-cli [--dir DIR] " + c.args.front() + ' ')) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST(CliUsage, AnOptionGivenTwiceIsRefusedAlikeBeforeAndAfterTheCommand)
+{
+    testing::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string option;
+    };
+    const Case cases[] = {
+        {{"--dir", dir.Path(), "--dir", dir.Path(), "show", "a.LAP"}, "--dir"},
+        {{"--wait", "1", "--wait", "1", "show", "a.LAP"}, "--wait"},
+        {{"--dir", dir.Path(), "--wait", "0", "--dir", dir.Path(), "show", "a.LAP"}, "--dir"},
+        {{"import", "--into", "a.LAP", "--into", "a.LAP", "a.RPL"}, "--into"},
+        {{"chart", "a.LAP", "--mode", "time", "--mode", "time", "--out", "a.svg"}, "--mode"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, 64) << ::testing::PrintToString(c.args);
+        EXPECT_TRUE(r.err.starts_with("kestrion-cli: option " + c.option + " is given twice\n")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace kestrion

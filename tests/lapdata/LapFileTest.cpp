@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "TempDir.h"
 #include "lapdata/Errors.h"
@@ -99,6 +101,25 @@ TEST_F(LapFile, CheckedLoadReplacesTheRecordOnlyWhenTheFileIsSound)
     LoadCheckedLapFile(dir.File("good.LAP"), *data);
     EXPECT_EQ(data->Status, 1);
     EXPECT_EQ(data->RunCount, 4);
+}
+
+// The bytes read tell a short file (its missing part read as zeros) from a whole one; bytes after
+// the record are not read.
+TEST_F(LapFile, CheckedLoadGivesTheBytesReadUpToAWholeRecord)
+{
+    const std::pair<std::size_t, std::size_t> cases[] = {
+        {0, 0},
+        {1, 1},
+        {400, 400},
+        {kLapDataSize - 1, kLapDataSize - 1},
+        {kLapDataSize, kLapDataSize},
+        {kLapDataSize + 1, kLapDataSize},
+        {3 * kLapDataSize, kLapDataSize},
+    };
+    for (const auto& [size, read] : cases) {
+        dir.Write("a.LAP", std::string(size, '\0'));
+        EXPECT_EQ(LoadCheckedLapFile(dir.File("a.LAP"), *data), read) << size;
+    }
 }
 
 }  // namespace
