@@ -12,7 +12,6 @@
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
-#include "cli/ShowCommands.h"
 #include "cli/StderrPrompts.h"
 #include "import/ImportReplay.h"
 #include "import/OpenLapData.h"
@@ -53,7 +52,7 @@ void NoteStoredSetupName(std::ostream& err, const std::string& given, const std:
     const bool replaced = !given.starts_with(Windows1252ToUtf8(stored));
     if (!cut && !replaced)
         return;
-    err << "kestrion-cli: the setup name is stored as \"" << ShownName(stored) << "\" ("
+    err << "kestrion-cli: the setup name is stored as \"" << NameForText(stored) << "\" ("
         << (cut ? "cut to " + std::to_string(stored.size()) + " characters" : "") << (cut && replaced ? "; " : "")
         << (replaced ? "\"?\" for characters that Windows-1252 lacks" : "") << ").\n";
 }

@@ -155,9 +155,4 @@ int ShowCommand(const CommandCall& call)
     return kExitOk;
 }
 
-std::string ShownName(std::string_view bytes)
-{
-    return TextName(bytes);
-}
-
 }  // namespace kestrion::cli

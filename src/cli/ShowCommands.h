@@ -14,7 +14,4 @@ int InfoCommand(const CommandCall& call);
 // table lists the track, every lap time and the speed range.
 int ShowCommand(const CommandCall& call);
 
-// A name of the record (Windows-1252 bytes) as show prints it in text, escapes included.
-std::string ShownName(std::string_view bytes);
-
 }  // namespace kestrion::cli
