@@ -18,7 +18,7 @@
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
 #include "lapdata/FileNames.h"
-#include "qtdraw/ChartExport.h"
+#include "lapdata/ProcessLimits.h"
 #include "qtdraw/QtColour.h"
 #include "qtdraw/QtStrings.h"
 
@@ -93,8 +93,11 @@ std::string AnalysisChartFile(const AnalysisModel& model, const ChartLook& look,
                 QPainter painter(&image);
                 PaintAnalysisChart(painter, target, size, model, look, ranges);
             }
-            if (!image.save(&buffer, "PNG"))
-                throw Error(PngEncodingFailure());
+            if (!image.save(&buffer, "PNG")) {
+                // Qt does not say why; the likely cause under a memory limit is named.
+                const std::string cause = LimitAtFault();
+                throw Error("Cannot encode the chart as a PNG image" + (cause.empty() ? "" : ": " + cause) + ".");
+            }
             break;
         }
         case ChartFileFormat::Svg: {

@@ -11,13 +11,6 @@
 
 namespace kestrion {
 
-std::string PngEncodingFailure()
-{
-    // Qt does not say why; the likely cause under a memory limit is named.
-    const std::string cause = LimitAtFault();
-    return "Cannot encode the chart as a PNG image" + (cause.empty() ? std::string() : ": " + cause) + ".";
-}
-
 std::string DrawChartPng(const TLapData& lapData, ProgramState& state, ChartView& view, QColor face)
 {
     QImage image = NewPlotImage(face);
@@ -30,8 +23,11 @@ std::string DrawChartPng(const TLapData& lapData, ProgramState& state, ChartView
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        throw Error(PngEncodingFailure());
+    if (!image.save(&buffer, "PNG")) {
+        // Qt does not say why; the likely cause under a memory limit is named.
+        const std::string cause = LimitAtFault();
+        throw Error("Cannot encode the chart as a PNG image" + (cause.empty() ? "" : ": " + cause) + ".");
+    }
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

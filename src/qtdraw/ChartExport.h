@@ -15,7 +15,4 @@ namespace kestrion {
 // image cannot be encoded, std::bad_alloc when it cannot be allocated, and ArithmeticError as the charts do.
 std::string DrawChartPng(const TLapData& lapData, ProgramState& state, ChartView& view, QColor face);
 
-// The message when Qt cannot encode an image as PNG; under a memory limit it names the limit.
-std::string PngEncodingFailure();
-
 }  // namespace kestrion
