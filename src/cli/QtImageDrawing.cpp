@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
+#include "lapdata/ProcessLimits.h"
 #include "qtdraw/AnalysisExport.h"
 #include "qtdraw/ChartExport.h"
 
@@ -17,15 +19,27 @@ namespace kestrion::cli {
 namespace {
 
 // Qt's own chatter (for instance about XDG_RUNTIME_DIR) is no concern of a command-line user;
-// only what would make the drawing fail is passed on.
+// only what would make the drawing fail is passed on. Qt aborts after a fatal message; the
+// command ends with exit code 1 instead, before anything was written, saying why when the
+// process's limits tell.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
+    if (type == QtCriticalMsg)
         std::fprintf(stderr, "kestrion-cli: Qt: %s\n", message.toLocal8Bit().constData());
+    if (type != QtFatalMsg)
+        return;
+    const std::string cause = LimitAtFault();
+    std::fprintf(stderr, "kestrion-cli: Qt could not draw the image%s%s. Qt said: %s\n", cause.empty() ? "" : ": ",
+                 cause.c_str(), message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 // A Qt application of type App for one drawing, made when the program has none. The chart PNG
 // needs only a QGuiApplication; Qt Charts draws on graphics widgets, which need a QApplication.
+// It is always on Qt's offscreen platform, whatever QT_QPA_PLATFORM says: the images need no
+// display, a display that cannot be reached must not stop them, and the pixels (the face colour
+// among them) are those of the offscreen platform's palette.
 template <class App>
 class Application {
 public:
@@ -33,8 +47,10 @@ public:
     {
         if (QCoreApplication::instance() != nullptr)
             return;
-        if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (const std::string shortage = TooFewDescriptors(kDescriptorsForQt, "draw the image with Qt");
+            !shortage.empty())
+            throw Error(shortage + ".");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         m_previousHandler = qInstallMessageHandler(QuietMessages);
         m_application = std::make_unique<App>(m_argc, m_argv);
     }

@@ -86,7 +86,7 @@ std::string TextOfFailure(const std::exception& failure)
     if (dynamic_cast<const Error*>(&failure) != nullptr)
         return ForDisplay(failure.what());
     if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr)
-        return "There is not enough memory for this command; it was ended and nothing was changed by its last step.";
+        return kOutOfMemoryText;
     if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
         std::string text = "A file operation failed";
         if (!fs->path1().empty())

@@ -62,6 +62,10 @@ std::string Quoted(std::string_view bytes);
 // separate the lines of the message itself.
 std::string ForDisplay(std::string_view message);
 
+// What the user is told when a command ran out of memory.
+inline constexpr const char* kOutOfMemoryText =
+    "There is not enough memory for this command; it was ended and nothing was changed by its last step.";
+
 // The text that the user sees for an exception that ended a command. The core's errors keep their
 // own text; a lack of memory and the standard library's bare texts are said in words that name
 // what happened.

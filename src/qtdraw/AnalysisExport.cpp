@@ -13,10 +13,12 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <new>
 
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
 #include "lapdata/FileNames.h"
+#include "lapdata/ProcessLimits.h"
 #include "qtdraw/QtColour.h"
 #include "qtdraw/QtStrings.h"
 
@@ -83,13 +85,19 @@ std::string AnalysisChartFile(const AnalysisModel& model, const ChartLook& look,
     switch (format) {
         case ChartFileFormat::Png: {
             QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            // An image of a valid size is null only when its pixels could not be allocated.
+            if (image.isNull())
+                throw std::bad_alloc();
             image.fill(look.background);
             {
                 QPainter painter(&image);
                 PaintAnalysisChart(painter, target, size, model, look, ranges);
             }
-            if (!image.save(&buffer, "PNG"))
-                throw Error("Cannot encode the chart as a PNG image.");
+            if (!image.save(&buffer, "PNG")) {
+                // Qt does not say why; the likely cause under a memory limit is named.
+                const std::string cause = LimitAtFault();
+                throw Error("Cannot encode the chart as a PNG image" + (cause.empty() ? "" : ": " + cause) + ".");
+            }
             break;
         }
         case ChartFileFormat::Svg: {

@@ -1,6 +1,7 @@
 #include "Process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@
 namespace kestrion::testing {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment)
+                         const std::vector<std::string>& environment, const std::vector<ResourceLimit>& limits)
 {
     TempDir capture;
     const std::string outPath = capture.File("out");
@@ -27,8 +28,24 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             ::_exit(127);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        for (const auto& entry : environment)
-            ::putenv(const_cast<char*>(entry.c_str()));
+        ::close(out);
+        ::close(err);
+        for (const auto& entry : environment) {
+            if (entry.find('=') == std::string::npos)
+                ::unsetenv(entry.c_str());
+            else
+                ::putenv(const_cast<char*>(entry.c_str()));
+        }
+        if (!limits.empty())
+            ::close_range(3, ~0U, 0);
+        for (const ResourceLimit& limit : limits) {
+            rlimit value{};
+            if (::getrlimit(limit.resource, &value) != 0)
+                ::_exit(127);
+            value.rlim_cur = limit.value;
+            if (::setrlimit(limit.resource, &value) != 0)
+                ::_exit(127);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,17 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs a program with the arguments and extra environment entries ("NAME=value"), waits for it
-// and returns its exit code and everything it wrote.
+// A resource limit (RLIMIT_NOFILE, ...) set in the child before it starts the program.
+struct ResourceLimit {
+    int resource = 0;
+    std::uint64_t value = 0;
+};
+
+// Runs a program with the arguments and extra environment entries ("NAME=value"; a bare "NAME"
+// removes the variable), waits for it and returns its exit code (128 + the signal that ended it)
+// and everything it wrote. With limits the program inherits no descriptor but its standard ones.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         const std::vector<ResourceLimit>& limits = {});
 
 }  // namespace kestrion::testing
