@@ -1,5 +1,6 @@
 #include "analysis/AnalysisData.h"
 
+#include "analysis/Headline.h"
 #include "charts/LapCsv.h"
 #include "lapdata/Windows1252.h"
 
@@ -152,6 +153,7 @@ AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& 
                                    const std::string& date, SpeedUnits units)
 {
     AnalysisReport report;
+    report.headline = VerdictHeadline(lapData, analysis.verdict, analysis.settings);
     report.track = NameToUtf8(lapData.TrackName.Str());
     report.lapFile = lapFile;
     report.date = date;

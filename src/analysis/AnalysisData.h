@@ -49,6 +49,7 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis);
 // What the printed report holds: the heading, the table, the notes and the lap-speed, lap-time
 // and distribution charts.
 struct AnalysisReport {
+    std::string headline;  // the verdict in words
     std::string track;
     std::string lapFile;
     std::string date;

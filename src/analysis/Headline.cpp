@@ -17,11 +17,6 @@ std::string RunName(const TLapData& lapData, int run)
     return (setup.empty() ? std::string("unnamed setup") : setup) + " (run " + std::to_string(run) + ")";
 }
 
-std::string Seconds(double value)
-{
-    return FormatFixed(value, 3, '.') + " s";
-}
-
 std::string Laps(int count)
 {
     return std::to_string(count) + (count == 1 ? " more clean lap" : " more clean laps");
@@ -35,8 +30,9 @@ const RunVerdict* Find(const RecordVerdict& verdict, int run)
 }
 
 std::string RunSentence(const TLapData& lapData, const RecordVerdict& verdict, const RunVerdict& v,
-                        const AnalysisSettings& settings)
+                        const AnalysisSettings& settings, char separator)
 {
+    const auto Seconds = [separator](double value) { return FormatFixed(value, 3, separator) + " s"; };
     const std::string name = RunName(lapData, v.run);
     switch (v.verdict) {
         case VerdictWord::Faster:
@@ -70,7 +66,8 @@ std::optional<int> LapsToDrive(const RecordVerdict& verdict, const RunVerdict& r
     return std::max(0, *run.lapsNeeded - driven);
 }
 
-std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdict, const AnalysisSettings& settings)
+std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdict, const AnalysisSettings& settings,
+                            char separator)
 {
     if (verdict.runs.empty())
         return "No run yet: import a replay of each setup to compare them.";
@@ -82,7 +79,7 @@ std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdic
     std::string text = reference + (settings.reference ? " is the reference." : " is the fastest.");
     for (const RunVerdict& v : verdict.runs) {
         if (v.run != *verdict.reference)
-            text += ' ' + RunSentence(lapData, verdict, v, settings);
+            text += ' ' + RunSentence(lapData, verdict, v, settings, separator);
     }
     return text;
 }

@@ -11,7 +11,9 @@ namespace kestrion {
 // The verdict said in words, for a driver to read at a glance: one sentence for the reference and
 // one for every other run, each naming the run by its setup ("LOOSE.STG (run 2)"), for example
 // "LOOSE.STG (run 2) is the fastest. TIGHT.STG (run 3) is slower by 0.245 s a lap."
-std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdict, const AnalysisSettings& settings);
+// Times have three decimals and the given decimal separator.
+std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdict, const AnalysisSettings& settings,
+                            char separator = '.');
 
 // The clean laps still to drive in each run before an inconclusive run could tell the settings'
 // gap: the laps needed less the smaller clean-lap count of the run and the reference, at least 0.

@@ -236,8 +236,17 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
     painter.drawText(QRectF(0, y, page.width(), titleHeight), Qt::AlignLeft,
                      QStringLiteral("Kestrion - Analysis of %1").arg(FromUtf8(report.track)));
     y += titleHeight * 1.3;
+    // The answer first, in words.
+    QFont headline = text;
+    headline.setPointSizeF(11);
+    headline.setBold(true);
+    painter.setFont(headline);
+    const QRectF headlineBox(0, y, page.width(), page.height() - y);
+    y += painter.boundingRect(headlineBox, Qt::TextWordWrap, FromUtf8(report.headline)).height();
+    painter.drawText(headlineBox, Qt::TextWordWrap, FromUtf8(report.headline));
     painter.setFont(text);
     const qreal lineHeight = QFontMetricsF(text, &pdf).height();
+    y += lineHeight * 0.6;
     for (const QString& line : {QStringLiteral("Track: %1").arg(FromUtf8(report.track)),
                                 QStringLiteral("Lap file: %1").arg(FromUtf8(report.lapFile)),
                                 QStringLiteral("Date: %1").arg(FromUtf8(report.date))}) {

@@ -5,7 +5,6 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRubberBand>
@@ -13,6 +12,7 @@
 #include <cmath>
 
 #include "qtdraw/AnalysisChart.h"
+#include "ui/QtText.h"
 
 namespace kestrion {
 
@@ -79,8 +79,7 @@ void AnalysisChartView::ShowReadoutAt(QPoint position)
     }
     const AnalysisModel& model = m_chart->Model();
     const QPointF value = m_chart->ValueAt(point);
-    const char separator = QLocale().decimalPoint().at(0).toLatin1();
-    const std::vector<std::string> lines = ReadoutAt(model, value.x(), separator == 0 ? '.' : separator);
+    const std::vector<std::string> lines = ReadoutAt(model, value.x(), LocaleDecimalSeparator());
     if (lines.empty()) {
         HideReadout();
         return;

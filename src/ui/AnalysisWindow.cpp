@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -16,6 +15,7 @@
 #include <algorithm>
 
 #include "analysis/ChartDescription.h"
+#include "analysis/Headline.h"
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
 #include "lapdata/OutputFile.h"
@@ -43,11 +43,14 @@ void ChooseData(QComboBox* choice, const QVariant& value)
         choice->setCurrentIndex(index);
 }
 
-char DecimalSeparator()
+// A label of plain text that wraps, named for tests and screen readers.
+QLabel* TextLabel(const char* name, QWidget* parent)
 {
-    const QString point = QLocale().decimalPoint();
-    const char c = point.isEmpty() ? '.' : point.at(0).toLatin1();
-    return c == 0 ? '.' : c;
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
 }
 
 // The export sizes offered besides the size shown.
@@ -149,12 +152,12 @@ void AnalysisWindow::CreateControls()
     connect(&m_chartView->Chart(), &AnalysisChart::RunShownChanged, this,
             [this](int run, bool shown) { m_legendHidden[static_cast<std::size_t>(run - 1)] = !shown; });
 
-    m_summaryLabel = new QLabel(this);
-    m_summaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
-    m_summaryLabel->setWordWrap(true);
-    m_explanationLabel = new QLabel(this);
-    m_explanationLabel->setObjectName(QStringLiteral("ExplanationLabel"));
-    m_explanationLabel->setWordWrap(true);
+    m_headlineLabel = TextLabel("HeadlineLabel", this);
+    m_headlineLabel->setAccessibleName(QStringLiteral("Verdict"));
+    m_headlineLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_headlineLabel->setStyleSheet(QStringLiteral("font-weight: bold"));
+    m_summaryLabel = TextLabel("SummaryLabel", this);
+    m_explanationLabel = TextLabel("ExplanationLabel", this);
     m_noRunsLabel = new QLabel(QStringLiteral("No runs"), this);
     m_noRunsLabel->setObjectName(QStringLiteral("NoRunsLabel"));
     m_noRunsLabel->setAlignment(Qt::AlignCenter);
@@ -165,6 +168,7 @@ void AnalysisWindow::CreateControls()
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(m_headlineLabel);
     lowerLayout->addWidget(m_summaryLabel);
     lowerLayout->addWidget(m_table, 1);
     lowerLayout->addWidget(m_noRunsLabel, 1);
@@ -310,6 +314,7 @@ void AnalysisWindow::ShowMessageInstead(const QString& text)
     m_analysis.reset();
     m_table->setRowCount(0);
     m_table->hide();
+    m_headlineLabel->clear();
     m_summaryLabel->clear();
     m_explanationLabel->clear();
     m_noRunsLabel->setText(text);
@@ -344,7 +349,9 @@ void AnalysisWindow::Refresh()
 
 void AnalysisWindow::FillTable(const TLapData& lapData)
 {
-    m_table->Fill(BuildAnalysisTable(lapData, *m_analysis, DecimalSeparator()), palette());
+    m_table->Fill(BuildAnalysisTable(lapData, *m_analysis, LocaleDecimalSeparator()), palette());
+    m_headlineLabel->setText(
+        FromUtf8(VerdictHeadline(lapData, m_analysis->verdict, m_analysis->settings, LocaleDecimalSeparator())));
     const RecordStats& stats = m_analysis->stats;
     m_summaryLabel->setText(
         QStringLiteral("Track %1.%2")

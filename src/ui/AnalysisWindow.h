@@ -81,6 +81,7 @@ private:
     QPushButton* m_saveReportButton = nullptr;
     AnalysisChartView* m_chartView = nullptr;
     QSplitter* m_splitter = nullptr;
+    QLabel* m_headlineLabel = nullptr;  // the verdict in words
     QLabel* m_summaryLabel = nullptr;
     QLabel* m_explanationLabel = nullptr;
     QLabel* m_noRunsLabel = nullptr;

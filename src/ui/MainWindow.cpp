@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
@@ -26,19 +25,6 @@
 #include "ui/WindowPlacement.h"
 
 namespace kestrion {
-
-namespace {
-
-// The decimal separator of the user's locale, as the scale labels show it.
-char LocaleDecimalSeparator()
-{
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 0x80)
-        return static_cast<char>(point.at(0).unicode());
-    return '.';
-}
-
-}  // namespace
 
 MainWindow::MainWindow(LapDocument& document, Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

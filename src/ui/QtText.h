@@ -41,6 +41,16 @@ inline std::string ToLocal(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
+// The decimal separator of the user's locale, for the texts the core formats: '.' where the locale's
+// is not one plain character.
+inline char LocaleDecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() < 0x80)
+        return static_cast<char>(point.at(0).unicode());
+    return '.';
+}
+
 // A figure as the readout and the statistics show it: three decimals in the user's locale,
 // without group separators.
 inline QString FigureText(long double value)

@@ -108,6 +108,12 @@ TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     EXPECT_EQ(Row(1), Cells("Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
                             "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-"));
     EXPECT_EQ(Row(2), Cells("Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-"));
+    // Above the table, the answer in words: Ann and Bob have driven 3 clean laps each.
+    EXPECT_EQ(Control<QLabel>("HeadlineLabel")->text(),
+              QStringLiteral("TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive; about %1 more clean "
+                             "laps in each run would tell a 0.100 s gap. unnamed setup (run 3): not enough laps; a "
+                             "run needs 2 clean laps to be compared.")
+                  .arg(LapsNeededOfAnn().toInt() - 3));
     // The verdict in its word and its colour; the reference's row in the text colour.
     EXPECT_NE(Table()->item(0, 13)->foreground().color(), Table()->item(1, 13)->foreground().color());
     // The best run stands out; every run wears its colour as in the legend.
@@ -206,6 +212,7 @@ TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
     ASSERT_EQ(Rows(), 3);
     EXPECT_EQ(Row(0).mid(5, 7), Cells("30,000\t120,000\t30,667\t30,000\t1,155\t117,500\t+1,292"));
     EXPECT_EQ(Row(0)[12], QStringLiteral("+1,292 [-1,250, +3,833]"));
+    EXPECT_TRUE(Control<QLabel>("HeadlineLabel")->text().contains(QStringLiteral("a 0,100 s gap")));
 }
 
 // The analysis chart of the window, on the statistics lap file s.LAP: Ann's laps 2, 3, 4 and 6
