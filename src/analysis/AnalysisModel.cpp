@@ -156,10 +156,15 @@ std::optional<AnalysisView> AnalysisViewFromKey(const std::string& key)
 
 std::string RunLabel(const TLapData& lapData, int run)
 {
-    std::string label = "Run " + std::to_string(run);
-    for (const std::string& name : {NameToUtf8(lapData.Driver(run).Str()), NameToUtf8(lapData.Setup(run).Str())}) {
-        if (!name.empty())
-            label += " " + name;
+    const std::string setup = NameToUtf8(lapData.Setup(run).Str());
+    std::string label = setup.empty() ? "Run " + std::to_string(run) : setup + " \u00B7 run " + std::to_string(run);
+    const std::string driver = NameToUtf8(lapData.Driver(run).Str());
+    for (int other = 1; other <= std::min<int>(lapData.RunCount, kMaxRuns); ++other) {
+        if (NameToUtf8(lapData.Driver(other).Str()) != driver) {
+            if (!driver.empty())
+                label += " \u00B7 " + driver;
+            break;
+        }
     }
     return label;
 }
@@ -335,8 +340,7 @@ std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char de
         std::string value = Fixed(point->value, decimalSeparator);
         if (model.view == AnalysisView::Delta && point->value > 0)
             value = "+" + value;
-        lines.push_back("Run " + std::to_string(series.run) + ": " + value + unit +
-                        (point->clean ? "" : " (not clean)"));
+        lines.push_back(series.label + ": " + value + unit + (point->clean ? "" : " (not clean)"));
     }
     if (!lines.empty())
         lines.insert(lines.begin(), "Lap " + std::to_string(static_cast<long long>(lap)));

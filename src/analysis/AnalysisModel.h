@@ -131,7 +131,10 @@ double ContrastRatio(Rgb a, Rgb b);
 // white, whichever stands out more from the run colour; nothing when the colour stands out alone.
 std::optional<Rgb> OutlineFor(Rgb colour, Rgb background);
 
-// The run's label as the legend shows it: "Run 2 Bob TIGHT.STG", names in UTF-8.
+// The run's label as the legend, the reference list, the readout and the distribution axis show
+// it, led by its setup: "TIGHT.STG · run 2"; "Run 2" without a setup. The driver follows
+// ("TIGHT.STG · run 2 · Bob") only when the drivers of the record's runs differ (names compared up
+// to their first zero byte). Names in UTF-8.
 std::string RunLabel(const TLapData& lapData, int run);
 
 }  // namespace kestrion

@@ -398,7 +398,7 @@ void AnalysisChart::BuildBoxes()
     m_runAxis->setStartValue(-0.5);
     for (std::size_t i = 0; i < m_model.boxes.size(); ++i) {
         const ModelBox& box = m_model.boxes[i];
-        m_runAxis->append(QStringLiteral("Run %1").arg(box.run), static_cast<qreal>(i));
+        m_runAxis->append(FromUtf8(box.label), static_cast<qreal>(i));
         // The outliers carry the run's legend entry and marker; the box is painted by the layer over the series.
         auto* outliers = new QScatterSeries(this);
         outliers->setName(FromUtf8(box.label));

@@ -291,7 +291,7 @@ const AnalysisModel& AnalysisWindow::Model() const
     return m_chartView->Chart().Model();
 }
 
-void AnalysisWindow::FillReferenceChoice(int runs)
+void AnalysisWindow::FillReferenceChoice(const TLapData* lapData, int runs)
 {
     int chosen = m_referenceChoice->currentData().toInt();
     if (m_restoredReference && runs > 0) {
@@ -303,7 +303,7 @@ void AnalysisWindow::FillReferenceChoice(int runs)
     m_referenceChoice->clear();
     m_referenceChoice->addItem(QStringLiteral("Automatic (lowest clean average)"), 0);
     for (int run = 1; run <= runs; ++run)
-        m_referenceChoice->addItem(QStringLiteral("Run %1").arg(run), run);
+        m_referenceChoice->addItem(FromUtf8(RunLabel(*lapData, run)), run);
     // A run that went away (deleted) gives way to the automatic choice.
     m_referenceChoice->setCurrentIndex(std::max(0, m_referenceChoice->findData(chosen)));
     m_filling = false;
@@ -329,11 +329,11 @@ void AnalysisWindow::Refresh()
 {
     const TLapData* lapData = m_document.LapData();
     if (lapData == nullptr || lapData->Status == kStatusEmpty || RunsToDraw(*lapData) == 0) {
-        FillReferenceChoice(0);
+        FillReferenceChoice(lapData, 0);
         ShowMessageInstead(QStringLiteral("No runs"));
         return;
     }
-    FillReferenceChoice(RunsToDraw(*lapData));
+    FillReferenceChoice(lapData, RunsToDraw(*lapData));
     try {
         m_analysis = ComputeAnalysis(*lapData, m_document.State().TrackLength, Settings());
     } catch (const std::exception& e) {

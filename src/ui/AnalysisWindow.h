@@ -60,7 +60,9 @@ private:
     void CreateControls();
     void ShowMessageInstead(const QString& text);
     void FillTable(const TLapData& lapData);
-    void FillReferenceChoice(int runs);
+    // The automatic choice, then runs 1 to runs of lapData by their labels (lapData may be null
+    // when runs is 0).
+    void FillReferenceChoice(const TLapData* lapData, int runs);
     // Rebuilds the chart from the analysis last computed and the choices; the record is unchanged.
     void RefreshChart();
     void RunCommand(const std::function<void()>& command);

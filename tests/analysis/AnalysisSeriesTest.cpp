@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LapRecordFixture.h"
@@ -211,8 +213,8 @@ TEST_F(AnalysisOf, EachViewShowsItsSeries)
     EXPECT_EQ(speed.yTitle, "Lap speed (km/h)");
     EXPECT_EQ(speed.xTitle, "Lap");
     ASSERT_EQ(speed.series.size(), 2u);
-    EXPECT_EQ(speed.series[0].label, "Run 1 Ann LOOSE.STG");
-    EXPECT_EQ(speed.series[1].label, "Run 2 Bob");
+    EXPECT_EQ(speed.series[0].label, "LOOSE.STG \u00B7 run 1 \u00B7 Ann");
+    EXPECT_EQ(speed.series[1].label, "Run 2 \u00B7 Bob");
     EXPECT_EQ(speed.series[1].colour, (Rgb{128, 0, 0}));
     near(points(speed.series[0]), Points{{2, 120 * 1.609344, true},
                                          {3, 112.5 * 1.609344, true},
@@ -387,6 +389,43 @@ TEST(Contrast, RunColoursThatFadeIntoTheBackgroundGetAnOutline)
         SCOPED_TRACE(::testing::Message() << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b)
                                           << " on " << int(c.background.r));
         EXPECT_EQ(OutlineFor(c.colour, c.background), c.outline);
+    }
+}
+
+// A run is named by its setup; the driver follows only where the record's drivers differ, names
+// compared up to their first zero byte.
+TEST(RunLabel, LeadsWithTheSetupAndNamesTheDriverOnlyWhereDriversDiffer)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> runs;  // driver, setup
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"one driver",
+         {{"Ann", "LOOSE.STG"}, {"Ann", "TIGHT.STG"}},
+         {"LOOSE.STG \u00B7 run 1", "TIGHT.STG \u00B7 run 2"}},
+        {"drivers differ",
+         {{"Ann", "LOOSE.STG"}, {"Bob", "LOOSE.STG"}},
+         {"LOOSE.STG \u00B7 run 1 \u00B7 Ann", "LOOSE.STG \u00B7 run 2 \u00B7 Bob"}},
+        {"the same up to the first zero byte",
+         {{std::string("Ann\0x", 5), "A.STG"}, {"Ann", "B.STG"}},
+         {"A.STG \u00B7 run 1", "B.STG \u00B7 run 2"}},
+        {"no setup, one driver without a name",
+         {{"", ""}, {"Bob", "B.STG"}},
+         {"Run 1", "B.STG \u00B7 run 2 \u00B7 Bob"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = std::make_unique<TLapData>();
+        ClearLapData(*data);
+        for (const auto& [driver, setup] : c.runs) {
+            ++data->RunCount;
+            data->Driver(data->RunCount).Assign(driver);
+            data->Setup(data->RunCount).Assign(setup);
+        }
+        for (int run = 1; run <= data->RunCount; ++run)
+            EXPECT_EQ(RunLabel(*data, run), c.labels[static_cast<std::size_t>(run - 1)]);
     }
 }
 

@@ -47,28 +47,29 @@ TEST_F(CliAnalysis, PlotJsonGivesTheSeriesOfEachLapView)
         {{"--view", "time", "--hide", "3"},
          "{\"view\": \"time\", \"units\": \"mph\", \"x_title\": \"Lap\", \"y_title\": \"Lap time (s)\", \"reference\": "
          "2, "
-         "\"series\": [{\"run\": 1, \"label\": \"Run 1 Ann LOOSE.STG\", \"colour\": \"#000000\", "
+         "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[2, 30], [3, 32], [4, 45], [6, 30]], \"clean\": [true, true, false, true]}, "
-         "{\"run\": 2, \"label\": \"Run 2 Bob TIGHT.STG\", \"colour\": \"#800000\", "
+         "{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", \"colour\": \"#800000\", "
          "\"points\": [[2, 28.125], [3, 30], [4, 30]], \"clean\": [true, true, true]}]}\n"},
         {{"--view", "speed", "--units", "kmh", "--hide", "1,3"},
          "{\"view\": \"speed\", \"units\": \"kmh\", \"x_title\": \"Lap\", \"y_title\": \"Lap speed (km/h)\", "
-         "\"reference\": 2, \"series\": [{\"run\": 2, \"label\": \"Run 2 Bob TIGHT.STG\", \"colour\": \"#800000\", "
+         "\"reference\": 2, \"series\": [{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", "
+         "\"colour\": \"#800000\", "
          "\"points\": [[2, 205.99603200000001], [3, 193.12128000000001], [4, 193.12128000000001]], "
          "\"clean\": [true, true, true]}]}\n"},
         // Against Ann as the reference: her clean average is 92 / 3 s, held as the nearest double.
         {{"--view", "delta", "--reference", "1", "--hide", "2,3"},
          "{\"view\": \"delta\", \"units\": \"mph\", \"x_title\": \"Lap\", "
          "\"y_title\": \"Lap time minus Run 1's clean average (s)\", \"reference\": 1, "
-         "\"series\": [{\"run\": 1, \"label\": \"Run 1 Ann LOOSE.STG\", \"colour\": \"#000000\", "
+         "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[2, -0.66666666666666785], [3, 1.3333333333333321], [4, 14.333333333333332], "
          "[6, -0.66666666666666785]], \"clean\": [true, true, false, true], \"ci95\": null}]}\n"},
         {{"--view", "rolling", "--window", "2", "--hide", "3"},
          "{\"view\": \"rolling\", \"units\": \"mph\", \"x_title\": \"Lap\", "
          "\"y_title\": \"Mean lap time over 2 clean laps (s)\", \"reference\": 2, "
-         "\"series\": [{\"run\": 1, \"label\": \"Run 1 Ann LOOSE.STG\", \"colour\": \"#000000\", "
+         "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[3, 31]], \"clean\": [true], \"best_window\": [2, 3]}, "
-         "{\"run\": 2, \"label\": \"Run 2 Bob TIGHT.STG\", \"colour\": \"#800000\", "
+         "{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", \"colour\": \"#800000\", "
          "\"points\": [[3, 29.0625], [4, 30]], \"clean\": [true, true], \"best_window\": [2, 3]}]}\n"},
     };
     for (const auto& c : cases) {
@@ -94,9 +95,11 @@ TEST_F(CliAnalysis, DeltaCarriesEachRunsIntervalAndDistributionTheBoxes)
     EXPECT_EQ(
         result.out,
         "{\"view\": \"distribution\", \"units\": \"mph\", \"x_title\": \"Run\", \"y_title\": \"Clean lap time (s)\", "
-        "\"reference\": 2, \"boxes\": [{\"run\": 1, \"label\": \"Run 1 Ann LOOSE.STG\", \"colour\": \"#000000\", "
+        "\"reference\": 2, \"boxes\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": "
+        "\"#000000\", "
         "\"q1\": 30, \"median\": 30, \"q3\": 31, \"whisker_low\": 30, \"whisker_high\": 32, \"outliers\": []}, "
-        "{\"run\": 2, \"label\": \"Run 2 Bob TIGHT.STG\", \"colour\": \"#800000\", \"q1\": 29.0625, \"median\": 30, "
+        "{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", \"colour\": \"#800000\", \"q1\": 29.0625, "
+        "\"median\": 30, "
         "\"q3\": 30, \"whisker_low\": 28.125, \"whisker_high\": 30, \"outliers\": []}]}\n");
 }
 

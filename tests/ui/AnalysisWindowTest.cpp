@@ -453,9 +453,13 @@ TEST_F(AnalysisChartTest, TheCrosshairReadsEveryVisibleRunAtTheLapUnderThePointe
 {
     ChooseView(AnalysisView::Time);
     MovePointer(At(2.2, 35));
-    EXPECT_EQ(ChartWidget()->ReadoutText(), QStringLiteral("Lap 2\nRun 1: 30.000 s\nRun 2: 28.125 s"));
+    EXPECT_EQ(ChartWidget()->ReadoutText(),
+              QStringLiteral(
+                  "Lap 2\nLOOSE.STG \u00B7 run 1 \u00B7 Ann: 30.000 s\nTIGHT.STG \u00B7 run 2 \u00B7 Bob: 28.125 s"));
     MovePointer(At(3.9, 35));
-    EXPECT_EQ(ChartWidget()->ReadoutText(), QStringLiteral("Lap 4\nRun 1: 45.000 s (not clean)\nRun 2: 30.000 s"));
+    EXPECT_EQ(ChartWidget()->ReadoutText(),
+              QStringLiteral("Lap 4\nLOOSE.STG \u00B7 run 1 \u00B7 Ann: 45.000 s (not clean)\n"
+                             "TIGHT.STG \u00B7 run 2 \u00B7 Bob: 30.000 s"));
     // Outside the plot area there is nothing to read.
     MovePointer(QPoint(2, 2));
     EXPECT_TRUE(ChartWidget()->ReadoutText().isEmpty());
