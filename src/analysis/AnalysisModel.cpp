@@ -182,6 +182,7 @@ AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunL
     model.reference = verdict.reference;
     model.window = verdict.window;
     model.zeroLine = options.view == AnalysisView::Delta;
+    model.everyLap = options.everyLap;
     for (const RunLaps& run : laps) {
         if (run.run < 1 || run.run > kMaxRuns || options.hidden[Slot(run.run)])
             continue;
@@ -226,17 +227,19 @@ AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunL
 void FitRanges(AnalysisModel& model)
 {
     Extent x;
-    Extent y;
+    Extent every;  // every value shown
+    Extent clean;  // the clean laps, the intervals and zero
+    bool anyClean = false;
     if (model.view == AnalysisView::Distribution) {
         for (std::size_t i = 0; i < model.boxes.size(); ++i) {
             const ModelBox& box = model.boxes[i];
             if (!box.visible)
                 continue;
             x.Add(double(i));
-            y.Add(std::min(box.whiskerLow, box.q1));
-            y.Add(std::max(box.whiskerHigh, box.q3));
+            every.Add(std::min(box.whiskerLow, box.q1));
+            every.Add(std::max(box.whiskerHigh, box.q3));
             for (const double v : box.outliers)
-                y.Add(v);
+                every.Add(v);
         }
     } else {
         for (const ModelSeries& series : model.series) {
@@ -244,20 +247,28 @@ void FitRanges(AnalysisModel& model)
                 continue;
             for (const ModelPoint& p : series.points) {
                 x.Add(p.lap);
-                y.Add(p.value);
+                every.Add(p.value);
+                if (p.clean) {
+                    clean.Add(p.value);
+                    anyClean = true;
+                }
             }
             if (series.band) {
                 x.Add(series.bandX);
-                y.Add(series.band->first);
-                y.Add(series.band->second);
+                for (Extent* y : {&every, &clean}) {
+                    y->Add(series.band->first);
+                    y->Add(series.band->second);
+                }
             }
             if (series.bestWindow) {
                 x.Add(series.bestWindow->first);
                 x.Add(series.bestWindow->second);
             }
         }
-        if (model.zeroLine && !y.Empty())
-            y.Add(0.0);
+        if (model.zeroLine && !every.Empty()) {
+            every.Add(0.0);
+            clean.Add(0.0);
+        }
     }
     if (x.Empty()) {
         model.x = model.view == AnalysisView::Distribution ? AxisRange{-0.5, 0.5} : AxisRange{0.5, 1.5};
@@ -265,9 +276,32 @@ void FitRanges(AnalysisModel& model)
         return;
     }
     model.x = {x.low - 0.5, x.high + 0.5};
-    const double span = y.high - y.low;
-    const double margin = span > 0 ? 0.05 * span : std::max(0.01 * std::abs(y.high), 0.1);
-    model.y = {y.low - margin, y.high + margin};
+    if (anyClean && !model.everyLap) {
+        const double span = clean.high - clean.low;
+        const double flat = model.view == AnalysisView::Speed ? static_cast<double>(SpeedInUnits(1, model.units)) : 0.5;
+        const double margin = span > 0 ? 0.1 * span : flat;
+        model.y = {clean.low - margin, clean.high + margin};
+        return;
+    }
+    const double span = every.high - every.low;
+    const double margin = span > 0 ? 0.05 * span : std::max(0.01 * std::abs(every.high), 0.1);
+    model.y = {every.low - margin, every.high + margin};
+}
+
+std::vector<OffScaleLap> OffScaleLaps(const AnalysisModel& model, AxisRange y)
+{
+    std::vector<OffScaleLap> laps;
+    if (model.view == AnalysisView::Distribution)
+        return laps;
+    for (const ModelSeries& series : model.series) {
+        if (!series.visible)
+            continue;
+        for (const ModelPoint& p : series.points) {
+            if (p.value < y.min || p.value > y.max)
+                laps.push_back({series.run, p.lap, p.value, p.value > y.max});
+        }
+    }
+    return laps;
 }
 
 int LapTickStep(double span, int maxTicks)

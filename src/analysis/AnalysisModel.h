@@ -40,6 +40,7 @@ struct AnalysisOptions {
     SpeedUnits units = SpeedUnits::Mph;
     std::array<bool, kMaxRuns> hidden{};        // left out of the chart (the main window's Hide boxes)
     std::array<bool, kMaxRuns> legendHidden{};  // kept in the legend, not drawn
+    bool everyLap = false;                      // the value axis fits every lap, not the clean ones
 };
 
 struct ModelPoint {
@@ -93,20 +94,39 @@ struct AnalysisModel {
     std::vector<ModelSeries> series;  // lap views
     std::vector<ModelBox> boxes;      // distribution
     bool zeroLine = false;
+    bool everyLap = false;  // y fits every lap rather than the clean ones (FitRanges)
     AxisRange x;
-    AxisRange y;
+    AxisRange y;  // the value axis
 };
 
 // Builds the chart of options.view from the record's laps (CountedLapsOfRecord) and the verdict.
 // Runs hidden by options.hidden are left out; legendHidden ones are kept but not visible. The
-// ranges are fitted to what is visible (FitRanges).
+// ranges are fitted to what is visible (FitRanges), the value axis to the clean laps unless
+// options.everyLap.
 AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunLaps>& laps,
                                  const AnalysisOptions& options, const VerdictMarks& verdict);
 
-// Sets x and y to the extent of the visible data with a margin of 5% of the span on each side of
-// y (a little more when all values are equal); x covers whole laps half a lap beyond the first and
-// last (the intervals' bars and the best windows included), or the boxes half a box beyond.
+// Sets x and y to the extent of the visible data. In the lap views y fits the clean laps (with the
+// delta's intervals and zero), widened on each side by 10% of their span, or by 0.5 s (1 mph in
+// the speed view) when the span is 0: one spin lap then leaves the scale instead of flattening
+// every run. With model.everyLap, or when no lap shown is clean, y fits every value with a margin
+// of 5% of the span (a little more when all values are equal), as does the distribution. x covers
+// whole laps half a lap beyond the first and last (the intervals' bars and the best windows
+// included), or the boxes half a box beyond.
 void FitRanges(AnalysisModel& model);
+
+// A lap of a visible run whose value lies outside the value axis `y`: drawn as a mark at the edge
+// of the plot, above or below.
+struct OffScaleLap {
+    int run = 0;
+    double lap = 0;
+    double value = 0;
+    bool above = false;
+    bool operator==(const OffScaleLap&) const = default;
+};
+// The laps of the lap views' visible runs outside `y`, in run and lap order; none in the
+// distribution.
+std::vector<OffScaleLap> OffScaleLaps(const AnalysisModel& model, AxisRange y);
 
 // The distance of the lap numbers on the axis: 1, 2 or 5 times a power of ten, so that about
 // `maxTicks` or fewer whole laps are labelled across `span` laps.

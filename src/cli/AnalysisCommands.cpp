@@ -109,7 +109,8 @@ std::string AnalysisModelJson(const AnalysisModel& model)
                 {"units", model.units == SpeedUnits::Kmh ? "kmh" : "mph"},
                 {"x_title", model.xTitle},
                 {"y_title", model.yTitle},
-                {"reference", JsonOptional(model.reference)}};
+                {"reference", JsonOptional(model.reference)},
+                {"y_range", Json{model.y.min, model.y.max}}};
     if (model.view == AnalysisView::Distribution) {
         Json& boxes = doc["boxes"] = Json::array();
         for (const ModelBox& box : model.boxes) {
@@ -151,7 +152,7 @@ int PlotCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--every-lap"});
     const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& viewKey = RequiredValue(parsed, "--view");
     const auto view = AnalysisViewFromKey(viewKey);
@@ -164,6 +165,7 @@ int PlotCommand(const CommandCall& call)
     AnalysisOptions options;
     options.view = *view;
     options.units = ParseUnits(parsed);
+    options.everyLap = parsed.Has("--every-lap");
     if (const std::string* hide = parsed.Value("--hide"))
         options.hidden = ParseHidden(*hide);
     const AnalysisSettings settings = ParseSettings(parsed);

@@ -54,9 +54,11 @@ constexpr std::array kCommands = {
             "the chart of the lap file as the window draws it; --json prints the captions", ChartCommand, kChartValues},
     Command{"plot",
             "plot LAPFILE --view speed|time|delta|rolling|distribution [--units mph|kmh] [--reference N] "
-            "[--window W] [--hide N,N...] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
+            "[--window W] [--hide N,N...] [--every-lap] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
             "the analysis chart as the analysis window draws it, with axes, titles and\n"
-            "legend (default size 1000x600); --json prints the series or boxes drawn",
+            "legend (default size 1000x600); the value axis fits the clean laps, or every\n"
+            "lap with --every-lap; --json prints the series or boxes drawn and the value\n"
+            "axis's range",
             PlotCommand, kPlotValues},
     Command{"report", "report LAPFILE --out FILE.pdf [--reference N] [--window W] [--units mph|kmh]",
             "the analysis report: statistics table and lap-speed, lap-time and\n"

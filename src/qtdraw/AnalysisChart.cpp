@@ -22,6 +22,8 @@ namespace {
 
 constexpr qreal kMarkerSize = 11;
 constexpr qreal kBoxHalfWidth = 0.25;  // in runs: a box takes half the distance between runs
+constexpr qreal kOffScaleWidth = 12;   // the triangle of a lap beyond the value axis
+constexpr qreal kOffScaleHeight = 10;
 constexpr const char* kRunProperty = "run";
 
 // Marker images are drawn for every lap at every redraw: at the screen's own pixel ratio they are
@@ -102,15 +104,16 @@ public:
             return;
         }
         const AnalysisView view = m_chart.Model().view;
-        if (view != AnalysisView::Distribution && view != AnalysisView::Delta)
-            return;
         painter->save();
         painter->setClipRect(m_chart.plotArea());
         painter->setRenderHint(QPainter::Antialiasing);
-        if (view == AnalysisView::Distribution && m_place == Place::OverSeries)
-            PaintBoxes(painter);
-        else if (view == AnalysisView::Delta)
+        if (view == AnalysisView::Delta)
             PaintIntervals(painter);
+        if (m_place == Place::OverSeries) {
+            if (view == AnalysisView::Distribution)
+                PaintBoxes(painter);
+            PaintOffScale(painter);
+        }
         painter->restore();
     }
 
@@ -176,6 +179,29 @@ private:
             const QSizeF size(kMarkerSize, kMarkerSize);
             painter->drawImage(QRectF(At(s.bandX, (low + high) / 2) - QPointF(size.width(), size.height()) / 2, size),
                                marker);
+        }
+    }
+
+    // A triangle in the run's colour at the edge, pointing the way the lap went off the scale.
+    void PaintOffScale(QPainter* painter) const
+    {
+        const AnalysisModel& model = m_chart.Model();
+        for (const OffScaleMark& mark : m_chart.OffScaleMarks()) {
+            const auto series = std::find_if(model.series.begin(), model.series.end(),
+                                             [&](const ModelSeries& s) { return s.run == mark.lap.run; });
+            if (series == model.series.end())
+                continue;
+            const QColor colour = ToQColor(series->colour);
+            const std::optional<QColor> outline = OutlineOf(series->colour, m_chart.Look());
+            const qreal half = kOffScaleHeight / 2;
+            const qreal tip = mark.lap.above ? -half : half;
+            const QPointF c = mark.centre;
+            const QPointF triangle[] = {{c.x(), c.y() + tip},
+                                        {c.x() - kOffScaleWidth / 2, c.y() - tip},
+                                        {c.x() + kOffScaleWidth / 2, c.y() - tip}};
+            painter->setPen(QPen(outline.value_or(colour), 1.2));
+            painter->setBrush(colour);
+            painter->drawPolygon(triangle, 3);
         }
     }
 
@@ -579,6 +605,24 @@ QPointF AnalysisChart::PositionOf(QPointF value) const
     const qreal spanY = y.max - y.min;
     return {area.left() + (spanX > 0 ? (value.x() - x.min) / spanX * area.width() : 0),
             area.top() + (spanY > 0 ? (y.max - value.y()) / spanY * area.height() : 0)};
+}
+
+std::vector<AnalysisChart::OffScaleMark> AnalysisChart::OffScaleMarks() const
+{
+    std::vector<OffScaleMark> marks;
+    if (m_xAxis == nullptr)
+        return marks;
+    const QRectF area = plotArea();
+    const AxisRange x = XRange();
+    // Just inside the edge, clear of the axis line.
+    const qreal inset = kOffScaleHeight / 2 + 1;
+    for (const OffScaleLap& lap : OffScaleLaps(m_model, YRange())) {
+        if (lap.lap < x.min || lap.lap > x.max)
+            continue;
+        const qreal y = lap.above ? area.top() + inset : area.bottom() - inset;
+        marks.push_back({lap, QPointF(PositionOf({lap.lap, 0}).x(), y)});
+    }
+    return marks;
 }
 
 void AnalysisChart::ZoomAbout(qreal factor, QPointF centre)

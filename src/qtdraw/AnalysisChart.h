@@ -61,6 +61,14 @@ public:
     QPointF ValueAt(QPointF position) const;
     QPointF PositionOf(QPointF value) const;
 
+    // The laps in sight across but outside the value axis as shown (OffScaleLaps), each with the
+    // centre of the triangle that marks it at the top or bottom edge of the plot (item coordinates).
+    struct OffScaleMark {
+        OffScaleLap lap;
+        QPointF centre;
+    };
+    std::vector<OffScaleMark> OffScaleMarks() const;
+
 signals:
     // A run was hidden or shown by its legend entry.
     void RunShownChanged(int run, bool shown);
@@ -96,7 +104,7 @@ private:
     QCategoryAxis* m_runAxis = nullptr;  // the x axis of the distribution: one label a run
     QCategoryAxis* m_lapAxis = nullptr;  // the x axis of the other views: labels at laps that exist
     PaintedLayer* m_under = nullptr;     // the delta's bands
-    PaintedLayer* m_over = nullptr;      // the distribution's boxes, the delta's bars
+    PaintedLayer* m_over = nullptr;      // the boxes, the delta's bars, the off-scale marks
     bool m_zoomed = false;
     bool m_applying = false;
 };

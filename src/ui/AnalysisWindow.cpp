@@ -1,6 +1,7 @@
 #include "ui/AnalysisWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
@@ -110,6 +111,10 @@ void AnalysisWindow::CreateControls()
     // The spin box hands its focus to its line edit, which a screen reader then announces.
     if (auto* edit = m_windowChoice->findChild<QLineEdit*>())
         edit->setAccessibleName(QStringLiteral("Window"));
+    m_everyLapBox = new QCheckBox(QStringLiteral("&Every lap"), this);
+    m_everyLapBox->setObjectName(QStringLiteral("EveryLapBox"));
+    m_everyLapBox->setToolTip(QStringLiteral(
+        "Fit the value axis to every lap; unchecked it fits the clean laps, the others drawn at its edge"));
     m_exportSizeChoice = new QComboBox(this);
     m_exportSizeChoice->setObjectName(QStringLiteral("ExportSizeChoice"));
     m_exportSizeChoice->setAccessibleName(QStringLiteral("Export size"));
@@ -130,6 +135,7 @@ void AnalysisWindow::CreateControls()
     controls->addWidget(m_referenceChoice);
     controls->addWidget(label("&Window:", m_windowChoice));
     controls->addWidget(m_windowChoice);
+    controls->addWidget(m_everyLapBox);
     controls->addStretch(1);
     controls->addWidget(m_exportSizeChoice);
     controls->addWidget(m_saveChartButton);
@@ -193,6 +199,7 @@ void AnalysisWindow::CreateControls()
     };
     connect(m_viewChoice, &QComboBox::currentIndexChanged, this, chartChoice);
     connect(m_unitsChoice, &QComboBox::currentIndexChanged, this, chartChoice);
+    connect(m_everyLapBox, &QCheckBox::toggled, this, chartChoice);
     // The reference and the window change the verdict, so the table too.
     const auto verdictChoice = [this] {
         if (!m_filling)
@@ -245,6 +252,7 @@ void AnalysisWindow::SaveSettings() const
     // A reference that waits for its run is still the user's choice.
     choices.reference = m_restoredReference.value_or(m_referenceChoice->currentData().toInt());
     choices.window = m_windowChoice->value();
+    choices.everyLap = m_everyLapBox->isChecked();
     SaveAnalysisChoices(settings, choices);
 }
 
@@ -258,6 +266,8 @@ void AnalysisWindow::RestoreSettings()
     ChooseData(m_unitsChoice, choices.units);
     if (choices.window)
         m_windowChoice->setValue(*choices.window);
+    if (choices.everyLap)
+        m_everyLapBox->setChecked(*choices.everyLap);
     if (choices.reference && *choices.reference > 0 && *choices.reference <= kMaxRuns)
         m_restoredReference = choices.reference;
     m_filling = false;
@@ -374,7 +384,10 @@ void AnalysisWindow::RefreshChart()
     options.units = static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt());
     options.hidden = m_main.HiddenRuns();
     options.legendHidden = m_legendHidden;
+    options.everyLap = m_everyLapBox->isChecked();
     m_unitsChoice->setEnabled(options.view == AnalysisView::Speed);
+    // The distribution has clean laps only.
+    m_everyLapBox->setEnabled(options.view != AnalysisView::Distribution);
     m_chartView->Chart().SetModel(BuildAnalysisModel(*lapData, m_analysis->laps, options, m_analysis->marks),
                                   ChartLookFor(palette()));
     DescribeChartForScreenReaders(*lapData);

@@ -8,6 +8,7 @@
 #include "document/LapDocument.h"
 #include "lapdata/LapData.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -78,6 +79,7 @@ private:
     QComboBox* m_unitsChoice = nullptr;
     QComboBox* m_referenceChoice = nullptr;
     QSpinBox* m_windowChoice = nullptr;
+    QCheckBox* m_everyLapBox = nullptr;
     QComboBox* m_exportSizeChoice = nullptr;
     QPushButton* m_saveChartButton = nullptr;
     QPushButton* m_saveReportButton = nullptr;

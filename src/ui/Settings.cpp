@@ -70,6 +70,8 @@ void SaveAnalysisChoices(QSettings& settings, const AnalysisChoices& choices)
         settings.setValue(Key(kAnalysisWindowGroup, "reference"), *choices.reference);
     if (choices.window)
         settings.setValue(Key(kAnalysisWindowGroup, "window"), *choices.window);
+    if (choices.everyLap)
+        settings.setValue(Key(kAnalysisWindowGroup, "everyLap"), *choices.everyLap);
 }
 
 AnalysisChoices RestoreAnalysisChoices(const QSettings& settings)
@@ -84,6 +86,9 @@ AnalysisChoices RestoreAnalysisChoices(const QSettings& settings)
     choices.units = settings.value(Key(kAnalysisWindowGroup, "units"));
     choices.reference = number("reference");
     choices.window = number("window");
+    const QVariant everyLap = settings.value(Key(kAnalysisWindowGroup, "everyLap"));
+    if (everyLap.isValid())
+        choices.everyLap = everyLap.toBool();
     return choices;
 }
 

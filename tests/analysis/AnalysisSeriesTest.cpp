@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LapRecordFixture.h"
+#include "analysis/AnalysisData.h"
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisSeries.h"
 #include "analysis/RunStats.h"
@@ -262,8 +264,8 @@ TEST_F(AnalysisOf, HiddenRunsAreLeftOutAndLegendHiddenOnesDoNotStretchTheAxes)
     ASSERT_EQ(model.series.size(), 2u) << "run 3's Hide box leaves it out";
     EXPECT_TRUE(model.series[0].visible);
     EXPECT_FALSE(model.series[1].visible) << "run 2 stays in the legend";
-    EXPECT_NEAR(model.y.min, 30 - 0.05, 1e-9);
-    EXPECT_NEAR(model.y.max, 31 + 0.05, 1e-9);
+    EXPECT_NEAR(model.y.min, 30 - 0.1, 1e-9);
+    EXPECT_NEAR(model.y.max, 31 + 0.1, 1e-9);
     EXPECT_DOUBLE_EQ(model.x.min, 1.5);
     EXPECT_DOUBLE_EQ(model.x.max, 3.5);
 }
@@ -276,12 +278,12 @@ TEST_F(AnalysisOf, AxesFitTheVisibleDataWithAMargin)
         AnalysisView view;
         AxisRange x, y;
     } cases[] = {
-        {"a spin lap stretches the axis instead of leaving it",
+        {"a spin lap leaves the scale of the clean laps",
          {{0, 30, 50, 30}},
          AnalysisView::Time,
          {1.5, 4.5},
-         {29, 51}},
-        {"equal values get a margin all the same", {{0, 40, 40}}, AnalysisView::Time, {1.5, 3.5}, {39.6, 40.4}},
+         {29.5, 30.5}},
+        {"equal values get a margin all the same", {{0, 40, 40}}, AnalysisView::Time, {1.5, 3.5}, {39.5, 40.5}},
         {"boxes take half a box on either side",
          {{0, 30, 32}, {0, 40, 42}},
          AnalysisView::Distribution,
@@ -312,13 +314,154 @@ TEST_F(AnalysisOf, TheDeltaAxisTakesInZeroAndTheIntervals)
     verdict.referenceMean = 30;
     verdict.interval[0] = std::pair{-2.0L, 5.0L};
     const AnalysisModel model = Model(AnalysisView::Delta, verdict);
-    EXPECT_NEAR(model.y.min, -2 - 0.35, 1e-9);
-    EXPECT_NEAR(model.y.max, 5 + 0.35, 1e-9);
+    EXPECT_NEAR(model.y.min, -2 - 0.7, 1e-9);
+    EXPECT_NEAR(model.y.max, 5 + 0.7, 1e-9);
 
     // Without a reference there is nothing to subtract from.
     const AnalysisModel none = Model(AnalysisView::Delta);
     EXPECT_TRUE(none.series.at(0).points.empty());
     EXPECT_EQ(none.title, "Delta (no reference run) - Daytona");
+}
+
+// The value axis of the lap views fits the clean laps of the runs shown, 10% of their span to
+// spare on each side; the laps beyond it are off the scale.
+TEST(ValueAxis, FitsTheCleanLapsOfTheRunsShown)
+{
+    struct Run {
+        bool visible;
+        std::vector<std::pair<double, bool>> values;  // from lap 2 on: value, clean
+        std::optional<std::pair<double, double>> band;
+    };
+    const auto off = [](int run, double lap, double value, bool above) { return OffScaleLap{run, lap, value, above}; };
+    constexpr double kmh = 1.609344;
+    const struct {
+        const char* name;
+        AnalysisView view;
+        SpeedUnits units;
+        bool everyLap;
+        std::vector<Run> runs;
+        AxisRange y;
+        std::vector<OffScaleLap> offScale;
+    } cases[] = {
+        {"a spin lap among clean laps is off the scale, below",
+         AnalysisView::Speed,
+         SpeedUnits::Mph,
+         false,
+         {{true, {{176, true}, {177, true}, {139, false}, {178, true}}, {}}},
+         {175.8, 178.2},
+         {off(1, 4, 139, false)}},
+        {"every lap with the switch, the margin as before",
+         AnalysisView::Speed,
+         SpeedUnits::Mph,
+         true,
+         {{true, {{176, true}, {177, true}, {139, false}, {178, true}}, {}}},
+         {139 - 1.95, 178 + 1.95},
+         {}},
+        {"in lap times over two runs, a spin above",
+         AnalysisView::Time,
+         SpeedUnits::Mph,
+         false,
+         {{true, {{30, true}, {32, true}, {45, false}, {30, true}}, {}},
+          {true, {{28.125, true}, {30, true}, {30, true}}, {}}},
+         {28.125 - 0.3875, 32 + 0.3875},
+         {off(1, 4, 45, true)}},
+        {"equal clean times widen by half a second",
+         AnalysisView::Time,
+         SpeedUnits::Mph,
+         false,
+         {{true, {{30, true}, {30, true}, {30.6, false}}, {}}},
+         {29.5, 30.5},
+         {off(1, 4, 30.6, true)}},
+        {"equal clean speeds widen by 1 mph",
+         AnalysisView::Speed,
+         SpeedUnits::Mph,
+         false,
+         {{true, {{120, true}, {120, true}}, {}}},
+         {119, 121},
+         {}},
+        {"in km/h by 1 mph in km/h",
+         AnalysisView::Speed,
+         SpeedUnits::Kmh,
+         false,
+         {{true, {{120 * kmh, true}}, {}}},
+         {119 * kmh, 121 * kmh},
+         {}},
+        {"no lap shown is clean: every lap fits",
+         AnalysisView::Time,
+         SpeedUnits::Mph,
+         false,
+         {{true, {{30, false}, {45, false}}, {}}},
+         {29.25, 45.75},
+         {}},
+        {"runs hidden are left out, their laps neither fitted nor marked",
+         AnalysisView::Time,
+         SpeedUnits::Mph,
+         false,
+         {{false, {{20, true}, {60, true}}, {}}, {true, {{30, true}, {31, true}, {33, false}}, {}}},
+         {29.9, 31.1},
+         {off(2, 4, 33, true)}},
+        {"the clean laps of a hidden run do not make the laps shown clean",
+         AnalysisView::Time,
+         SpeedUnits::Mph,
+         false,
+         {{true, {{45, false}}, {}}, {false, {{30, true}}, {}}},
+         {44.55, 45.45},
+         {}},
+        {"the delta keeps zero and the intervals in sight",
+         AnalysisView::Delta,
+         SpeedUnits::Mph,
+         false,
+         {{true, {{0.5, true}, {1.5, true}, {15.5, false}}, std::pair{-0.5, 2.5}}},
+         {-0.8, 2.8},
+         {off(1, 4, 15.5, true)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisModel model;
+        model.view = c.view;
+        model.units = c.units;
+        model.everyLap = c.everyLap;
+        model.zeroLine = c.view == AnalysisView::Delta;
+        for (const Run& run : c.runs) {
+            ModelSeries& series = model.series.emplace_back();
+            series.run = static_cast<int>(model.series.size());
+            series.visible = run.visible;
+            series.band = run.band;
+            for (const auto& [value, clean] : run.values)
+                series.points.push_back({double(series.points.size() + 2), value, clean});
+        }
+        FitRanges(model);
+        EXPECT_NEAR(model.y.min, c.y.min, 1e-9);
+        EXPECT_NEAR(model.y.max, c.y.max, 1e-9);
+        EXPECT_EQ(OffScaleLaps(model, model.y), c.offScale);
+    }
+}
+
+// The window, plot and report share the model's value axis; the switch comes in by the options.
+TEST_F(AnalysisOf, TheModelsValueAxisFollowsTheEveryLapSwitch)
+{
+    AddTimes({0, 30, 32, 45, 30});
+    AddTimes({0, 20, 60});
+    AnalysisOptions options;
+    options.hidden[1] = true;
+    const AnalysisModel clean = Model(AnalysisView::Time, {}, options);
+    EXPECT_FALSE(clean.everyLap);
+    EXPECT_NEAR(clean.y.min, 29.8, 1e-9);
+    EXPECT_NEAR(clean.y.max, 32.2, 1e-9);
+    options.everyLap = true;
+    const AnalysisModel every = Model(AnalysisView::Time, {}, options);
+    EXPECT_TRUE(every.everyLap);
+    EXPECT_NEAR(every.y.min, 29.25, 1e-9);
+    EXPECT_NEAR(every.y.max, 45.75, 1e-9);
+
+    // The report's charts fit the clean laps of every run: 20 to 32 s, 112.5 to 180 mph.
+    const AnalysisReport report = BuildAnalysisReport(*data, ComputeAnalysis(*data, state.TrackLength, {}), "r.LAP",
+                                                      "2026-01-01", SpeedUnits::Mph);
+    ASSERT_EQ(report.charts.size(), 3u);
+    EXPECT_NEAR(report.charts[0].y.min, 112.5 - 6.75, 1e-9);
+    EXPECT_NEAR(report.charts[0].y.max, 180 + 6.75, 1e-9);
+    EXPECT_NEAR(report.charts[1].y.min, 20 - 1.2, 1e-9);
+    EXPECT_NEAR(report.charts[1].y.max, 32 + 1.2, 1e-9);
 }
 
 TEST(LapTickStep, OneTwoOrFiveTimesAPowerOfTen)

@@ -46,27 +46,29 @@ TEST_F(CliAnalysis, PlotJsonGivesTheSeriesOfEachLapView)
     } cases[] = {
         {{"--view", "time", "--hide", "3"},
          "{\"view\": \"time\", \"units\": \"mph\", \"x_title\": \"Lap\", \"y_title\": \"Lap time (s)\", \"reference\": "
-         "2, "
+         "2, \"y_range\": [27.737500000000001, 32.387500000000003], "
          "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[2, 30], [3, 32], [4, 45], [6, 30]], \"clean\": [true, true, false, true]}, "
          "{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", \"colour\": \"#800000\", "
          "\"points\": [[2, 28.125], [3, 30], [4, 30]], \"clean\": [true, true, true]}]}\n"},
         {{"--view", "speed", "--units", "kmh", "--hide", "1,3"},
          "{\"view\": \"speed\", \"units\": \"kmh\", \"x_title\": \"Lap\", \"y_title\": \"Lap speed (km/h)\", "
-         "\"reference\": 2, \"series\": [{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", "
-         "\"colour\": \"#800000\", "
+         "\"reference\": 2, \"y_range\": [191.83380480000002, 207.2835072], "
+         "\"series\": [{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", \"colour\": \"#800000\", "
          "\"points\": [[2, 205.99603200000001], [3, 193.12128000000001], [4, 193.12128000000001]], "
          "\"clean\": [true, true, true]}]}\n"},
         // Against Ann as the reference: her clean average is 92 / 3 s, held as the nearest double.
         {{"--view", "delta", "--reference", "1", "--hide", "2,3"},
          "{\"view\": \"delta\", \"units\": \"mph\", \"x_title\": \"Lap\", "
          "\"y_title\": \"Lap time minus Run 1's clean average (s)\", \"reference\": 1, "
+         "\"y_range\": [-0.86666666666666781, 1.5333333333333321], "
          "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[2, -0.66666666666666785], [3, 1.3333333333333321], [4, 14.333333333333332], "
          "[6, -0.66666666666666785]], \"clean\": [true, true, false, true], \"ci95\": null}]}\n"},
         {{"--view", "rolling", "--window", "2", "--hide", "3"},
          "{\"view\": \"rolling\", \"units\": \"mph\", \"x_title\": \"Lap\", "
          "\"y_title\": \"Mean lap time over 2 clean laps (s)\", \"reference\": 2, "
+         "\"y_range\": [28.868749999999999, 31.193750000000001], "
          "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[3, 31]], \"clean\": [true], \"best_window\": [2, 3]}, "
          "{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", \"colour\": \"#800000\", "
@@ -79,6 +81,32 @@ TEST_F(CliAnalysis, PlotJsonGivesTheSeriesOfEachLapView)
         const auto result = Cli(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, c.json);
+    }
+}
+
+// The value axis fits the clean laps, 28.125 to 32 s with 10% of that to spare, and leaves Ann's
+// 45-second lap off the scale; --every-lap fits every lap, with 5% to spare.
+TEST_F(CliAnalysis, PlotJsonGivesTheValueAxisOfTheCleanLapsOrOfEveryLap)
+{
+    const struct {
+        std::vector<std::string> options;
+        double low, high;
+    } cases[] = {
+        {{}, 28.125 - 0.3875, 32 + 0.3875},
+        {{"--every-lap"}, 28.125 - 0.84375, 45 + 0.84375},
+    };
+    const std::regex range("\"y_range\": \\[([-0-9.e]+), ([-0-9.e]+)\\]");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "clean laps" : c.options[0]);
+        std::vector<std::string> args{"plot",  dir.File("s.LAP"), "--view", "time",
+                                      "--out", dir.File("p.png"), "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto result = Cli(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(result.out, match, range)) << result.out;
+        EXPECT_NEAR(std::stod(match[1]), c.low, 1e-9);
+        EXPECT_NEAR(std::stod(match[2]), c.high, 1e-9);
     }
 }
 
@@ -95,8 +123,8 @@ TEST_F(CliAnalysis, DeltaCarriesEachRunsIntervalAndDistributionTheBoxes)
     EXPECT_EQ(
         result.out,
         "{\"view\": \"distribution\", \"units\": \"mph\", \"x_title\": \"Run\", \"y_title\": \"Clean lap time (s)\", "
-        "\"reference\": 2, \"boxes\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": "
-        "\"#000000\", "
+        "\"reference\": 2, \"y_range\": [27.931249999999999, 32.193750000000001], \"boxes\": [{\"run\": 1, \"label\": "
+        "\"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
         "\"q1\": 30, \"median\": 30, \"q3\": 31, \"whisker_low\": 30, \"whisker_high\": 32, \"outliers\": []}, "
         "{\"run\": 2, \"label\": \"TIGHT.STG \xC2\xB7 run 2 \xC2\xB7 Bob\", \"colour\": \"#800000\", \"q1\": 29.0625, "
         "\"median\": 30, "

@@ -303,7 +303,7 @@ TEST_F(AnalysisChartTest, EveryViewWithItsAxisTitlesAndUnits)
     ExpectNoErrors();
 }
 
-TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheAxesFitEveryLap)
+TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheValueAxisFitsTheCleanLaps)
 {
     ChooseView(AnalysisView::Time);
     QLineSeries* ann = RunLine(1);
@@ -312,14 +312,13 @@ TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheAxesFitEveryLap)
     for (int i = 0; i < ann->count(); ++i)
         points << ann->at(i);
     EXPECT_EQ(points, (QList<QPointF>{{2, 30}, {3, 32}, {4, 45}, {6, 30}}));
-    // The 45-second lap is drawn with the hollow marker, not dropped to an edge.
+    // The 45-second lap keeps its value and the hollow marker.
     EXPECT_EQ(ann->selectedPoints(), QList<int>{2});
     EXPECT_TRUE(RunLine(2)->selectedPoints().isEmpty());
+    // The clean laps, 28.125 to 32 s, with a tenth of that to spare.
     const AxisRange y = Chart().YRange();
-    EXPECT_LT(y.min, 28.125);
-    EXPECT_GT(y.min, 27);
-    EXPECT_GT(y.max, 45);
-    EXPECT_LT(y.max, 46);
+    EXPECT_NEAR(y.min, 28.125 - 0.3875, 1e-9);
+    EXPECT_NEAR(y.max, 32 + 0.3875, 1e-9);
     const AxisRange x = Chart().XRange();
     EXPECT_DOUBLE_EQ(x.min, 1.5);
     EXPECT_DOUBLE_EQ(x.max, 6.5);
@@ -380,7 +379,7 @@ TEST_F(AnalysisChartTest, ClickingALegendEntryHidesAndShowsTheRunInThisView)
     emit legendEntry(1)->clicked();
     EXPECT_FALSE(RunLine(1)->isVisible());
     ASSERT_NE(legendEntry(1), nullptr) << "the entry stays to show the run again";
-    // Without Ann's 45-second lap the axis fits Bob's laps.
+    // Without Ann's laps the axis fits Bob's.
     EXPECT_LT(Chart().YRange().max, 31);
     // Hidden in every view of the window until shown again, but never in the table.
     ChooseView(AnalysisView::Speed);
@@ -388,7 +387,7 @@ TEST_F(AnalysisChartTest, ClickingALegendEntryHidesAndShowsTheRunInThisView)
     EXPECT_EQ(Rows(), 3);
     emit legendEntry(1)->clicked();
     EXPECT_TRUE(RunLine(1)->isVisible());
-    EXPECT_LT(Chart().YRange().min, 80);
+    EXPECT_LT(Chart().YRange().min, 112.5) << "Ann's slowest clean lap is in sight again";
 }
 
 TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
@@ -402,7 +401,7 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
         EXPECT_DOUBLE_EQ(Chart().XRange().max, fittedX.max);
         EXPECT_DOUBLE_EQ(Chart().YRange().max, fittedY.max);
     };
-    const QPoint centre = At(4, 36);
+    const QPoint centre = At(4, 30);
 
     QWheelEvent wheel(centre, Viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -413,7 +412,7 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
     expectFitted();
 
     // A rubber band from lap 3 to lap 5 shows those laps.
-    QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(3, 40));
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(3, 32));
     MovePointer(At(5, 29));
     QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(5, 29));
     EXPECT_NEAR(Chart().XRange().min, 3, 0.05);
@@ -440,9 +439,9 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
 
     // The middle button pans: the same width, moved with the pointer.
     const double width = zoomed.max - zoomed.min;
-    QTest::mousePress(Viewport(), Qt::MiddleButton, {}, At(4, 36));
-    QTest::mouseMove(Viewport(), At(3, 36));
-    QTest::mouseRelease(Viewport(), Qt::MiddleButton, {}, At(3, 36));
+    QTest::mousePress(Viewport(), Qt::MiddleButton, {}, At(4, 30));
+    QTest::mouseMove(Viewport(), At(3, 30));
+    QTest::mouseRelease(Viewport(), Qt::MiddleButton, {}, At(3, 30));
     EXPECT_NEAR(Chart().XRange().max - Chart().XRange().min, width, 1e-9);
     EXPECT_NEAR(Chart().XRange().min, zoomed.min + 1, 0.05);
     QTest::keyClick(ChartWidget(), Qt::Key_Home);
@@ -452,17 +451,56 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
 TEST_F(AnalysisChartTest, TheCrosshairReadsEveryVisibleRunAtTheLapUnderThePointer)
 {
     ChooseView(AnalysisView::Time);
-    MovePointer(At(2.2, 35));
+    MovePointer(At(2.2, 30));
     EXPECT_EQ(ChartWidget()->ReadoutText(),
               QStringLiteral(
                   "Lap 2\nLOOSE.STG \u00B7 run 1 \u00B7 Ann: 30.000 s\nTIGHT.STG \u00B7 run 2 \u00B7 Bob: 28.125 s"));
-    MovePointer(At(3.9, 35));
+    // Ann's 45-second lap, off the scale, reads its true value.
+    MovePointer(At(3.9, 30));
     EXPECT_EQ(ChartWidget()->ReadoutText(),
               QStringLiteral("Lap 4\nLOOSE.STG \u00B7 run 1 \u00B7 Ann: 45.000 s (not clean)\n"
                              "TIGHT.STG \u00B7 run 2 \u00B7 Bob: 30.000 s"));
     // Outside the plot area there is nothing to read.
     MovePointer(QPoint(2, 2));
     EXPECT_TRUE(ChartWidget()->ReadoutText().isEmpty());
+}
+
+TEST_F(AnalysisChartTest, ALapOffTheScaleIsMarkedAtTheEdgeUntilEveryLapIsShown)
+{
+    ChooseView(AnalysisView::Time);
+    auto* everyLap = Control<QCheckBox>("EveryLapBox");
+    ASSERT_FALSE(everyLap->isChecked());
+    // Ann's 45-second lap lies above the clean laps' scale: a mark at the top edge above lap 4.
+    const std::vector<AnalysisChart::OffScaleMark> marks = Chart().OffScaleMarks();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].lap, (OffScaleLap{1, 4, 45, true}));
+    const QRectF area = Chart().plotArea();
+    EXPECT_NEAR(marks[0].centre.x(), Chart().PositionOf({4, 30}).x(), 1e-6);
+    EXPECT_GT(marks[0].centre.y(), area.top());
+    EXPECT_LT(marks[0].centre.y(), area.top() + 10);
+    const QPoint at = ChartWidget()->mapFromScene(Chart().mapToScene(marks[0].centre));
+    const auto lightnessAt = [&] {
+        const QImage shown = ChartWidget()->grab().toImage();
+        return QColor(shown.pixel((QPointF(at) * shown.devicePixelRatio()).toPoint())).lightness();
+    };
+    EXPECT_LT(lightnessAt(), 60) << "drawn in Ann's black";
+
+    // Every lap: the axis takes the lap in, and the mark goes.
+    everyLap->click();
+    EXPECT_TRUE(Stats().Model().everyLap);
+    EXPECT_GT(Chart().YRange().max, 45);
+    EXPECT_LT(Chart().YRange().max, 46);
+    EXPECT_TRUE(Chart().OffScaleMarks().empty());
+    EXPECT_GT(lightnessAt(), 200);
+    // The distribution has only clean laps to fit.
+    ChooseView(AnalysisView::Distribution);
+    EXPECT_FALSE(everyLap->isEnabled());
+    ChooseView(AnalysisView::Speed);
+    EXPECT_TRUE(everyLap->isEnabled());
+    EXPECT_LT(Chart().YRange().min, 80);
+    everyLap->click();
+    EXPECT_GT(Chart().YRange().min, 110);
+    ExpectNoErrors();
 }
 
 TEST_F(AnalysisChartTest, RunsThatFadeIntoTheBackgroundGetAnOutlineInEitherPalette)

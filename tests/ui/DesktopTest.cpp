@@ -242,6 +242,7 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
     choose("UnitsChoice", static_cast<int>(SpeedUnits::Kmh));
     choose("ReferenceChoice", 2);
     testing::Child<QSpinBox>(analysis, "WindowChoice")->setValue(3);
+    testing::Child<QCheckBox>(analysis, "EveryLapBox")->setChecked(true);
     Main().close();
     app.reset();
 
@@ -253,6 +254,7 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
     EXPECT_EQ(static_cast<SpeedUnits>(testing::Child<QComboBox>(again, "UnitsChoice")->currentData().toInt()),
               SpeedUnits::Kmh);
     EXPECT_EQ(again.Settings().window, 3);
+    EXPECT_TRUE(testing::Child<QCheckBox>(again, "EveryLapBox")->isChecked());
     FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     EXPECT_EQ(again.geometry(), left);
