@@ -108,10 +108,11 @@ void AnalysisWindow::CreateControls()
     m_windowChoice->setValue(5);
     m_windowChoice->setSuffix(QStringLiteral(" laps"));
     m_windowChoice->setToolTip(QStringLiteral("Laps of the best window and of the rolling average"));
-    // The spin box hands its focus to its line edit, which a screen reader then announces.
-    // Its text field would claim Home for its cursor before the window's shortcut (eventFilter).
+    // The spin box and its text field would claim Home for the cursor before the window's
+    // shortcut (eventFilter).
     m_windowChoice->installEventFilter(this);
     if (auto* edit = m_windowChoice->findChild<QLineEdit*>()) {
+        // The spin box hands its focus to its line edit, which a screen reader then announces.
         edit->setAccessibleName(QStringLiteral("Window"));
         edit->installEventFilter(this);
     }
