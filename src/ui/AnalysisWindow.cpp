@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +29,6 @@
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
 #include "ui/Settings.h"
-#include "ui/WindowLook.h"
 #include "ui/WindowPlacement.h"
 
 namespace kestrion {
@@ -67,7 +67,8 @@ AnalysisWindow::AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Pr
     // The desktop's own font and colours rather than the main window's small classic look: this
     // window is meant to be read at a glance, and follows a dark scheme too.
     CreateControls();
-    HideOnKeys(this, {QKeySequence(Qt::Key_Escape)});
+    // The main window's own Undo and Redo, so their keys work here too and do the same.
+    addActions({m_main.UndoAction(), m_main.RedoAction()});
     RestoreSettings();
 
     m_subscription = m_document.OnChanged([this] {
@@ -108,9 +109,14 @@ void AnalysisWindow::CreateControls()
     m_windowChoice->setValue(5);
     m_windowChoice->setSuffix(QStringLiteral(" laps"));
     m_windowChoice->setToolTip(QStringLiteral("Laps of the best window and of the rolling average"));
-    // The spin box hands its focus to its line edit, which a screen reader then announces.
-    if (auto* edit = m_windowChoice->findChild<QLineEdit*>())
+    // The spin box and its text field would claim Home for the cursor before the window's
+    // shortcut (eventFilter).
+    m_windowChoice->installEventFilter(this);
+    if (auto* edit = m_windowChoice->findChild<QLineEdit*>()) {
+        // The spin box hands its focus to its line edit, which a screen reader then announces.
         edit->setAccessibleName(QStringLiteral("Window"));
+        edit->installEventFilter(this);
+    }
     m_everyLapBox = new QCheckBox(QStringLiteral("&Every lap"), this);
     m_everyLapBox->setObjectName(QStringLiteral("EveryLapBox"));
     m_everyLapBox->setToolTip(QStringLiteral(
@@ -147,8 +153,10 @@ void AnalysisWindow::CreateControls()
     m_chartView->viewport()->setAccessibleName(QStringLiteral("Analysis chart"));
     m_chartView->setMinimumSize(320, 220);
     auto* resetZoom = new QAction(QStringLiteral("Reset Zoom"), m_chartView);
+    // Home resets the zoom wherever the focus is in this window: as a shortcut it comes before a
+    // focused drop-down, which would otherwise take it to choose its first entry.
     resetZoom->setShortcut(Qt::Key_Home);
-    resetZoom->setShortcutContext(Qt::WidgetShortcut);
+    resetZoom->setShortcutContext(Qt::WindowShortcut);
     auto* saveChart = new QAction(QStringLiteral("Save Chart As\u2026"), m_chartView);
     auto* saveReport = new QAction(QStringLiteral("Save Report\u2026"), m_chartView);
     m_chartView->addActions({resetZoom, saveChart, saveReport});
@@ -279,6 +287,29 @@ void AnalysisWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange && m_analysis)
         RefreshChart();
     QWidget::changeEvent(event);
+}
+
+void AnalysisWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc that no control took closes the window. An open drop-down list is a window of its own
+    // and closes itself on Esc, so the key never gets here then.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool AnalysisWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the override unaccepted hands Home to the Reset Zoom shortcut.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 AnalysisView AnalysisWindow::View() const

@@ -27,8 +27,10 @@ class MainWindow;
 // row of statistics and verdict per run, or "No runs" while the record holds none. Not modal, one
 // instance, resizable; it follows every change of the record and of the Hide boxes while it is
 // shown. The Hide boxes leave a run out of the chart only; the table ignores them. Ctrl+C copies
-// the whole table as tab-separated text; Esc closes the window. Its place, size, splitter and
-// choices are remembered between runs of the program.
+// the whole table as tab-separated text; Esc closes the window (an open drop-down list first);
+// Home resets the chart's zoom wherever the focus is; Ctrl+Z and Ctrl+Shift+Z undo and redo as in
+// the main window. Its place, size, splitter and choices are remembered between runs of the
+// program.
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();

@@ -76,6 +76,12 @@ void MainWindow::ConnectChartControls()
                 [this, n] { RunCommand([this, n] { CheckBoxClick(n); }); });
     connect(m_ui.undoAction, &QAction::triggered, this, [this] { RunCommand([this] { UndoClick(); }); });
     connect(m_ui.redoAction, &QAction::triggered, this, [this] { RunCommand([this] { RedoClick(); }); });
+    const auto followHistory = [this] {
+        m_ui.undoAction->setEnabled(m_document.History().CanUndo());
+        m_ui.redoAction->setEnabled(m_document.History().CanRedo());
+    };
+    followHistory();
+    m_historySubscription = m_document.OnChanged(followHistory);
 }
 
 void MainWindow::DrawInto(QImage& image)

@@ -72,6 +72,10 @@ public:
     // Undo and Redo (Ctrl+Z, Ctrl+Shift+Z) of the document, and the window showing the result.
     void UndoClick();
     void RedoClick();
+    // The actions behind those keys, enabled while the history has a step to take; the analysis
+    // window shares them, so the keys do the same there.
+    QAction* UndoAction() const { return m_ui.undoAction; }
+    QAction* RedoAction() const { return m_ui.redoAction; }
 
     // The lap files opened or saved last, newest first (remembered between runs).
     QStringList RecentLapFiles() const override;
@@ -137,7 +141,8 @@ private:
     DialogFolders m_folders;
     std::unique_ptr<LegendView> m_legendView;
     std::unique_ptr<AnalysisWindow> m_analysisWindow;
-    std::string m_lastLapFilePicked;  // the name last picked in the Open dialog
+    LapDocument::Subscription m_historySubscription;  // keeps Undo and Redo enabled as the history allows
+    std::string m_lastLapFilePicked;                  // the name last picked in the Open dialog
     bool m_exiting = false;
 
     MainWindowLayout m_ui;  // the controls

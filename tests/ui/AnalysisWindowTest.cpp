@@ -11,6 +11,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
@@ -227,6 +228,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Stats()));
     }
     AnalysisChart& Chart() { return ChartWidget()->Chart(); }
+    // Keys reach the window's shortcuts while it is the active window.
+    void Activate()
+    {
+        Stats().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Stats()));
+    }
+    // The control named, given the focus to take keys from.
+    QWidget* FocusOn(const char* name)
+    {
+        auto* control = Control<QWidget>(name);
+        control->setFocus();
+        return control;
+    }
     QWidget* Viewport() { return ChartWidget()->viewport(); }
     void ChooseView(AnalysisView view) { Control<QComboBox>("ViewChoice")->setCurrentIndex(static_cast<int>(view)); }
     QString AxisTitle(Qt::Orientation orientation) { return Chart().axes(orientation).value(0)->titleText(); }
@@ -446,6 +460,108 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
     EXPECT_NEAR(Chart().XRange().min, zoomed.min + 1, 0.05);
     QTest::keyClick(ChartWidget(), Qt::Key_Home);
     expectFitted();
+}
+
+TEST_F(AnalysisChartTest, EscClosesAnOpenDropDownListFirstAndOtherwiseTheWindow)
+{
+    ChooseView(AnalysisView::Speed);  // the units apply to this view only
+    for (const char* name : {"ViewChoice", "UnitsChoice", "ReferenceChoice", "ExportSizeChoice"}) {
+        SCOPED_TRACE(name);
+        Click(Button("StatsButton"));
+        Activate();
+        auto* choice = Control<QComboBox>(name);
+        const int chosen = choice->currentIndex();
+        FocusOn(name);
+        choice->showPopup();
+        QWidget* list = QApplication::activePopupWidget();
+        ASSERT_NE(list, nullptr) << "the list is open";
+        QTest::keyClick(list->focusWidget() != nullptr ? list->focusWidget() : list, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list closed";
+        EXPECT_TRUE(Stats().isVisible()) << "the window stays";
+        EXPECT_EQ(choice->currentIndex(), chosen);
+        // The offscreen platform does not always give the window its focus back from the list.
+        Activate();
+        QTest::keyClick(FocusOn(name), Qt::Key_Escape);
+        EXPECT_FALSE(Stats().isVisible()) << "with no list open Esc closes the window";
+    }
+    for (const char* name : {"StatsTable", "AnalysisChartView", "WindowChoice"}) {
+        SCOPED_TRACE(name);
+        Click(Button("StatsButton"));
+        Activate();
+        QTest::keyClick(FocusOn(name), Qt::Key_Escape);
+        EXPECT_FALSE(Stats().isVisible());
+    }
+}
+
+TEST_F(AnalysisChartTest, HomeResetsTheZoomWhereverTheFocusIsAndLeavesEveryChoiceAlone)
+{
+    struct Case {
+        const char* focus;
+        AnalysisView view;
+    };
+    const Case cases[] = {
+        {"UnitsChoice", AnalysisView::Speed},      {"ViewChoice", AnalysisView::Time},
+        {"ReferenceChoice", AnalysisView::Delta},  {"ExportSizeChoice", AnalysisView::Time},
+        {"WindowChoice", AnalysisView::Rolling},   {"StatsTable", AnalysisView::Speed},
+        {"AnalysisChartView", AnalysisView::Time},
+    };
+    const auto choices = [this] {
+        QStringList texts;
+        for (const char* name : {"ViewChoice", "UnitsChoice", "ReferenceChoice", "ExportSizeChoice"})
+            texts << Control<QComboBox>(name)->currentText();
+        texts << Control<QSpinBox>("WindowChoice")->text();
+        return texts.join(QStringLiteral(" | ")).toStdString();
+    };
+    Activate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        // Every choice away from its first entry, where Home would take a drop-down.
+        ChooseView(c.view);
+        Control<QComboBox>("UnitsChoice")->setCurrentIndex(1);
+        Control<QComboBox>("ReferenceChoice")->setCurrentIndex(2);
+        Control<QComboBox>("ExportSizeChoice")->setCurrentIndex(2);
+        Control<QSpinBox>("WindowChoice")->setValue(3);
+        const std::string before = choices();
+        ASSERT_NE(before.find(" | km/h | "), std::string::npos);
+        Chart().ZoomAbout(2, Chart().plotArea().center());
+        ASSERT_TRUE(Chart().IsZoomed());
+        QTest::keyClick(FocusOn(c.focus), Qt::Key_Home);
+        EXPECT_FALSE(Chart().IsZoomed());
+        EXPECT_EQ(choices(), before);
+    }
+}
+
+TEST_F(AnalysisChartTest, CtrlZAndCtrlShiftZUndoAndRedoAsInTheMainWindow)
+{
+    auto* undo = Main().findChild<QAction*>(QStringLiteral("UndoAction"));
+    auto* redo = Main().findChild<QAction*>(QStringLiteral("RedoAction"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->isEnabled()) << "an opened file has nothing to undo";
+    EXPECT_FALSE(redo->isEnabled());
+    prompts.QueueAnswer(Answer::Yes);  // the deletion's confirmation
+    Click(Button("DeleteButton"));
+    Click(RunButton(0));
+    Click(DialogButton("OkButton"));
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    for (const char* name : {"UnitsChoice", "StatsTable", "AnalysisChartView", "ExportSizeChoice"}) {
+        SCOPED_TRACE(name);
+        Activate();
+        QWidget* focus = FocusOn(name);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Rows(), 3) << "the deletion undone";
+        EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
+        EXPECT_FALSE(undo->isEnabled());
+        EXPECT_TRUE(redo->isEnabled());
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(Rows(), 2) << "and done again";
+        EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_FALSE(redo->isEnabled());
+    }
+    ExpectNoErrors();
 }
 
 TEST_F(AnalysisChartTest, TheCrosshairReadsEveryVisibleRunAtTheLapUnderThePointer)
