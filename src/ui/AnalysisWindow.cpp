@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,10 +18,8 @@
 #include "analysis/Headline.h"
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
-#include "lapdata/OutputFile.h"
 #include "lapdata/Prompts.h"
 #include "qtdraw/AnalysisChart.h"
-#include "qtdraw/AnalysisExport.h"
 #include "ui/AnalysisChartView.h"
 #include "ui/AnalysisTableWidget.h"
 #include "ui/MainWindow.h"
@@ -437,57 +433,6 @@ void AnalysisWindow::DescribeChartForScreenReaders(const TLapData& lapData)
     const QString text = FromUtf8(description);
     if (m_chartView->accessibleDescription() != text)
         m_chartView->setAccessibleDescription(text);
-}
-
-void AnalysisWindow::RunCommand(const std::function<void()>& command)
-{
-    m_main.RunCommand(command);
-}
-
-void AnalysisWindow::SaveChartAs()
-{
-    RunCommand([this] {
-        if (!m_analysis)
-            return;
-        const auto picked = m_prompts.PickFile(FileDialogRequest::Export(
-            "Save Chart As", "Chart (*.png *.svg *.pdf)", "*.png *.svg *.pdf", "png", m_main.Folders().saveLapFile));
-        if (!picked || picked->empty())
-            return;
-        const auto format = ChartFileFormatOf(*picked);
-        if (!format) {
-            const QByteArray shown = FromLocal(*picked).toLatin1();
-            m_prompts.ShowMessage("Save Chart As", "The chart was not saved as \"" + shown.toStdString() +
-                                                       "\": charts are saved as PNG (.png), SVG (.svg) or PDF (.pdf).");
-            return;
-        }
-        QSize size = m_exportSizeChoice->currentData().toSize();
-        if (!size.isValid())
-            size = m_chartView->viewport()->size();
-        const AnalysisChart& chart = m_chartView->Chart();
-        const ChartRanges ranges =
-            chart.IsZoomed() ? ChartRanges(std::pair{chart.XRange(), chart.YRange()}) : std::nullopt;
-        WriteFileAtomically(*picked, AnalysisChartFile(chart.Model(), chart.Look(), size, *format, ranges));
-    });
-}
-
-void AnalysisWindow::SaveReport()
-{
-    RunCommand([this] {
-        const TLapData* lapData = m_document.LapData();
-        if (!m_analysis || lapData == nullptr)
-            return;
-        const auto picked = m_prompts.PickFile(FileDialogRequest::Export("Save Report", "PDF Report (*.pdf)", "*.pdf",
-                                                                         "pdf", m_main.Folders().saveLapFile));
-        if (!picked || picked->empty())
-            return;
-        const std::string& lapFile = m_document.State().LapFileName;
-        const std::string name =
-            lapFile.empty() ? std::string("(not saved)") : QFileInfo(FromLocal(lapFile)).fileName().toStdString();
-        const AnalysisReport report =
-            BuildAnalysisReport(*lapData, *m_analysis, name, QDate::currentDate().toString(Qt::ISODate).toStdString(),
-                                static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt()));
-        WriteFileAtomically(*picked, AnalysisReportPdf(report));
-    });
 }
 
 }  // namespace kestrion
