@@ -156,6 +156,9 @@ TEST_F(CliQtLoading, ImagesAreDrawnOffscreenWhateverDisplayTheEnvironmentNames)
 // (at 5) without a word; the image commands refuse before Qt starts and leave no file.
 TEST_F(CliQtLoading, TooFewFileDescriptorsAreSaidAndLeaveNoImage)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (a pipe) to check memory";
+#endif
     for (const int limit : {4, 5}) {
         for (const auto& args : std::vector<std::vector<std::string>>{
                  {"chart", dir.File("a.LAP"), "--mode", "time", "--out", dir.File("few.png")},
