@@ -70,6 +70,13 @@ std::string LoaderShortOfMemory(const std::string& candidate)
     return memory ? ForDisplay(said) : std::string();
 }
 
+// "There is not enough memory to start kestrion-cli's companion program …, which would <cannot>".
+std::string NoMemoryToStart(const std::string& cannot)
+{
+    return "There is not enough memory to start kestrion-cli's companion program " + std::string(kCompanionProgram) +
+           ", which would " + cannot;
+}
+
 }  // namespace
 
 std::vector<std::string> CompanionCandidates(const std::string& programPath)
@@ -98,8 +105,7 @@ std::string CompanionFailure(const std::string& cannot, const std::string& advic
     const std::string program(kCompanionProgram);
     const std::string reason = " (" + problem + ")" + advice + ".";
     if (memory)
-        return "There is not enough memory to start kestrion-cli's companion program " + program + ", which would " +
-               cannot + reason;
+        return NoMemoryToStart(cannot) + reason;
     if (descriptors)
         return "Too many files are open to start kestrion-cli's companion program " + program + ", which would " +
                cannot + reason;
@@ -116,9 +122,8 @@ void CompanionHandOver::HandOver(const std::string& cannot, const std::string& a
     std::vector<std::pair<std::string, int>> failures;
     for (const std::string& candidate : CompanionCandidates(ProgramPath())) {
         if (const std::string loader = LoaderShortOfMemory(candidate); !loader.empty()) {
-            throw Error("There is not enough memory to start kestrion-cli's companion program " +
-                        std::string(kCompanionProgram) + ", which would " + cannot + ": " + AddressSpaceLimit() +
-                        " and its libraries do not fit (" + loader + ")" + advice + ".");
+            throw Error(NoMemoryToStart(cannot) + ": " + AddressSpaceLimit() + " and its libraries do not fit (" +
+                        loader + ")" + advice + ".");
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(candidate.c_str()));
