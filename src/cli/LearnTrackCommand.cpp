@@ -30,10 +30,7 @@ std::string EntryForText(std::string_view entry)
         const auto b = static_cast<unsigned char>(entry[i]);
         const bool lineEnd = b == '\n' || (b == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n');
         if ((b < 0x20 || b == 0x7F) && !lineEnd) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            AppendHexEscape(out, b);
         } else {
             out += static_cast<char>(b);
         }

@@ -10,7 +10,6 @@ namespace {
 
 void AppendEscaped(std::string& out, unsigned char b)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     switch (b) {
         case 0:
             out += "\\0";
@@ -31,15 +30,21 @@ void AppendEscaped(std::string& out, unsigned char b)
             break;
     }
     if (b < 0x20 || b == 0x7F) {
-        out += "\\x";
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
+        AppendHexEscape(out, b);
     } else {
         out += static_cast<char>(b);
     }
 }
 
 }  // namespace
+
+void AppendHexEscape(std::string& out, unsigned char byte)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
 
 std::string DescribeIoFailure(const std::string& action, const std::string& path, int errorNumber)
 {

@@ -55,6 +55,9 @@ std::string DescribeIoFailure(const std::string& action, const std::string& path
 // nor drive a terminal.
 std::string Escaped(std::string_view bytes);
 
+// Appends a byte as the escape that every message and text output uses for it: "\x1B".
+void AppendHexEscape(std::string& out, unsigned char byte);
+
 // The escaped name in double quotes.
 std::string Quoted(std::string_view bytes);
 

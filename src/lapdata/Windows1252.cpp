@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "lapdata/Errors.h"
+
 namespace kestrion {
 
 namespace {
@@ -113,10 +115,7 @@ std::string NameForText(std::string_view bytes)
         const auto b = static_cast<unsigned char>(ch);
         const char32_t codePoint = Windows1252CodePoint(b);
         if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || b == '\\') {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            AppendHexEscape(out, b);
         } else {
             AppendUtf8(out, codePoint);
         }
