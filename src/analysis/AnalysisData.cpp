@@ -159,7 +159,8 @@ AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& 
     report.date = date;
     report.table = BuildAnalysisTable(lapData, analysis, '.');
     report.notes = AnalysisNotes(analysis);
-    for (const AnalysisView view : {AnalysisView::Speed, AnalysisView::Time, AnalysisView::Distribution}) {
+    for (const AnalysisView view :
+         {AnalysisView::Speed, AnalysisView::Time, AnalysisView::Delta, AnalysisView::Distribution}) {
         AnalysisOptions options;
         options.view = view;
         options.units = units;

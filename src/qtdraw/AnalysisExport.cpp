@@ -19,6 +19,7 @@
 #include "lapdata/Errors.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/ProcessLimits.h"
+#include "qtdraw/ClippedSvg.h"
 #include "qtdraw/QtColour.h"
 #include "qtdraw/QtStrings.h"
 
@@ -65,6 +66,10 @@ void PaintAnalysisChart(QPainter& painter, const QRectF& target, QSize layout, c
         chart->SetRanges(ranges->first, ranges->second);
     else
         chart->ResetZoom();
+    // The axes' labels follow their new range at the next layout: without it a zoomed chart would
+    // show the labels of the whole range piled at its edges.
+    chart->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(layout)));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -107,8 +112,10 @@ std::string AnalysisChartFile(const AnalysisModel& model, const ChartLook& look,
             svg.setViewBox(target);
             svg.setTitle(FromUtf8(model.title));
             svg.setDescription(QStringLiteral("Kestrion analysis chart"));
+            // The generator ignores clipping; this device cuts what lies outside the plot area.
+            ClippedSvgDevice clipped(svg);
             QPainter painter;
-            if (!painter.begin(&svg))
+            if (!painter.begin(&clipped))
                 throw Error("Cannot write the chart as SVG.");
             PaintAnalysisChart(painter, target, size, model, look, ranges);
             painter.end();

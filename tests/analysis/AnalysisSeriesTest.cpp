@@ -457,7 +457,11 @@ TEST_F(AnalysisOf, TheModelsValueAxisFollowsTheEveryLapSwitch)
     // The report's charts fit the clean laps of every run: 20 to 32 s, 112.5 to 180 mph.
     const AnalysisReport report = BuildAnalysisReport(*data, ComputeAnalysis(*data, state.TrackLength, {}), "r.LAP",
                                                       "2026-01-01", SpeedUnits::Mph);
-    ASSERT_EQ(report.charts.size(), 3u);
+    ASSERT_EQ(report.charts.size(), 4u);
+    const AnalysisView views[] = {AnalysisView::Speed, AnalysisView::Time, AnalysisView::Delta,
+                                  AnalysisView::Distribution};
+    for (std::size_t i = 0; i < report.charts.size(); ++i)
+        EXPECT_EQ(report.charts[i].view, views[i]) << i;
     EXPECT_NEAR(report.charts[0].y.min, 112.5 - 6.75, 1e-9);
     EXPECT_NEAR(report.charts[0].y.max, 180 + 6.75, 1e-9);
     EXPECT_NEAR(report.charts[1].y.min, 20 - 1.2, 1e-9);

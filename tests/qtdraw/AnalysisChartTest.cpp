@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGraphicsLayout>
+#include <QImage>
+#include <QLegend>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +109,97 @@ TEST(AnalysisChartViews, EveryViewOfEveryLapFileDrawsAndAnEmptyOneSaysWhy)
         SCOPED_TRACE(std::string(lapFile.name) + ", report");
         EXPECT_FALSE(
             AnalysisReportPdf(BuildAnalysisReport(*data, analysis, "x.LAP", "2026-12-15", SpeedUnits::Mph)).empty());
+    }
+}
+
+// A chart laid out at `size` as the exports lay it out, zoomed to `ranges`.
+struct LaidOutChart {
+    AnalysisChart chart;
+    LaidOutChart(const AnalysisModel& model, QSize size, const ChartRanges& ranges)
+    {
+        chart.setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+        chart.SetModel(model, ChartLook{});
+        chart.layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (ranges)
+            chart.SetRanges(ranges->first, ranges->second);
+    }
+};
+
+QImage Rasterised(const std::string& svg, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+std::set<std::string> SvgTexts(const std::string& svg)
+{
+    std::set<std::string> texts;
+    const std::regex text(R"(>\s*([^<>]*?)\s*</text>)");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
+        texts.insert((*it)[1].str());
+    return texts;
+}
+
+// Pixels of a run's colour (saturated, unlike the black, grey and white of text, axes and grid)
+// outside `allowed` rectangles.
+int ColouredPixelsOutside(const QImage& image, const std::vector<QRectF>& allowed)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturation() < 120 || c.value() < 60)
+                continue;
+            const QPointF p(x + 0.5, y + 0.5);
+            if (std::none_of(allowed.begin(), allowed.end(), [&](const QRectF& r) { return r.contains(p); }))
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Exports draw what the window shows: a zoomed chart keeps its lines, bands and the delta's zero
+// line inside the plot area in every format, and labels only the laps in its range.
+TEST(AnalysisChartExports, AZoomedChartStaysInsideItsPlotAreaAndLabelsOnlyTheLapsShown)
+{
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign("tst");
+    testing::AddTimedRun(*data, "Ann", "LOOSE.STG", {36, 30, 30.2, 29.9, 30.1, 30.3, 30, 29.8, 30.2, 30, 30.1, 30});
+    testing::AddTimedRun(*data, "Ann", "TIGHT.STG", {36, 30.3, 30.5, 30.2, 30.6, 30.4, 30.3, 30.5, 30.2, 30.4, 30.6});
+    const AnalysisData analysis = ComputeAnalysis(*data, Real::FromExtended(5280), AnalysisSettings{});
+    const QSize size(800, 500);
+    for (const AnalysisView view : {AnalysisView::Delta, AnalysisView::Time}) {
+        AnalysisOptions options;
+        options.view = view;
+        const AnalysisModel model = BuildAnalysisModel(*data, analysis.laps, options, analysis.marks);
+        // Laps 4.6 to 8.4, and a value range that cuts through the lines.
+        const double mid = (model.y.min + model.y.max) / 2;
+        const double quarter = (model.y.max - model.y.min) / 4;
+        const ChartRanges zoom = std::make_pair(AxisRange{4.6, 8.4}, AxisRange{mid - quarter, mid + quarter});
+        SCOPED_TRACE(AnalysisViewKey(view));
+
+        LaidOutChart laidOut(model, size, zoom);
+        const QRectF plot = laidOut.chart.plotArea();
+        const std::vector<QRectF> allowed{plot.adjusted(-6, -6, 6, 6), laidOut.chart.legend()->geometry()};
+        const std::string svg = AnalysisChartFile(model, {}, size, ChartFileFormat::Svg, zoom);
+        EXPECT_EQ(ColouredPixelsOutside(Rasterised(svg, size), allowed), 0) << "SVG";
+        // The texts drawn: laps 5 to 8, none of the laps or the intervals' label outside.
+        const std::set<std::string> texts = SvgTexts(svg);
+        for (const char* lap : {"5", "6", "7", "8"})
+            EXPECT_EQ(texts.count(lap), 1u) << lap;
+        for (const char* outside : {"3", "4", "9", "10", "12", "95%"})
+            EXPECT_EQ(texts.count(outside), 0u) << outside;
+        const std::string png = AnalysisChartFile(model, {}, size, ChartFileFormat::Png, zoom);
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size())));
+        EXPECT_EQ(ColouredPixelsOutside(image, allowed), 0) << "PNG";
     }
 }
 
