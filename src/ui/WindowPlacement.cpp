@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -14,6 +15,42 @@ int FitTop(int wantedTop, int height, const QRect& area)
 {
     return std::clamp(wantedTop, area.top(), std::max(area.top(), area.bottom() + 1 - height));
 }
+
+// Puts a window's frame where it was meant to be once its window manager has framed it. The frame
+// is only estimated before the window is shown, from the main window's, and the two may differ (a
+// window that can be resized has grips that one of fixed size lacks). Framing changes no client
+// geometry, so no event tells of it: the window is looked at for a few seconds after it is shown.
+class FrameFitter : public QObject {
+public:
+    FrameFitter(QWidget& window, const QRect& frame) : QObject(&window), m_window(window), m_frame(frame)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &FrameFitter::Check);
+        m_timer.start(50);
+    }
+
+private:
+    void Check()
+    {
+        const QRect frame = m_window.frameGeometry();
+        const QRect client = m_window.geometry();
+        if (frame == client && ++m_checks < 60)
+            return;  // not framed yet
+        m_timer.stop();
+        deleteLater();
+        if (frame == client)
+            return;
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
+        const QRect wanted = m_frame.marginsRemoved(margins);
+        if (wanted != client)
+            m_window.setGeometry(wanted);
+    }
+
+    QWidget& m_window;
+    QRect m_frame;
+    QTimer m_timer;
+    int m_checks = 0;
+};
 
 }  // namespace
 
@@ -58,9 +95,16 @@ void PlaceCompanionWindow(QWidget& companion, const QWidget& mainWindow, int but
     const QRect frame =
         PlaceCompanion({mainWindow.frameGeometry(), mainWindow.geometry().top() + buttonsBottom,
                         clientWanted + frameExtra, clientMinimum + frameExtra, screen->availableGeometry()});
-    companion.resize(frame.size() - frameExtra);
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
-        companion.move(frame.topLeft());
+    // Placed by its client area: a position that counts the frame is taken by some window managers
+    // as the client's before the window has a frame, which put its title bar over the buttons.
+    const QRect client = frame.marginsRemoved(mainMargins);
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        companion.resize(client.size());
+    else {
+        companion.setGeometry(client);
+        if (companion.frameGeometry() == companion.geometry())
+            new FrameFitter(companion, frame);
+    }
 }
 
 }  // namespace kestrion
