@@ -90,21 +90,41 @@ std::string UnitOf(const AnalysisOptions& options)
     return options.units == SpeedUnits::Kmh ? "km/h" : "mph";
 }
 
-std::string YTitle(const AnalysisOptions& options, const VerdictMarks& verdict)
+// The value axis's title: short, so that it fits along a small chart, and with its unit.
+std::string YTitle(const TLapData& lapData, const AnalysisOptions& options, const VerdictMarks& verdict)
 {
     switch (options.view) {
         case AnalysisView::Speed:
             return "Lap speed (" + UnitOf(options) + ")";
         case AnalysisView::Time:
             return "Lap time (s)";
-        case AnalysisView::Delta:
-            return verdict.reference
-                       ? "Lap time minus Run " + std::to_string(*verdict.reference) + "'s clean average (s)"
-                       : "Lap time minus the reference's clean average (s)";
+        case AnalysisView::Delta: {
+            if (!verdict.reference)
+                return "Gap to the reference (s)";
+            const std::string setup = NameToUtf8(lapData.Setup(*verdict.reference).Str());
+            return "Gap to " + (setup.empty() ? "run " + std::to_string(*verdict.reference) : setup) + " (s)";
+        }
         case AnalysisView::Rolling:
-            return "Mean lap time over " + std::to_string(verdict.window) + " clean laps (s)";
+            return "Mean of " + std::to_string(verdict.window) + " laps (s)";
         case AnalysisView::Distribution:
             return "Clean lap time (s)";
+    }
+    return {};
+}
+
+// The title when YTitle does not fit along the chart's height.
+std::string YTitleShort(const AnalysisOptions& options)
+{
+    switch (options.view) {
+        case AnalysisView::Speed:
+            return "Speed (" + UnitOf(options) + ")";
+        case AnalysisView::Delta:
+            return "Gap (s)";
+        case AnalysisView::Rolling:
+            return "Mean (s)";
+        case AnalysisView::Time:
+        case AnalysisView::Distribution:
+            return "Time (s)";
     }
     return {};
 }
@@ -113,7 +133,7 @@ std::string Title(const TLapData& lapData, const AnalysisOptions& options, const
 {
     std::string title = AnalysisViewName(options.view);
     if (options.view == AnalysisView::Delta)
-        title += verdict.reference ? " to Run " + std::to_string(*verdict.reference) : " (no reference run)";
+        title += verdict.reference ? " to " + RunLabel(lapData, *verdict.reference) : " (no reference run)";
     if (options.view == AnalysisView::Rolling)
         title += " of " + std::to_string(verdict.window) + " laps";
     const std::string track = NameToUtf8(lapData.TrackName.Str());
@@ -177,7 +197,8 @@ AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunL
     model.units = options.units;
     model.title = Title(lapData, options, verdict);
     model.xTitle = options.view == AnalysisView::Distribution ? "Run" : "Lap";
-    model.yTitle = YTitle(options, verdict);
+    model.yTitle = YTitle(lapData, options, verdict);
+    model.yTitleShort = YTitleShort(options);
     model.unit = UnitOf(options);
     model.reference = verdict.reference;
     model.window = verdict.window;
@@ -332,6 +353,23 @@ double NiceStep(double span, int maxTicks)
     }
 }
 
+double ValueAxisStep(AxisRange range, int maxTicks, int minLabels)
+{
+    const auto labels = [&](double step) {
+        return std::floor(range.max / step + 1e-9) - std::ceil(range.min / step - 1e-9) + 1;
+    };
+    double step = NiceStep(range.max - range.min, maxTicks);
+    if (!(range.max > range.min))
+        return step;
+    // 5 -> 2 -> 1 -> 0.5 times a power of ten, until there are enough labels.
+    for (int i = 0; i < 12 && step > 0 && std::isfinite(step) && labels(step) < minLabels; ++i) {
+        const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double factor = step / power;
+        step = factor > 3 ? 2 * power : factor > 1.5 ? power : power / 2;
+    }
+    return step;
+}
+
 int StepDecimals(double step)
 {
     if (!(step > 0) || step >= 1)
@@ -374,7 +412,11 @@ std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char de
         std::string value = Fixed(point->value, decimalSeparator);
         if (model.view == AnalysisView::Delta && point->value > 0)
             value = "+" + value;
-        lines.push_back(series.label + ": " + value + unit + (point->clean ? "" : " (not clean)"));
+        // A lap drawn as a mark at the plot's edge says so.
+        const bool offScale = !model.everyLap && (point->value < model.y.min || point->value > model.y.max);
+        const char* note =
+            !point->clean ? (offScale ? " (not clean, off scale)" : " (not clean)") : (offScale ? " (off scale)" : "");
+        lines.push_back(series.label + ": " + value + unit + note);
     }
     if (!lines.empty())
         lines.insert(lines.begin(), "Lap " + std::to_string(static_cast<long long>(lap)));

@@ -88,7 +88,8 @@ struct AnalysisModel {
     std::string title;
     std::string xTitle;
     std::string yTitle;
-    std::string unit;  // "s", "mph" or "km/h", for readouts
+    std::string yTitleShort;  // for a chart too low for yTitle
+    std::string unit;         // "s", "mph" or "km/h", for readouts
     std::optional<int> reference;
     int window = 5;
     std::vector<ModelSeries> series;  // lap views
@@ -136,9 +137,13 @@ int LapTickStep(double span, int maxTicks);
 // most `maxTicks` steps across `span`; and the decimals its labels need.
 double NiceStep(double span, int maxTicks);
 int StepDecimals(double step);
+// The distance between the value axis's labels: NiceStep's, made smaller (1, 2 or 5 times a power
+// of ten still) until at least `minLabels` labels fall within the range.
+double ValueAxisStep(AxisRange range, int maxTicks, int minLabels);
 
 // "Lap 12" and one line per visible run with its value at the lap nearest x ("Run 2: 30.125 s",
-// "(not clean)" after a lap that is not clean); in the distribution the box nearest x with its
+// "(not clean)" after a lap that is not clean, "(off scale)" after one outside the fitted value
+// axis); in the distribution the box nearest x with its
 // median, quartiles and whiskers. Empty when nothing lies there.
 std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char decimalSeparator);
 

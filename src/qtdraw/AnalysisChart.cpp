@@ -1,6 +1,7 @@
 #include "qtdraw/AnalysisChart.h"
 
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGuiApplication>
 #include <QLegend>
@@ -577,8 +578,20 @@ void AnalysisChart::UpdateTicks()
         if (barsHigh > 0 && bars > x.min && bars < x.max)
             m_lapAxis->append(tr("95%"), bars);
     }
-    const int maxTicks = std::clamp(static_cast<int>(plotArea().height() / 40), 2, 12);
-    const double step = NiceStep(y.max - y.min, maxTicks);
+    // Labels about 40 pixels apart, and at least four wherever they fit 20 pixels apart.
+    const qreal height = plotArea().height();
+    const int maxTicks = std::clamp(static_cast<int>(height / 40), 2, 12);
+    const double step = ValueAxisStep(y, maxTicks, height >= 80 ? 4 : 2);
+    // The value axis's title as long as it fits along the plot's height: Qt Charts would cut it.
+    const QFontMetricsF metrics(m_yAxis->titleFont());
+    QString title = FromUtf8(m_model.yTitle);
+    for (const std::string& shorter : {m_model.yTitleShort, "(" + m_model.unit + ")"}) {
+        if (metrics.horizontalAdvance(title) + 8 <= height || shorter.empty())
+            break;
+        title = FromUtf8(shorter);
+    }
+    if (m_yAxis->titleText() != title)
+        m_yAxis->setTitleText(title);
     m_yAxis->setTickType(QValueAxis::TicksDynamic);
     m_yAxis->setTickAnchor(0);
     m_yAxis->setTickInterval(step);

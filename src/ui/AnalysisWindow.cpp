@@ -1,5 +1,6 @@
 #include "ui/AnalysisWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
@@ -99,6 +101,11 @@ void AnalysisWindow::CreateControls()
     m_referenceChoice = new QComboBox(this);
     m_referenceChoice->setObjectName(QStringLiteral("ReferenceChoice"));
     m_referenceChoice->setToolTip(QStringLiteral("The run every other run is compared with"));
+    // Setup names may be long: the list shows them whole, the closed box as much as there is room.
+    m_referenceChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_referenceChoice->setMinimumContentsLength(14);
+    m_referenceChoice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_referenceChoice->view()->setTextElideMode(Qt::ElideNone);
     m_windowChoice = new QSpinBox(this);
     m_windowChoice->setObjectName(QStringLiteral("WindowChoice"));
     m_windowChoice->setRange(1, kMaxLaps);
@@ -139,9 +146,6 @@ void AnalysisWindow::CreateControls()
     controls->addWidget(m_windowChoice);
     controls->addWidget(m_everyLapBox);
     controls->addStretch(1);
-    controls->addWidget(m_exportSizeChoice);
-    controls->addWidget(m_saveChartButton);
-    controls->addWidget(m_saveReportButton);
 
     m_chartView = new AnalysisChartView(this);
     m_chartView->setObjectName(QStringLiteral("AnalysisChartView"));
@@ -175,11 +179,26 @@ void AnalysisWindow::CreateControls()
 
     m_table = new AnalysisTableWidget(this);
 
-    auto* lower = new QWidget(this);
-    auto* lowerLayout = new QVBoxLayout(lower);
+    // The summary shares its line with the saving, which the row of choices above has no room
+    // for in a narrow window.
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(m_summaryLabel, 1);
+    summaryRow->addWidget(m_exportSizeChoice);
+    summaryRow->addWidget(m_saveChartButton);
+    summaryRow->addWidget(m_saveReportButton);
+
+    // In a small window the text under the chart scrolls rather than being cut.
+    auto* lower = new QScrollArea(this);
+    lower->setObjectName(QStringLiteral("AnalysisTextArea"));
+    lower->setFrameShape(QFrame::NoFrame);
+    lower->setWidgetResizable(true);
+    lower->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* lowerContent = new QWidget(lower);
+    lower->setWidget(lowerContent);
+    auto* lowerLayout = new QVBoxLayout(lowerContent);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->addWidget(m_headlineLabel);
-    lowerLayout->addWidget(m_summaryLabel);
+    lowerLayout->addLayout(summaryRow);
     lowerLayout->addWidget(m_table, 1);
     lowerLayout->addWidget(m_noRunsLabel, 1);
     lowerLayout->addWidget(m_explanationLabel);

@@ -495,6 +495,30 @@ TEST(NiceStep, LabelledValuesAtRoundDistances)
     }
 }
 
+// A low chart allows two or three steps; the step is made smaller until four labels fall within
+// the range (the lap speeds 175.9 to 178.1 mph once got only 176 and 178).
+TEST(ValueAxisStep, AtLeastTheLabelsAskedForWithinTheRange)
+{
+    const struct {
+        AxisRange range;
+        int maxTicks;
+        int minLabels;
+        double step;
+    } cases[] = {
+        {{175.9, 178.1}, 2, 4, 0.5},  // 2 gives 176, 178; 1 gives three; 0.5 five
+        {{175.6, 178.6}, 3, 4, 0.5},  // 1 gives 176, 177, 178
+        {{0, 10}, 5, 4, 2},           // 0, 2, ... 10: enough already
+        {{-0.12, 0.31}, 2, 4, 0.1},   // 0.5 gives 0 alone, 0.2 adds 0.2; 0.1 gives -0.1 to 0.3
+        {{29.05, 29.95}, 2, 4, 0.2},  // 0.5 gives 29.5 alone; 0.2 gives 29.2 to 29.8
+        {{176, 178}, 2, 2, 1},        // two labels asked for: 176, 177, 178
+        {{5, 5}, 3, 4, 1},            // no span: NiceStep's 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.range.min) + " to " + std::to_string(c.range.max));
+        EXPECT_DOUBLE_EQ(ValueAxisStep(c.range, c.maxTicks, c.minLabels), c.step);
+    }
+}
+
 TEST_F(AnalysisOf, TheReadoutListsEveryVisibleRunAtTheLapUnderThePointer)
 {
     AddTimes({0, 30, 45, 30});
@@ -505,7 +529,11 @@ TEST_F(AnalysisOf, TheReadoutListsEveryVisibleRunAtTheLapUnderThePointer)
     const AnalysisModel model = Model(AnalysisView::Time, {}, options);
     using Lines = std::vector<std::string>;
     EXPECT_EQ(ReadoutAt(model, 2.3, '.'), (Lines{"Lap 2", "Run 1: 30.000 s", "Run 2: 29.500 s"}));
-    EXPECT_EQ(ReadoutAt(model, 2.6, ','), (Lines{"Lap 3", "Run 1: 45,000 s (not clean)"}));
+    EXPECT_EQ(ReadoutAt(model, 2.6, ','), (Lines{"Lap 3", "Run 1: 45,000 s (not clean, off scale)"}));
+    options.everyLap = true;
+    EXPECT_EQ(ReadoutAt(Model(AnalysisView::Time, {}, options), 2.6, '.'),
+              (Lines{"Lap 3", "Run 1: 45.000 s (not clean)"}))
+        << "on the scale that fits every lap";
     EXPECT_EQ(ReadoutAt(model, 9, '.'), Lines{});
 
     const AnalysisModel boxes = Model(AnalysisView::Distribution);

@@ -60,14 +60,14 @@ TEST_F(CliAnalysis, PlotJsonGivesTheSeriesOfEachLapView)
         // Against Ann as the reference: her clean average is 92 / 3 s, held as the nearest double.
         {{"--view", "delta", "--reference", "1", "--hide", "2,3"},
          "{\"view\": \"delta\", \"units\": \"mph\", \"x_title\": \"Lap\", "
-         "\"y_title\": \"Lap time minus Run 1's clean average (s)\", \"reference\": 1, "
+         "\"y_title\": \"Gap to LOOSE.STG (s)\", \"reference\": 1, "
          "\"y_range\": [-0.86666666666666781, 1.5333333333333321], "
          "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[2, -0.66666666666666785], [3, 1.3333333333333321], [4, 14.333333333333332], "
          "[6, -0.66666666666666785]], \"clean\": [true, true, false, true], \"ci95\": null}]}\n"},
         {{"--view", "rolling", "--window", "2", "--hide", "3"},
          "{\"view\": \"rolling\", \"units\": \"mph\", \"x_title\": \"Lap\", "
-         "\"y_title\": \"Mean lap time over 2 clean laps (s)\", \"reference\": 2, "
+         "\"y_title\": \"Mean of 2 laps (s)\", \"reference\": 2, "
          "\"y_range\": [28.868749999999999, 31.193750000000001], "
          "\"series\": [{\"run\": 1, \"label\": \"LOOSE.STG \xC2\xB7 run 1 \xC2\xB7 Ann\", \"colour\": \"#000000\", "
          "\"points\": [[3, 31]], \"clean\": [true], \"best_window\": [2, 3]}, "
@@ -156,10 +156,10 @@ TEST_F(CliAnalysis, TheFilesAreWhatTheirNamesSay)
     const std::string png = Read("c.png");
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x90\0\0\x01\x2c", 8));
     EXPECT_NE(Read("c.svg").find("Lap time (s)"), std::string::npos) << "the axis title is drawn";
-    // The report: the table's page and the lap-speed, lap-time and distribution charts.
+    // The report: the table's page and the lap-speed, lap-time, delta and distribution charts.
     const std::string report = Read("r.pdf");
     const std::regex page("/Type\\s*/Page[^s]");
-    EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), page), std::sregex_iterator()), 4);
+    EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), page), std::sregex_iterator()), 5);
 }
 
 TEST_F(CliAnalysis, WrongOptionsAreUsageErrorsAndAnUnknownTrackIsRefused)

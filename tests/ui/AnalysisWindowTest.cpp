@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -294,10 +295,8 @@ TEST_F(AnalysisChartTest, EveryViewWithItsAxisTitlesAndUnits)
         const char* x;
         const char* y;
     } cases[] = {
-        {AnalysisView::Speed, "Lap", "Lap speed (mph)"},
-        {AnalysisView::Time, "Lap", "Lap time (s)"},
-        {AnalysisView::Delta, "Lap", "Lap time minus Run 2's clean average (s)"},
-        {AnalysisView::Rolling, "Lap", "Mean lap time over 5 clean laps (s)"},
+        {AnalysisView::Speed, "Lap", "Lap speed (mph)"},           {AnalysisView::Time, "Lap", "Lap time (s)"},
+        {AnalysisView::Delta, "Lap", "Gap to TIGHT.STG (s)"},      {AnalysisView::Rolling, "Lap", "Mean of 5 laps (s)"},
         {AnalysisView::Distribution, "Run", "Clean lap time (s)"},
     };
     for (const auto& c : cases) {
@@ -574,7 +573,7 @@ TEST_F(AnalysisChartTest, TheCrosshairReadsEveryVisibleRunAtTheLapUnderThePointe
     // Ann's 45-second lap, off the scale, reads its true value.
     MovePointer(At(3.9, 30));
     EXPECT_EQ(ChartWidget()->ReadoutText(),
-              QStringLiteral("Lap 4\nLOOSE.STG \u00B7 run 1 \u00B7 Ann: 45.000 s (not clean)\n"
+              QStringLiteral("Lap 4\nLOOSE.STG \u00B7 run 1 \u00B7 Ann: 45.000 s (not clean, off scale)\n"
                              "TIGHT.STG \u00B7 run 2 \u00B7 Bob: 30.000 s"));
     // Outside the plot area there is nothing to read.
     MovePointer(QPoint(2, 2));
@@ -616,6 +615,37 @@ TEST_F(AnalysisChartTest, ALapOffTheScaleIsMarkedAtTheEdgeUntilEveryLapIsShown)
     EXPECT_LT(Chart().YRange().min, 80);
     everyLap->click();
     EXPECT_GT(Chart().YRange().min, 110);
+    ExpectNoErrors();
+}
+
+// The window can be made as small as 800 by 500; every view then keeps its value axis's title
+// whole and, from a chart 300 pixels high, at least four value labels.
+TEST_F(AnalysisChartTest, ShrinksTo800By500WithWholeAxisTitlesAndFourValueLabels)
+{
+    EXPECT_LE(Stats().minimumSizeHint().width(), 800);
+    EXPECT_LE(Stats().minimumSizeHint().height(), 500);
+    const auto labels = [&] {
+        const auto* axis = qobject_cast<QValueAxis*>(Chart().axes(Qt::Vertical).value(0));
+        const double step = axis->tickInterval();
+        return std::floor(axis->max() / step + 1e-9) - std::ceil(axis->min() / step - 1e-9) + 1;
+    };
+    for (const QSize size : {QSize(800, 500), QSize(900, 640), QSize(1400, 900)}) {
+        Stats().resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(Stats().size(), size);
+        for (const AnalysisView view : kAnalysisViews) {
+            SCOPED_TRACE(std::to_string(size.height()) + " high, " + AnalysisViewName(view));
+            ChooseView(view);
+            QApplication::processEvents();
+            const QString title = AxisTitle(Qt::Vertical);
+            const QFontMetricsF metrics(Chart().axes(Qt::Vertical).value(0)->titleFont());
+            EXPECT_FALSE(title.isEmpty());
+            EXPECT_LE(metrics.horizontalAdvance(title), Chart().plotArea().height()) << title.toStdString();
+            if (ChartWidget()->height() >= 300) {
+                EXPECT_GE(labels(), 4);
+            }
+        }
+    }
     ExpectNoErrors();
 }
 
@@ -661,9 +691,9 @@ TEST_F(AnalysisChartTest, SaveChartAsWritesTheFormatOfTheNameAndSaveReportAPdf)
     Click(Control<QPushButton>("SaveReportButton"));
     const std::string report = ReadFile("r.pdf");
     ASSERT_EQ(report.substr(0, 5), "%PDF-");
-    // The table's page and one page for each of the three charts.
+    // The table's page and one page for each of the four charts.
     const std::regex page("/Type\\s*/Page[^s]");
-    EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), page), std::sregex_iterator()), 4);
+    EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), page), std::sregex_iterator()), 5);
     ExpectNoErrors();
 }
 
