@@ -1,6 +1,7 @@
 #include "analysis/AnalysisModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -446,6 +447,68 @@ std::optional<Rgb> OutlineFor(Rgb colour, Rgb background)
     constexpr Rgb kBlack{0, 0, 0};
     constexpr Rgb kWhite{255, 255, 255};
     return ContrastRatio(colour, kBlack) >= ContrastRatio(colour, kWhite) ? kBlack : kWhite;
+}
+
+namespace {
+
+// Dash patterns in pixels, one a run slot: run 1 solid, the others each with its own rhythm.
+const std::array<std::vector<double>, kMaxRuns> kRunDashes{{
+    {},
+    {8, 4},
+    {2, 3},
+    {12, 4, 2, 4},
+    {16, 4},
+    {5, 3},
+    {8, 3, 2, 3, 2, 3},
+    {12, 3, 5, 3},
+    {3, 6},
+    {16, 4, 2, 4, 2, 4},
+}};
+
+}  // namespace
+
+RunStroke RunStrokeOf(int run, Rgb background)
+{
+    RunStroke stroke;
+    if (run >= 1 && run <= kMaxRuns)
+        stroke.dashes = kRunDashes[Slot(run)];
+    stroke.casing = OutlineFor(RunColor(run).value_or(kFrameColor), background);
+    if (stroke.casing)
+        stroke.casingWidth = stroke.width + 2 * kCasingMargin;
+    return stroke;
+}
+
+std::optional<int> RunNear(const AnalysisModel& model, double lap, double value, double reachX, double reachY)
+{
+    if (model.view == AnalysisView::Distribution || !std::isfinite(lap) || !std::isfinite(value))
+        return std::nullopt;
+    std::optional<int> nearest;
+    double distance = std::numeric_limits<double>::infinity();
+    for (const ModelSeries& series : model.series) {
+        if (!series.visible || !series.band || series.points.empty())
+            continue;
+        const double dx = std::abs(series.bandX - lap);
+        const bool within = value >= series.band->first - reachY && value <= series.band->second + reachY;
+        if (dx <= reachX && within && dx < distance) {
+            nearest = series.run;
+            distance = dx;
+        }
+    }
+    if (nearest)
+        return nearest;
+    const double at = std::round(lap);
+    for (const ModelSeries& series : model.series) {
+        if (!series.visible)
+            continue;
+        for (const ModelPoint& p : series.points) {
+            const double dy = std::abs(p.value - value);
+            if (p.lap == at && dy <= reachY && dy < distance) {
+                nearest = series.run;
+                distance = dy;
+            }
+        }
+    }
+    return nearest;
 }
 
 }  // namespace kestrion

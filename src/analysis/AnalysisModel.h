@@ -156,6 +156,26 @@ double ContrastRatio(Rgb a, Rgb b);
 // white, whichever stands out more from the run colour; nothing when the colour stands out alone.
 std::optional<Rgb> OutlineFor(Rgb colour, Rgb background);
 
+// How a run's line is stroked on a chart of the given background colour: every run as wide, each
+// run slot with a dash pattern of its own (run 1 solid) so that runs differ by more than colour,
+// and a casing under the line, one pixel wider on each side, only where the run's colour has less
+// than 3:1 contrast with the background (OutlineFor).
+inline constexpr double kRunLineWidth = 2;
+inline constexpr double kCasingMargin = 1;
+struct RunStroke {
+    double width = kRunLineWidth;
+    std::vector<double> dashes;  // dash, gap, dash, ... in pixels; empty for a solid line
+    std::optional<Rgb> casing;
+    double casingWidth = 0;  // the casing's pen, 0 without a casing
+};
+RunStroke RunStrokeOf(int run, Rgb background);
+
+// The visible run whose mark lies near a point (lap, value) of a lap view: the run whose value at the
+// lap nearest `lap` is nearest `value`, no farther than `reachY`; in the delta view first the run
+// whose interval bar stands within `reachX` of `lap`, `value` within its interval (give or take
+// `reachY`). Nothing in the distribution.
+std::optional<int> RunNear(const AnalysisModel& model, double lap, double value, double reachX, double reachY);
+
 // The run's label as the legend, the reference list, the readout and the distribution axis show
 // it, led by its setup: "TIGHT.STG · run 2"; "Run 2" without a setup. The driver follows
 // ("TIGHT.STG · run 2 · Bob") only when the drivers of the record's runs differ (names compared up

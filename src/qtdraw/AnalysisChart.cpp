@@ -23,8 +23,13 @@ namespace {
 
 constexpr qreal kMarkerSize = 11;
 constexpr qreal kBoxHalfWidth = 0.25;  // in runs: a box takes half the distance between runs
-constexpr qreal kOffScaleWidth = 12;   // the triangle of a lap beyond the value axis
-constexpr qreal kOffScaleHeight = 10;
+constexpr qreal kOffScaleSize = 12;    // the arrow of a lap beyond the value axis
+constexpr qreal kBarWidth = 4;         // the delta's interval bars, and the one of the run in focus
+constexpr qreal kFocusBarWidth = 6;
+// A legend entry beyond its label's width: its marker, the space between and its margins, with
+// some to spare, so that a row judged to fit is never shortened by Qt's legend.
+constexpr qreal kLegendEntryExtra = 24;
+constexpr qreal kLegendEntryPadding = 10;  // an entry's height beyond its text's
 constexpr const char* kRunProperty = "run";
 
 // Marker images are drawn for every lap at every redraw: at the screen's own pixel ratio they are
@@ -40,6 +45,26 @@ std::optional<QColor> OutlineOf(Rgb colour, const ChartLook& look)
     if (!outline)
         return std::nullopt;
     return ToQColor(*outline);
+}
+
+MarkInk InkOf(Rgb colour, const ChartLook& look)
+{
+    return {ToQColor(colour), OutlineOf(colour, look), look.text, look.background};
+}
+
+// A pen of `width` in the dash pattern given in pixels (Qt measures patterns in pen widths); dashed
+// lines end flat so that a dash is as long as its pattern says.
+QPen StrokePen(const QColor& colour, qreal width, const std::vector<double>& dashes)
+{
+    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (!dashes.empty()) {
+        QList<qreal> pattern;
+        for (const double length : dashes)
+            pattern << length / width;
+        pen.setDashPattern(pattern);
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    return pen;
 }
 
 int RunOf(const QObject* object)
@@ -151,39 +176,50 @@ private:
         }
     }
 
+    // Every run's interval stands as a bar right of the laps; the run in focus (hovered or
+    // picked) also has its interval drawn as a band across its laps, under the lines, so that one
+    // band reads clearly however many runs there are.
     void PaintIntervals(QPainter* painter) const
     {
+        const std::optional<int> focus = m_chart.FocusRun();
         for (const ModelSeries& s : m_chart.Model().series) {
             if (!s.band || !s.visible || s.points.empty())
                 continue;
             const auto [low, high] = *s.band;
             const QColor colour = ToQColor(s.colour);
             const std::optional<QColor> outline = OutlineOf(s.colour, m_chart.Look());
+            const bool focused = focus == s.run;
             if (m_place == Place::UnderSeries) {
-                QColor fill = colour;
-                fill.setAlpha(outline ? 45 : 28);
-                painter->fillRect(
-                    QRectF(At(s.points.front().lap - 0.5, high), At(s.points.back().lap + 0.5, low)).normalized(),
-                    fill);
+                if (!focused)
+                    continue;
+                QColor fill = outline.value_or(colour);
+                fill.setAlpha(70);
+                const QRectF band =
+                    QRectF(At(s.points.front().lap - 0.5, high), At(s.points.back().lap + 0.5, low)).normalized();
+                painter->fillRect(band, fill);
+                painter->setPen(QPen(outline.value_or(colour), 1, Qt::DashLine));
+                painter->drawLine(band.topLeft(), band.topRight());
+                painter->drawLine(band.bottomLeft(), band.bottomRight());
                 continue;
             }
             const QPointF top = At(s.bandX, high);
             const QPointF bottom = At(s.bandX, low);
+            const qreal width = focused ? kFocusBarWidth : kBarWidth;
             if (outline) {
-                painter->setPen(QPen(*outline, 7, Qt::SolidLine, Qt::FlatCap));
+                painter->setPen(QPen(*outline, width + 2 * kCasingMargin, Qt::SolidLine, Qt::FlatCap));
                 painter->drawLine(top, bottom);
             }
-            painter->setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
+            painter->setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
             painter->drawLine(top, bottom);
-            const QImage marker = MarkerImage(MarkerShapeOfRun(s.run), kMarkerSize, colour, outline, true,
-                                              m_chart.Look().background, MarkerPixelRatio());
+            const QImage marker = LapMarkImage(LapMark::Clean, MarkerShapeOfRun(s.run), kMarkerSize,
+                                               InkOf(s.colour, m_chart.Look()), MarkerPixelRatio());
             const QSizeF size(kMarkerSize, kMarkerSize);
             painter->drawImage(QRectF(At(s.bandX, (low + high) / 2) - QPointF(size.width(), size.height()) / 2, size),
                                marker);
         }
     }
 
-    // A triangle in the run's colour at the edge, pointing the way the lap went off the scale.
+    // An arrow in the run's colour at the edge, pointing the way the lap went off the scale.
     void PaintOffScale(QPainter* painter) const
     {
         const AnalysisModel& model = m_chart.Model();
@@ -192,17 +228,11 @@ private:
                                              [&](const ModelSeries& s) { return s.run == mark.lap.run; });
             if (series == model.series.end())
                 continue;
-            const QColor colour = ToQColor(series->colour);
-            const std::optional<QColor> outline = OutlineOf(series->colour, m_chart.Look());
-            const qreal half = kOffScaleHeight / 2;
-            const qreal tip = mark.lap.above ? -half : half;
-            const QPointF c = mark.centre;
-            const QPointF triangle[] = {{c.x(), c.y() + tip},
-                                        {c.x() - kOffScaleWidth / 2, c.y() - tip},
-                                        {c.x() + kOffScaleWidth / 2, c.y() - tip}};
-            painter->setPen(QPen(outline.value_or(colour), 1.2));
-            painter->setBrush(colour);
-            painter->drawPolygon(triangle, 3);
+            const QImage arrow = LapMarkImage(mark.lap.above ? LapMark::OffScaleAbove : LapMark::OffScaleBelow,
+                                              MarkerShapeOfRun(series->run), kOffScaleSize,
+                                              InkOf(series->colour, m_chart.Look()), MarkerPixelRatio());
+            const QSizeF size(kOffScaleSize, kOffScaleSize);
+            painter->drawImage(QRectF(mark.centre - QPointF(size.width(), size.height()) / 2, size), arrow);
         }
     }
 
@@ -216,9 +246,11 @@ AnalysisChart::AnalysisChart(QGraphicsItem* parent) : QChart(parent)
     setLocalizeNumbers(true);
     legend()->setAlignment(Qt::AlignBottom);
     legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    m_margins = margins();
     setBackgroundRoundness(0);
     m_under = new PaintedLayer(*this, PaintedLayer::Place::UnderSeries);
     m_over = new PaintedLayer(*this, PaintedLayer::Place::OverSeries);
+    connect(this, &QGraphicsWidget::geometryChanged, this, &AnalysisChart::PlaceLegend);
     connect(this, &QChart::plotAreaChanged, this, [this] {
         m_under->Geometry();
         m_over->Geometry();
@@ -242,7 +274,7 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     std::string lines;
     if (m_model.view != AnalysisView::Distribution) {
         for (const ModelSeries& s : m_model.series)
-            lines += std::to_string(s.run) + (OutlineOf(s.colour, look) ? "o " : " ");
+            lines += std::to_string(s.run) + (RunStrokeOf(s.run, ToRgb(look.background)).casing ? "o " : " ");
     }
     if (lines != m_linesKey) {
         for (RunLine& run : m_lines) {
@@ -318,8 +350,76 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     else
         BuildLapSeries();
     ConnectLegend();
+    PlaceLegend();
     ResetZoom();
     UpdatePainted();
+}
+
+void AnalysisChart::PlaceLegend()
+{
+    // One row under the chart while every label fits in it whole; otherwise a column beside the
+    // chart, where each label has the width it needs; and where the column is taller than the
+    // chart, columns side by side, which Qt lays out only for a legend detached from the chart.
+    const QFontMetricsF metrics(legend()->font());
+    qreal row = 0;
+    qreal widest = 0;
+    int entries = 0;
+    for (QLegendMarker* marker : legend()->markers()) {
+        if (marker->series()->name().isEmpty())
+            continue;
+        const qreal width = metrics.horizontalAdvance(marker->label()) + metrics.height() + kLegendEntryExtra;
+        row += width;
+        widest = std::max(widest, width);
+        ++entries;
+    }
+    const QRectF inside = QRectF(QPointF(0, 0), size()).marginsRemoved(m_margins);
+    const qreal titleHeight = QFontMetricsF(titleFont()).height() * 1.6;
+    const qreal columnHeight = inside.height() - titleHeight;
+    const qreal entryHeight = metrics.height() + kLegendEntryPadding;
+    const bool inRow = row <= inside.width();
+    const bool inColumn = entries * entryHeight <= columnHeight;
+    if (inRow || inColumn || columnHeight < entryHeight) {
+        if (!legend()->isAttachedToChart()) {
+            legend()->attachToChart();
+            setMargins(m_margins.toMargins());
+        }
+        const Qt::Alignment place = inRow ? Qt::AlignBottom : Qt::AlignRight;
+        if (legend()->alignment() != place)
+            legend()->setAlignment(place);
+        return;
+    }
+    const int perColumn = std::max(1, static_cast<int>(columnHeight / entryHeight));
+    const int columns = (entries + perColumn - 1) / perColumn;
+    const qreal width = columns * widest;
+    // Columns from the left, so that the entries read down and then on to the right.
+    if (legend()->isAttachedToChart())
+        legend()->detachFromChart();
+    if (legend()->alignment() != Qt::AlignLeft)
+        legend()->setAlignment(Qt::AlignLeft);
+    setMargins(m_margins.toMargins() + QMargins(0, 0, static_cast<int>(std::ceil(width)), 0));
+    legend()->setGeometry(QRectF(inside.right() - width, inside.top() + titleHeight, width, columnHeight));
+    legend()->update();
+}
+
+void AnalysisChart::SetFocusRun(std::optional<int> run)
+{
+    if (run == m_focus)
+        return;
+    m_focus = run;
+    UpdatePainted();
+}
+
+void AnalysisChart::HoverRun(std::optional<int> run)
+{
+    if (run == m_hovered)
+        return;
+    m_hovered = run;
+    UpdatePainted();
+}
+
+std::optional<int> AnalysisChart::FocusRun() const
+{
+    return m_hovered ? m_hovered : m_focus;
 }
 
 void AnalysisChart::UpdatePainted()
@@ -384,14 +484,15 @@ void AnalysisChart::BuildLapSeries()
                 unclean << static_cast<int>(points.size());
             points << QPointF(p.lap, p.value);
         }
+        const RunStroke stroke = RunStrokeOf(s.run, ToRgb(m_look.background));
         RunLine& run = m_lines[static_cast<std::size_t>(s.run - 1)];
-        if (outline) {
+        if (stroke.casing) {
             if (run.outline == nullptr) {
                 run.outline = new QLineSeries(this);
                 AddSeries(run.outline, s.run, false);
             }
             run.outline->replace(points);
-            run.outline->setPen(QPen(*outline, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            run.outline->setPen(StrokePen(ToQColor(*stroke.casing), stroke.casingWidth, stroke.dashes));
             run.outline->setVisible(s.visible);
         }
         if (run.line == nullptr) {
@@ -403,15 +504,14 @@ void AnalysisChart::BuildLapSeries()
         line->setName(FromUtf8(s.label));
         line->deselectAllPoints();
         line->replace(points);
-        line->setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        line->setPen(StrokePen(colour, stroke.width, stroke.dashes));
         const int shape = MarkerShapeOfRun(s.run);
+        const MarkInk ink = InkOf(s.colour, m_look);
         line->setMarkerSize(kMarkerSize);
-        line->setLightMarker(
-            MarkerImage(shape, kMarkerSize, colour, outline, false, m_look.background, MarkerPixelRatio()));
+        line->setLightMarker(LapMarkImage(LapMark::Clean, shape, kMarkerSize, ink, MarkerPixelRatio()));
         // Qt Charts draws selected points with their own marker: the laps that are not clean are
-        // the selected ones, drawn hollow.
-        line->setSelectedLightMarker(
-            MarkerImage(shape, kMarkerSize, colour, outline, true, m_look.background, MarkerPixelRatio()));
+        // the selected ones.
+        line->setSelectedLightMarker(LapMarkImage(LapMark::Unclean, shape, kMarkerSize, ink, MarkerPixelRatio()));
         line->selectPoints(unclean);
         line->setVisible(s.visible);
     }
@@ -432,11 +532,9 @@ void AnalysisChart::BuildBoxes()
         for (const double v : box.outliers)
             outliers->append(static_cast<qreal>(i), v);
         AddHelper(outliers, box.run, true);
-        const QColor colour = ToQColor(box.colour);
         outliers->setMarkerSize(kMarkerSize);
-        outliers->setLightMarker(MarkerImage(MarkerShapeOfRun(box.run), kMarkerSize, colour,
-                                             OutlineOf(box.colour, m_look), false, m_look.background,
-                                             MarkerPixelRatio()));
+        outliers->setLightMarker(LapMarkImage(LapMark::Clean, MarkerShapeOfRun(box.run), kMarkerSize,
+                                              InkOf(box.colour, m_look), MarkerPixelRatio()));
         outliers->setVisible(box.visible);
     }
 }
@@ -453,6 +551,9 @@ void AnalysisChart::ConnectLegend()
             SetRunShown(run, !RunShown(run));
             emit RunShownChanged(run, RunShown(run));
         });
+        // The pointer on an entry puts its run in focus, as on its line.
+        connect(marker, &QLegendMarker::hovered, this,
+                [this, run](bool on) { HoverRun(on ? std::optional<int>(run) : std::nullopt); });
     }
     ShowLegendState();
 }
@@ -628,7 +729,7 @@ std::vector<AnalysisChart::OffScaleMark> AnalysisChart::OffScaleMarks() const
     const QRectF area = plotArea();
     const AxisRange x = XRange();
     // Just inside the edge, clear of the axis line.
-    const qreal inset = kOffScaleHeight / 2 + 1;
+    const qreal inset = kOffScaleSize / 2 + 1;
     for (const OffScaleLap& lap : OffScaleLaps(m_model, YRange())) {
         if (lap.lap < x.min || lap.lap > x.max)
             continue;

@@ -2,8 +2,10 @@
 
 #include <QChart>
 #include <QColor>
+#include <QMargins>
 #include <QPalette>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,12 @@ struct ChartLook {
 };
 ChartLook ChartLookFor(const QPalette& palette);
 
-// The analysis chart on Qt Charts: draws an AnalysisModel with its axes, titles and legend, the
-// run colours with contrast outlines and each run slot's marker shape, laps that are not clean
-// hollow. The same chart is shown in the window, rendered into images, SVG, PDF and the report.
-// Clicking a legend entry hides or shows that run in this chart.
+// The analysis chart on Qt Charts: draws an AnalysisModel with its axes, titles and legend, each run
+// in its colour, its slot's marker shape and dash pattern, cased only where the colour fades into
+// the background, and each lap's mark (LapMark). The same chart is shown in the window, rendered
+// into images, SVG, PDF and the report. The legend stays under the chart while its labels fit in
+// one row, and stands beside it otherwise. Clicking a legend entry hides or shows that run in this
+// chart; the pointer on an entry puts the run in focus.
 class AnalysisChart : public QChart {
     Q_OBJECT
 public:
@@ -57,6 +61,12 @@ public:
     void ScrollBy(qreal dx, qreal dy);
     void ZoomToRect(const QRectF& rect);
 
+    // The run in focus, whose delta interval is drawn as a band across its laps: the one hovered
+    // (HoverRun: the pointer on its legend entry) or else the one picked (SetFocusRun).
+    void SetFocusRun(std::optional<int> run);
+    void HoverRun(std::optional<int> run);
+    std::optional<int> FocusRun() const;
+
     // The value at a position of the chart (item coordinates) and back.
     QPointF ValueAt(QPointF position) const;
     QPointF PositionOf(QPointF value) const;
@@ -84,6 +94,7 @@ private:
     void AddHelper(QAbstractSeries* series, int run, bool inLegend);
     void UpdatePainted();
     void ConnectLegend();
+    void PlaceLegend();
     void ApplyRanges(AxisRange x, AxisRange y);
     void UpdateTicks();
     void ShowLegendState();
@@ -105,6 +116,9 @@ private:
     QCategoryAxis* m_lapAxis = nullptr;  // the x axis of the other views: labels at laps that exist
     PaintedLayer* m_under = nullptr;     // the delta's bands
     PaintedLayer* m_over = nullptr;      // the boxes, the delta's bars, the off-scale marks
+    QMarginsF m_margins;                 // the chart's own, without the room a detached legend takes
+    std::optional<int> m_focus;
+    std::optional<int> m_hovered;
     bool m_zoomed = false;
     bool m_applying = false;
 };

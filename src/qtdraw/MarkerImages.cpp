@@ -87,8 +87,48 @@ QPainterPath MarkerPath(int shape, qreal size)
     return path;
 }
 
-QImage MarkerImage(int shape, qreal size, const QColor& colour, const std::optional<QColor>& outline, bool hollow,
-                   const QColor& background, qreal devicePixelRatio)
+QColor LapMarkGrey(const QColor& background)
+{
+    return background.lightness() < 128 ? QColor(150, 150, 150) : QColor(118, 118, 118);
+}
+
+namespace {
+
+// The casing around a filled shape shows one pixel beyond its edge.
+constexpr qreal kCasingPen = 2.0;
+
+void FillShape(QPainter& painter, const QPainterPath& path, const QColor& fill, const std::optional<QColor>& casing)
+{
+    if (casing) {
+        painter.setPen(QPen(*casing, kCasingPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPath(path);
+}
+
+// An arrow pointing up, `size` high: a head and a stem.
+QPainterPath ArrowUp(qreal size)
+{
+    const qreal r = size / 2;
+    const qreal stem = r * 0.3;
+    QPainterPath path;
+    path.addPolygon(QPolygonF({{0, -r},
+                               {r * 0.85, -r * 0.05},
+                               {stem, -r * 0.05},
+                               {stem, r},
+                               {-stem, r},
+                               {-stem, -r * 0.05},
+                               {-r * 0.85, -r * 0.05}}));
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
+
+QImage LapMarkImage(LapMark mark, int shape, qreal size, const MarkInk& ink, qreal devicePixelRatio)
 {
     const int pixels = qCeil(size * devicePixelRatio);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -97,21 +137,30 @@ QImage MarkerImage(int shape, qreal size, const QColor& colour, const std::optio
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(size / 2, size / 2);
-    // The shape leaves room for the outline inside the image.
-    const QPainterPath path = MarkerPath(shape, size - 3);
-    if (outline) {
-        painter.setPen(QPen(*outline, hollow ? 4.0 : 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+    // Each shape leaves room for a casing inside the image.
+    const qreal inner = size - 3;
+    switch (mark) {
+        case LapMark::Clean:
+            FillShape(painter, MarkerPath(shape, inner), ink.colour, ink.casing);
+            break;
+        case LapMark::Unclean:
+            FillShape(painter, MarkerPath(shape, inner * 0.62), LapMarkGrey(ink.background), std::nullopt);
+            break;
+        case LapMark::OffScaleAbove:
+        case LapMark::OffScaleBelow:
+            if (mark == LapMark::OffScaleBelow)
+                painter.rotate(180);
+            FillShape(painter, ArrowUp(inner), ink.colour, ink.casing);
+            break;
+        case LapMark::LeftOut: {
+            QPen ring(LapMarkGrey(ink.background), 1.5, Qt::CustomDashLine, Qt::FlatCap);
+            ring.setDashPattern({1.2, 1.2});
+            painter.setPen(ring);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QPointF(0, 0), inner / 2 - 0.75, inner / 2 - 0.75);
+            break;
+        }
     }
-    if (hollow) {
-        painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(background);
-    } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-    }
-    painter.drawPath(path);
     return image;
 }
 

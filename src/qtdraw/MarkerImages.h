@@ -17,10 +17,27 @@ QPainterPath MarkerPath(int shape, qreal size);
 // The shape of run slot 1..10.
 int MarkerShapeOfRun(int run);
 
-// A marker as an image of `size` logical pixels at the given device pixel ratio: filled with
-// `colour` or, hollow, filled with `background` inside a ring of `colour`; `outline` (for a
-// colour that fades into the background) is drawn around it.
-QImage MarkerImage(int shape, qreal size, const QColor& colour, const std::optional<QColor>& outline, bool hollow,
-                   const QColor& background, qreal devicePixelRatio = 1.0);
+// The marks a lap can have in the chart, each unlike the others: a clean lap wears its run's shape
+// filled with the run's colour; a lap that is not clean the same shape smaller and grey; a lap off
+// the value axis an arrow in the run's colour at the plot's edge, pointing the way it went; a lap
+// left out a dotted grey ring.
+enum class LapMark { Clean, Unclean, OffScaleAbove, OffScaleBelow, LeftOut };
+
+// What a mark is drawn with: the run's colour, its casing where the colour fades into the
+// background (OutlineFor), and the chart's text and background colours.
+struct MarkInk {
+    QColor colour;
+    std::optional<QColor> casing;
+    QColor text;
+    QColor background;
+};
+
+// The grey of the marks that are not a run's own (not clean, left out), standing out from the
+// background.
+QColor LapMarkGrey(const QColor& background);
+
+// A lap's mark for run shape `shape` as an image of `size` logical pixels at the given device pixel
+// ratio, centred.
+QImage LapMarkImage(LapMark mark, int shape, qreal size, const MarkInk& ink, qreal devicePixelRatio = 1.0);
 
 }  // namespace kestrion

@@ -20,6 +20,7 @@ namespace {
 constexpr qreal kKeyZoom = 1.25;
 constexpr qreal kWheelZoomPerStep = 1.2;
 constexpr qreal kReadoutPadding = 5;
+constexpr qreal kReach = 8;  // how far from a run's mark the pointer still points at it, in pixels
 }  // namespace
 
 AnalysisChartView::AnalysisChartView(QWidget* parent)
@@ -67,6 +68,20 @@ void AnalysisChartView::HideReadout()
 {
     m_crosshair->hide();
     m_readoutBox->hide();
+    m_chart->HoverRun(std::nullopt);
+}
+
+std::optional<int> AnalysisChartView::RunUnder(QPoint position) const
+{
+    const QPointF point = ChartPoint(position);
+    const QRectF area = m_chart->plotArea();
+    if (!area.contains(point) || area.width() <= 0 || area.height() <= 0)
+        return std::nullopt;
+    const QPointF value = m_chart->ValueAt(point);
+    const AxisRange x = m_chart->XRange();
+    const AxisRange y = m_chart->YRange();
+    return RunNear(m_chart->Model(), value.x(), value.y(), kReach / area.width() * (x.max - x.min),
+                   kReach / area.height() * (y.max - y.min));
 }
 
 void AnalysisChartView::ShowReadoutAt(QPoint position)
@@ -77,11 +92,14 @@ void AnalysisChartView::ShowReadoutAt(QPoint position)
         HideReadout();
         return;
     }
+    m_chart->HoverRun(RunUnder(position));
     const AnalysisModel& model = m_chart->Model();
     const QPointF value = m_chart->ValueAt(point);
     const std::vector<std::string> lines = ReadoutAt(model, value.x(), LocaleDecimalSeparator());
     if (lines.empty()) {
-        HideReadout();
+        // Right of the laps there is nothing to read, but an interval bar may be in focus.
+        m_crosshair->hide();
+        m_readoutBox->hide();
         return;
     }
     QStringList text;
@@ -176,6 +194,9 @@ void AnalysisChartView::mouseReleaseEvent(QMouseEvent* event)
         m_drag = Drag::None;
         m_rubberBand->hide();
         const QPoint end = event->position().toPoint();
+        // A click without a drag picks the run under the pointer, or none.
+        if ((end - m_dragStart).manhattanLength() < 3)
+            m_chart->SetFocusRun(RunUnder(end));
         m_chart->ZoomToRect(QRectF(ChartPoint(m_dragStart), ChartPoint(end)));
         event->accept();
         return;

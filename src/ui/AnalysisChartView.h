@@ -2,6 +2,7 @@
 
 #include <QChartView>
 #include <QPoint>
+#include <optional>
 
 class QGraphicsLineItem;
 class QGraphicsRectItem;
@@ -17,7 +18,8 @@ class AnalysisChart;
 // the left button zoom, the middle button (or Shift with the left one) pans, Home or a
 // double-click goes back to the fitted view, the standard zoom keys zoom about the centre. The
 // right button only opens the context menu, made of the view's actions. A crosshair at the lap under the pointer lists
-// every visible run's value there.
+// every visible run's value there. The run under the pointer is in focus, and a click picks it
+// (AnalysisChart::FocusRun): in the delta view its interval is drawn across its laps.
 class AnalysisChartView : public QChartView {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ protected:
 
 private:
     QPointF ChartPoint(QPoint position) const;
+    // The run whose mark lies under a point of the view (RunNear).
+    std::optional<int> RunUnder(QPoint position) const;
 
     enum class Drag { None, Zoom, Pan };
 

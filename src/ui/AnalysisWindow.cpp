@@ -101,11 +101,11 @@ void AnalysisWindow::CreateControls()
     m_referenceChoice = new QComboBox(this);
     m_referenceChoice->setObjectName(QStringLiteral("ReferenceChoice"));
     m_referenceChoice->setToolTip(QStringLiteral("The run every other run is compared with"));
-    // Setup names may be long: the list shows them whole, the closed box as much as there is room.
+    // Setup names may be long: the closed box shows as much as there is room for, its list all.
     m_referenceChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_referenceChoice->setMinimumContentsLength(14);
     m_referenceChoice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_referenceChoice->view()->setTextElideMode(Qt::ElideNone);
+    m_referenceChoice->view()->setAccessibleName(QStringLiteral("Reference runs"));
     m_windowChoice = new QSpinBox(this);
     m_windowChoice->setObjectName(QStringLiteral("WindowChoice"));
     m_windowChoice->setRange(1, kMaxLaps);
@@ -190,6 +190,7 @@ void AnalysisWindow::CreateControls()
     // In a small window the text under the chart scrolls rather than being cut.
     auto* lower = new QScrollArea(this);
     lower->setObjectName(QStringLiteral("AnalysisTextArea"));
+    lower->setAccessibleName(QStringLiteral("Verdict and statistics"));
     lower->setFrameShape(QFrame::NoFrame);
     lower->setWidgetResizable(true);
     lower->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -564,6 +565,103 @@ TEST(Contrast, RunColoursThatFadeIntoTheBackgroundGetAnOutline)
         SCOPED_TRACE(::testing::Message() << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b)
                                           << " on " << int(c.background.r));
         EXPECT_EQ(OutlineFor(c.colour, c.background), c.outline);
+    }
+}
+
+// Which runs wear a casing under their line: on a light chart white and yellow, on a dark one the
+// dark colours; never on a colour that stands out alone, so that white and black runs do not look
+// alike under a dark theme. A casing shows at most one pixel on each side of the line.
+TEST(RunStroke, OnlyRunsThatFadeIntoTheBackgroundAreCasedAndOnlyByAPixel)
+{
+    const Rgb light{255, 255, 255};
+    const Rgb dark{30, 31, 34};
+    using Runs = std::vector<int>;
+    const struct {
+        const char* look;
+        Rgb background;
+        Runs cased;
+        std::optional<Rgb> casing;
+    } cases[] = {
+        {"light", light, Runs{4, 9}, Rgb{0, 0, 0}},
+        {"dark", dark, Runs{1, 2, 5, 6, 10}, Rgb{255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        Runs cased;
+        for (int run = 1; run <= kMaxRuns; ++run) {
+            SCOPED_TRACE(run);
+            const RunStroke stroke = RunStrokeOf(run, c.background);
+            EXPECT_EQ(stroke.width, kRunLineWidth);
+            if (!stroke.casing) {
+                EXPECT_EQ(stroke.casingWidth, 0);
+                continue;
+            }
+            cased.push_back(run);
+            EXPECT_EQ(stroke.casing, c.casing);
+            EXPECT_GT(stroke.casingWidth, stroke.width);
+            EXPECT_LE(stroke.casingWidth - stroke.width, 2.0) << "one pixel each side at most";
+        }
+        EXPECT_EQ(cased, c.cased);
+    }
+}
+
+// Each run slot draws its line in a dash pattern of its own, run 1 solid.
+TEST(RunStroke, EverySlotHasADashPatternOfItsOwnAndRunOneIsSolid)
+{
+    std::vector<std::vector<double>> seen;
+    for (int run = 1; run <= kMaxRuns; ++run) {
+        SCOPED_TRACE(run);
+        const std::vector<double> dashes = RunStrokeOf(run, {255, 255, 255}).dashes;
+        EXPECT_EQ(dashes.empty(), run == 1);
+        EXPECT_EQ(dashes.size() % 2, 0u) << "dashes and gaps in pairs";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), dashes), 0);
+        seen.push_back(dashes);
+    }
+}
+
+// The run under the pointer: the nearest value at the lap, within reach; in the delta view an
+// interval bar right of the laps names its run.
+TEST_F(AnalysisOf, TheRunNearAPointIsTheNearestWithinReachOrTheBarUnderIt)
+{
+    AddTimes({0, 30, 31, 30, 30});
+    AddTimes({0, 29.5, 30.5, 29.5, 29});
+    AddTimes({0, 32, 32, 32});
+    VerdictMarks verdict;
+    verdict.reference = 1;
+    verdict.referenceMean = 30.25L;
+    verdict.interval[1] = std::pair<Extended, Extended>{-1.0L, 0.0L};
+    verdict.interval[2] = std::pair<Extended, Extended>{1.0L, 2.5L};
+    AnalysisOptions hideRun3;
+    hideRun3.legendHidden[2] = true;
+    const AnalysisModel time = Model(AnalysisView::Time);
+    const AnalysisModel delta = Model(AnalysisView::Delta, verdict);
+    const AnalysisModel hidden = Model(AnalysisView::Time, {}, hideRun3);
+    ASSERT_EQ(delta.series.size(), 3u);
+    const double bar2 = delta.series[1].bandX;
+    const double bar3 = delta.series[2].bandX;
+    ASSERT_GT(bar3, bar2);
+    const struct {
+        const char* name;
+        const AnalysisModel& model;
+        double lap;
+        double value;
+        std::optional<int> run;
+    } cases[] = {
+        {"on run 1's lap", time, 2.1, 30.05, 1},
+        {"nearer run 2", time, 1.8, 29.55, 2},
+        {"between two laps, the nearer lap", time, 3.4, 30.45, 2},
+        {"out of reach", time, 2, 31, std::nullopt},
+        {"no lap there", time, 7, 30, std::nullopt},
+        {"a run hidden in the legend", hidden, 3, 32, std::nullopt},
+        {"run 2's bar", delta, bar2 + 0.05, -0.5, 2},
+        {"run 3's bar, at its end", delta, bar3, 2.55, 3},
+        {"beside the bars", delta, bar3, -0.5, std::nullopt},
+        {"a lap in the delta", delta, 2, -0.75, 2},
+        {"the distribution", Model(AnalysisView::Distribution), 0, 30, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunNear(c.model, c.lap, c.value, 0.1, 0.1), c.run);
     }
 }
 

@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -16,9 +20,12 @@
 #include "StatsLapFile.h"
 #include "analysis/AnalysisData.h"
 #include "analysis/AnalysisModel.h"
+#include "charts/ChartFrame.h"
 #include "lapdata/LapData.h"
 #include "qtdraw/AnalysisChart.h"
 #include "qtdraw/AnalysisExport.h"
+#include "qtdraw/MarkerImages.h"
+#include "qtdraw/QtColour.h"
 
 namespace kestrion {
 namespace {
@@ -109,6 +116,102 @@ TEST(AnalysisChartViews, EveryViewOfEveryLapFileDrawsAndAnEmptyOneSaysWhy)
         SCOPED_TRACE(std::string(lapFile.name) + ", report");
         EXPECT_FALSE(
             AnalysisReportPdf(BuildAnalysisReport(*data, analysis, "x.LAP", "2026-12-15", SpeedUnits::Mph)).empty());
+    }
+}
+
+// The marks of a lap, for every run slot on a light and a dark chart: a clean lap is filled with
+// its run's colour (white and yellow too), a lap that is not clean is grey and filled, never a ring
+// of the run's colour around the background; and no two kinds of mark look alike.
+TEST(LapMarks, EveryRunsMarksAreFilledAndEveryKindLooksDifferent)
+{
+    ChartLook dark;
+    dark.dark = true;
+    dark.background = QColor(30, 31, 34);
+    dark.text = QColor(230, 230, 230);
+    const struct {
+        const char* name;
+        ChartLook look;
+    } looks[] = {{"light", ChartLook{}}, {"dark", dark}};
+    constexpr qreal kSize = 11;
+    const LapMark kinds[] = {LapMark::Clean, LapMark::Unclean, LapMark::OffScaleAbove, LapMark::OffScaleBelow,
+                             LapMark::LeftOut};
+    for (const auto& look : looks) {
+        for (int run = 1; run <= kMaxRuns; ++run) {
+            SCOPED_TRACE(std::string(look.name) + ", run " + std::to_string(run));
+            const Rgb colour = *RunColor(run);
+            const auto casing = OutlineFor(colour, ToRgb(look.look.background));
+            const MarkInk ink{ToQColor(colour), casing ? std::optional<QColor>(ToQColor(*casing)) : std::nullopt,
+                              look.look.text, look.look.background};
+            std::vector<QImage> images;
+            for (const LapMark kind : kinds)
+                images.push_back(LapMarkImage(kind, MarkerShapeOfRun(run), kSize, ink));
+            const auto centre = [](const QImage& image) {
+                return image.pixelColor(image.width() / 2, image.height() / 2);
+            };
+            EXPECT_EQ(centre(images[0]).rgb(), ToQColor(colour).rgb()) << "a clean lap is filled with the run's colour";
+            EXPECT_EQ(centre(images[1]).rgb(), LapMarkGrey(look.look.background).rgb()) << "not clean: filled grey";
+            EXPECT_EQ(centre(images[1]).alpha(), 255);
+            for (std::size_t a = 0; a < images.size(); ++a) {
+                for (std::size_t b = a + 1; b < images.size(); ++b)
+                    EXPECT_NE(images[a], images[b]) << "marks " << a << " and " << b;
+            }
+        }
+    }
+}
+
+// Ten runs with the longest labels a lap file allows, in a chart the size kestrion-cli plot draws by
+// default, and in one too low for a column of ten entries: every legend entry's label is shown
+// whole, inside the chart.
+TEST(AnalysisChartLegend, TenLongLabelsAreShownWholeAt1000By600AndInALowChart)
+{
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign("tst");
+    for (int run = 1; run <= kMaxRuns; ++run) {
+        const std::string setup = "SETUP" + std::string(3, static_cast<char>('A' + run - 1)) + ".STG";
+        const std::string driver = "Driver Number " + std::to_string(run - 1);
+        testing::AddTimedRun(*data, driver, setup, {36, 30 + run * 0.1, 31, 30.5, 30});
+    }
+    const AnalysisData analysis = ComputeAnalysis(*data, Real::FromExtended(5280), AnalysisSettings{});
+    const QSizeF sizes[] = {{1000, 600}, {900, 260}};
+    for (const QSizeF size : sizes) {
+        for (const AnalysisView view : {AnalysisView::Speed, AnalysisView::Delta, AnalysisView::Distribution}) {
+            SCOPED_TRACE(std::string(AnalysisViewName(view)) + " at " + std::to_string(static_cast<int>(size.width())) +
+                         " by " + std::to_string(static_cast<int>(size.height())));
+            AnalysisOptions options;
+            options.view = view;
+            const AnalysisModel model = BuildAnalysisModel(*data, analysis.laps, options, analysis.marks);
+            QGraphicsScene scene;
+            auto* chart = new AnalysisChart;
+            scene.addItem(chart);
+            chart->setGeometry(QRectF(QPointF(0, 0), size));
+            chart->SetModel(model, ChartLook{});
+            chart->layout()->activate();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QRectF legend = chart->legend()->sceneBoundingRect();
+            EXPECT_TRUE(QRectF(QPointF(0, 0), size).contains(legend));
+            // The label each entry shows is the text item inside it; Qt shortens one that has no room.
+            std::vector<std::string> shown;
+            for (QGraphicsItem* item : scene.items()) {
+                auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                if (text == nullptr || !chart->legend()->isAncestorOf(text) || !text->isVisible())
+                    continue;
+                shown.push_back(text->toPlainText().toStdString());
+                const QRectF place = text->sceneBoundingRect();
+                EXPECT_TRUE(legend.adjusted(-1, -1, 1, 1).contains(place)) << text->toPlainText().toStdString();
+            }
+            std::vector<std::string> labels;
+            for (QLegendMarker* marker : chart->legend()->markers()) {
+                if (marker->isVisible())
+                    labels.push_back(marker->label().toStdString());
+            }
+            ASSERT_EQ(labels.size(), std::size_t{kMaxRuns});
+            ASSERT_EQ(labels.front(), RunLabel(*data, 1));
+            std::sort(shown.begin(), shown.end());
+            std::sort(labels.begin(), labels.end());
+            EXPECT_EQ(shown, labels);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,7 @@
 #include "StatsFixture.h"
 #include "analysis/Statistics.h"
 #include "qtdraw/AnalysisChart.h"
+#include "qtdraw/MarkerImages.h"
 #include "ui/AnalysisChartView.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/DeleteRunDialog.h"
@@ -316,7 +318,7 @@ TEST_F(AnalysisChartTest, EveryViewWithItsAxisTitlesAndUnits)
     ExpectNoErrors();
 }
 
-TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheValueAxisFitsTheCleanLaps)
+TEST_F(AnalysisChartTest, UncleanLapsAreMarkedGreyAndTheValueAxisFitsTheCleanLaps)
 {
     ChooseView(AnalysisView::Time);
     QLineSeries* ann = RunLine(1);
@@ -325,9 +327,13 @@ TEST_F(AnalysisChartTest, UncleanLapsAreDrawnHollowAndTheValueAxisFitsTheCleanLa
     for (int i = 0; i < ann->count(); ++i)
         points << ann->at(i);
     EXPECT_EQ(points, (QList<QPointF>{{2, 30}, {3, 32}, {4, 45}, {6, 30}}));
-    // The 45-second lap keeps its value and the hollow marker.
+    // The 45-second lap keeps its value and wears the mark of a lap that is not clean: filled grey,
+    // where a clean lap is filled with the run's colour.
     EXPECT_EQ(ann->selectedPoints(), QList<int>{2});
     EXPECT_TRUE(RunLine(2)->selectedPoints().isEmpty());
+    const auto centre = [](const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); };
+    EXPECT_EQ(centre(ann->lightMarker()).rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(centre(ann->selectedLightMarker()).rgb(), LapMarkGrey(Chart().Look().background).rgb());
     // The clean laps, 28.125 to 32 s, with a tenth of that to spare.
     const AxisRange y = Chart().YRange();
     EXPECT_NEAR(y.min, 28.125 - 0.3875, 1e-9);
@@ -606,7 +612,7 @@ TEST_F(AnalysisChartTest, ALapOffTheScaleIsMarkedAtTheEdgeUntilEveryLapIsShown)
     EXPECT_GT(Chart().YRange().max, 45);
     EXPECT_LT(Chart().YRange().max, 46);
     EXPECT_TRUE(Chart().OffScaleMarks().empty());
-    EXPECT_GT(lightnessAt(), 200);
+    EXPECT_GT(lightnessAt(), 100) << "no black arrow there (the lap itself may lie close by, in grey)";
     // The distribution has only clean laps to fit.
     ChooseView(AnalysisView::Distribution);
     EXPECT_FALSE(everyLap->isEnabled());
@@ -649,11 +655,14 @@ TEST_F(AnalysisChartTest, ShrinksTo800By500WithWholeAxisTitlesAndFourValueLabels
     ExpectNoErrors();
 }
 
-TEST_F(AnalysisChartTest, RunsThatFadeIntoTheBackgroundGetAnOutlineInEitherPalette)
+TEST_F(AnalysisChartTest, RunsThatFadeIntoTheBackgroundGetAThinCasingInEitherPalette)
 {
     ChooseView(AnalysisView::Time);
     EXPECT_FALSE(Chart().Look().dark);
     EXPECT_EQ(SeriesOfRun(1), 1) << "black stands out on a light chart";
+    // Runs differ by their dashes too: Ann solid, Bob dashed.
+    EXPECT_EQ(RunLine(1)->pen().style(), Qt::SolidLine);
+    EXPECT_EQ(RunLine(2)->pen().style(), Qt::CustomDashLine);
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(40, 42, 46));
     dark.setColor(QPalette::Base, QColor(30, 31, 34));
@@ -661,8 +670,74 @@ TEST_F(AnalysisChartTest, RunsThatFadeIntoTheBackgroundGetAnOutlineInEitherPalet
     Stats().setPalette(dark);
     EXPECT_TRUE(Chart().Look().dark);
     EXPECT_LT(Chart().backgroundBrush().color().lightness(), 64);
-    EXPECT_EQ(SeriesOfRun(1), 2) << "a black run gets a light outline under its line";
+    EXPECT_EQ(SeriesOfRun(1), 2) << "a black run gets a light casing under its line";
     EXPECT_EQ(SeriesOfRun(2), 2) << "so does maroon";
+    EXPECT_EQ(SeriesOfRun(3), 1) << "green stands out alone";
+    // The casing shows a pixel on each side of the line, in the line's dashes.
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        for (QAbstractSeries* series : Chart().series()) {
+            auto* casing = qobject_cast<QLineSeries*>(series);
+            if (casing == nullptr || series->property("run").toInt() != run || !series->name().isEmpty())
+                continue;
+            const QPen line = RunLine(run)->pen();
+            EXPECT_EQ(casing->pen().color(), QColor(Qt::white));
+            EXPECT_DOUBLE_EQ(casing->pen().widthF(), line.widthF() + 2);
+            EXPECT_EQ(casing->pen().style(), line.style());
+        }
+    }
+}
+
+// In the delta view the run in focus, under the pointer or on its legend entry, or picked by a
+// click, shows its interval as a band across its laps; the others keep only their bars.
+TEST_F(AnalysisChartTest, TheRunInFocusShowsItsIntervalAcrossItsLaps)
+{
+    ChooseView(AnalysisView::Delta);
+    const AnalysisModel& model = Chart().Model();
+    const auto ann =
+        std::find_if(model.series.begin(), model.series.end(), [](const ModelSeries& s) { return s.run == 1; });
+    ASSERT_NE(ann, model.series.end());
+    ASSERT_TRUE(ann->band);
+    const double middle = (ann->band->first + ann->band->second) / 2;
+    // Left of Ann's first lap, inside her band, where no line passes.
+    const QPoint inBand = At(ann->points.front().lap - 0.4, middle);
+    const auto pixel = [&] {
+        QApplication::processEvents();
+        const QImage shown = ChartWidget()->grab().toImage();
+        return QColor(shown.pixel((QPointF(inBand) * shown.devicePixelRatio()).toPoint()));
+    };
+    EXPECT_FALSE(Chart().FocusRun());
+    const QColor withoutBand = pixel();
+    EXPECT_GT(withoutBand.lightness(), 200) << "no band without a run in focus";
+
+    MovePointer(At(ann->bandX, middle));
+    EXPECT_EQ(Chart().FocusRun(), 1) << "the pointer on Ann's bar";
+    EXPECT_LT(pixel().lightness(), withoutBand.lightness() - 20) << "Ann's band in her black, faint";
+    MovePointer(QPoint(2, 2));
+    EXPECT_FALSE(Chart().FocusRun());
+
+    const auto legendEntry = [this](int run) -> QLegendMarker* {
+        for (QLegendMarker* marker : Chart().legend()->markers()) {
+            if (!marker->series()->name().isEmpty() && marker->series()->property("run").toInt() == run)
+                return marker;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(legendEntry(2), nullptr);
+    emit legendEntry(2)->hovered(true);
+    EXPECT_EQ(Chart().FocusRun(), 2);
+    emit legendEntry(2)->hovered(false);
+    EXPECT_FALSE(Chart().FocusRun());
+
+    // A click on Ann's bar picks her until a click elsewhere.
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(ann->bandX, middle));
+    MovePointer(QPoint(2, 2));
+    EXPECT_EQ(Chart().FocusRun(), 1);
+    EXPECT_LT(pixel().lightness(), withoutBand.lightness() - 20);
+    // Near the top left of the plot, lap 2 lies far below.
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier,
+                      At(Chart().XRange().min + 0.05, Chart().YRange().max - 0.01));
+    EXPECT_FALSE(Chart().FocusRun());
 }
 
 TEST_F(AnalysisChartTest, SaveChartAsWritesTheFormatOfTheNameAndSaveReportAPdf)
