@@ -136,24 +136,12 @@ std::string AnalysisChartFile(const AnalysisModel& model, const ChartLook& look,
 
 namespace {
 
-// A table of the report laid out for the page: its fonts, the widths of its columns and each row's
-// height (the header's first).
-struct TableLayout {
-    std::vector<std::size_t> columns;
-    QFont font;
-    QFont bold;
-    qreal pad = 0;
-    std::vector<qreal> widths;
-    std::vector<qreal> heights;
-    qreal Width() const { return std::accumulate(widths.begin(), widths.end(), qreal(0)); }
-    qreal Height() const { return std::accumulate(heights.begin(), heights.end(), qreal(0)); }
-};
-
 constexpr int kRunColumn = 0;
 constexpr int kWrapped = Qt::TextWordWrap;
 
-// A cell's text; in the run's label "run" and its number stay together on a line.
-QString CellText(const AnalysisTable& table, std::size_t row, std::size_t column)
+}  // namespace
+
+QString ReportCellText(const AnalysisTable& table, std::size_t row, std::size_t column)
 {
     QString text = FromUtf8(table.rows[row][column]);
     if (column == kRunColumn)
@@ -161,27 +149,29 @@ QString CellText(const AnalysisTable& table, std::size_t row, std::size_t column
     return text;
 }
 
+namespace {
+
 // The widest cell of a column, the header and the best run's row in bold, with its padding.
-qreal NaturalWidth(const AnalysisTable& table, std::size_t column, const TableLayout& layout, QPaintDevice* device)
+qreal NaturalWidth(const AnalysisTable& table, std::size_t column, const ReportTable& layout, QPaintDevice* device)
 {
     const QFontMetricsF metrics(layout.font, device);
     const QFontMetricsF boldMetrics(layout.bold, device);
     qreal width = boldMetrics.horizontalAdvance(FromUtf8(table.header[column]));
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const QFontMetricsF& m = table.emphasised[r] ? boldMetrics : metrics;
-        width = std::max(width, m.horizontalAdvance(CellText(table, r, column)));
+        width = std::max(width, m.horizontalAdvance(ReportCellText(table, r, column)));
     }
     return width + 2 * layout.pad;
 }
 
 // The narrowest the run's column may get: its longest word, so that a label wraps at its spaces
 // and a setup name is never cut.
-qreal LongestWord(const AnalysisTable& table, const TableLayout& layout, QPaintDevice* device)
+qreal LongestWord(const AnalysisTable& table, const ReportTable& layout, QPaintDevice* device)
 {
     const QFontMetricsF boldMetrics(layout.bold, device);
     qreal width = boldMetrics.horizontalAdvance(FromUtf8(table.header[kRunColumn]));
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        for (const QString& word : CellText(table, r, kRunColumn).split(QLatin1Char(' ')))
+        for (const QString& word : ReportCellText(table, r, kRunColumn).split(QLatin1Char(' ')))
             width = std::max(width, boldMetrics.horizontalAdvance(word));
     }
     return width + 2 * layout.pad;
@@ -190,10 +180,10 @@ qreal LongestWord(const AnalysisTable& table, const TableLayout& layout, QPaintD
 // Lays the columns out across at most `width`: each as wide as its widest cell; where that is too
 // wide, the run's column narrows down to its longest word, its labels wrapped, and then the font
 // shrinks.
-TableLayout LayOutTable(const AnalysisTable& table, std::vector<std::size_t> columns, const QFont& font, qreal width,
+ReportTable LayOutTable(const AnalysisTable& table, std::vector<std::size_t> columns, const QFont& font, qreal width,
                         QPaintDevice* device)
 {
-    TableLayout layout;
+    ReportTable layout;
     layout.columns = std::move(columns);
     layout.font = font;
     layout.bold = font;
@@ -223,7 +213,7 @@ TableLayout LayOutTable(const AnalysisTable& table, std::vector<std::size_t> col
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
             const QFontMetricsF metrics(table.emphasised[r] ? layout.bold : layout.font, device);
             const QRectF used =
-                metrics.boundingRect(QRectF(0, 0, textWidth, 1e6), kWrapped, CellText(table, r, kRunColumn));
+                metrics.boundingRect(QRectF(0, 0, textWidth, 1e6), kWrapped, ReportCellText(table, r, kRunColumn));
             layout.heights[r + 1] = std::max(layout.heights[r + 1], used.height() + line * 0.5);
         }
     }
@@ -231,7 +221,7 @@ TableLayout LayOutTable(const AnalysisTable& table, std::vector<std::size_t> col
 }
 
 // Draws a table laid out by LayOutTable from `top`; returns its bottom.
-qreal PaintTable(QPainter& painter, const AnalysisTable& table, const TableLayout& layout, qreal top)
+qreal PaintTable(QPainter& painter, const AnalysisTable& table, const ReportTable& layout, qreal top)
 {
     const Rgb paper{255, 255, 255};
     const auto paintRow = [&](bool header, std::size_t r, qreal y, qreal height) {
@@ -246,7 +236,7 @@ qreal PaintTable(QPainter& painter, const AnalysisTable& table, const TableLayou
             if (!header && static_cast<int>(c) == table.verdictColumn && table.verdictColours[r])
                 colour = ToQColor(ReadableShade(*table.verdictColours[r], paper));
             painter.setPen(colour);
-            const QString text = header ? FromUtf8(table.header[c]) : CellText(table, r, c);
+            const QString text = header ? FromUtf8(table.header[c]) : ReportCellText(table, r, c);
             const QRectF box(x + layout.pad, y, layout.widths[i] - 2 * layout.pad, height);
             const int flags = static_cast<int>(Qt::AlignVCenter) | static_cast<int>(Qt::AlignLeft);
             painter.drawText(box, flags | (c == kRunColumn ? kWrapped : 0), text);
@@ -287,7 +277,7 @@ std::pair<std::vector<std::size_t>, std::vector<std::size_t>> ReportColumns(cons
     for (std::size_t c = 0; c < table.compactColumns && c < table.header.size(); ++c)
         first.push_back(c);
     std::vector<std::size_t> second{kRunColumn};
-    const TableLayout layout = LayOutTable(table, first, font, 1e9, device);
+    const ReportTable layout = LayOutTable(table, first, font, 1e9, device);
     qreal used = layout.Width();
     for (std::size_t c = first.size(); c < table.header.size(); ++c) {
         if (InRunLabel(table, c))
@@ -304,6 +294,16 @@ std::pair<std::vector<std::size_t>, std::vector<std::size_t>> ReportColumns(cons
 }
 
 }  // namespace
+
+std::vector<ReportTable> LayOutReportTables(const AnalysisTable& table, const QFont& font, qreal width,
+                                            QPaintDevice* device)
+{
+    const auto [first, second] = ReportColumns(table, font, width, device);
+    std::vector<ReportTable> tables{LayOutTable(table, first, font, width, device)};
+    if (!second.empty())
+        tables.push_back(LayOutTable(table, second, font, width, device));
+    return tables;
+}
 
 std::string AnalysisReportPdf(const AnalysisReport& report)
 {
@@ -353,20 +353,15 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
     y += lineHeight;
     // The columns that tell which setup is faster and what else fits beside them; the others in a
     // second table, on a page of its own when this one has no room left.
-    const auto [first, second] = ReportColumns(report.table, text, page.width(), &pdf);
-    y = PaintTable(painter, report.table, LayOutTable(report.table, first, text, page.width(), &pdf), y);
-    y += lineHeight;
     const auto newPage = [&pdf, &y] {
         if (!pdf.newPage())
             throw Error("Cannot add a page to the report.");
         y = 0;
     };
-    if (!second.empty()) {
-        const TableLayout details = LayOutTable(report.table, second, text, page.width(), &pdf);
-        if (y + details.Height() > page.height())
+    for (const ReportTable& table : LayOutReportTables(report.table, text, page.width(), &pdf)) {
+        if (y > 0 && y + table.Height() > page.height())
             newPage();
-        y = PaintTable(painter, report.table, details, y);
-        y += lineHeight;
+        y = PaintTable(painter, report.table, table, y) + lineHeight;
     }
     painter.setPen(Qt::black);
     painter.setFont(text);

@@ -270,24 +270,6 @@ TEST_F(AnalysisWindowTest, SpeedsFollowTheUnitsChosen)
     EXPECT_EQ(speeds(), Cells("Best speed (km/h)\t205.996\tAvg speed (km/h)\t197.413"));
 }
 
-// Ten runs with the longest names the lap file holds, each driven by another driver: the label of
-// a run ("WINGSETA.STG · run 1 · Maximiliana Oa") is as long as it gets.
-std::unique_ptr<TLapData> TenLongNamedRuns()
-{
-    auto record = testing::StatsRecord();
-    record->RunCount = 0;
-    for (int run = 1; run <= kMaxRuns; ++run) {
-        const std::string letter(1, static_cast<char>('A' + run - 1));
-        const double pace = 30 + 0.07 * run;
-        // Run 10 has no lap that counts.
-        const std::vector<double> laps = run == kMaxRuns
-                                             ? std::vector<double>{40}
-                                             : std::vector<double>{40, pace, pace + 0.4, pace - 0.2, pace + 0.1};
-        testing::AddTimedRun(*record, "Maximiliana O" + letter + letter, "WINGSET" + letter + ".STG", laps);
-    }
-    return record;
-}
-
 QPalette DarkPalette()
 {
     QPalette dark;
@@ -300,7 +282,7 @@ QPalette DarkPalette()
 
 TEST_F(AnalysisWindowTest, EveryRunAndVerdictColourIsReadableInEitherPalette)
 {
-    testing::WriteBytes(File("ten.LAP"), LapFileImage(*TenLongNamedRuns()));
+    testing::WriteBytes(File("ten.LAP"), LapFileImage(*testing::TenLongNamedRuns()));
     Click(Button("StatsButton"));
     Open("ten.LAP");
     ASSERT_EQ(Rows(), kMaxRuns);
@@ -326,7 +308,7 @@ TEST_F(AnalysisWindowTest, EveryRunAndVerdictColourIsReadableInEitherPalette)
 // the window's margins), with ten runs of the longest names.
 TEST(AnalysisTableWidgetTest, TenLongNamedRunsNeedNoSidewaysScrolling)
 {
-    const auto record = TenLongNamedRuns();
+    const auto record = testing::TenLongNamedRuns();
     const AnalysisTable table =
         BuildAnalysisTable(*record, ComputeAnalysis(*record, Real::FromExtended(5280.0L), {}), '.');
     AnalysisTableWidget widget(nullptr);
