@@ -1,5 +1,9 @@
 #include "analysis/AnalysisData.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "analysis/Headline.h"
 #include "charts/LapCsv.h"
 #include "lapdata/Windows1252.h"
@@ -59,67 +63,105 @@ std::optional<Rgb> VerdictColour(VerdictWord word)
 
 }  // namespace
 
-AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator)
+AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator,
+                                 SpeedUnits units)
 {
     const auto number = [&](Extended value) { return FormatFixed(value, 3, decimalSeparator); };
+    const std::string unit = units == SpeedUnits::Kmh ? "km/h" : "mph";
+    const auto speed = [&](Extended mph) { return number(SpeedInUnits(mph, units)); };
     const RecordStats& stats = analysis.stats;
     AnalysisTable table;
     table.header = {"Run",
-                    "Driver",
-                    "Setup",
-                    "Clean/total laps",
-                    "Best lap",
-                    "Best time (s)",
-                    "Best speed (mph)",
-                    "Average (s)",
-                    "Median (s)",
-                    "Std dev (s)",
-                    "Avg speed (mph)",
-                    "To best (s)",
+                    "Clean laps",
+                    "Best (s)",
+                    "Mean (s)",
                     "To reference (s/lap) [95%]",
                     "Verdict",
+                    "Laps to drive",
+                    "Best lap",
+                    "Best speed (" + unit + ")",
+                    "Median (s)",
+                    "Std dev (s)",
+                    "Avg speed (" + unit + ")",
+                    "To best (s)",
                     "Laps needed",
                     "Fall-off (s/lap) [95%]",
-                    "Best " + std::to_string(analysis.settings.window) + " laps"};
-    constexpr std::size_t kStatsColumns = 12;
-    table.statisticsColumns = kStatsColumns;
-    table.verdictColumn = 13;
-    for (const RunStats& run : stats.runs) {
-        std::vector<std::string> row{"Run " + std::to_string(run.run), NameToUtf8(lapData.Driver(run.run).Str()),
-                                     NameToUtf8(lapData.Setup(run.run).Str()),
-                                     std::to_string(run.cleanLaps) + "/" + std::to_string(run.laps)};
+                    "Best " + std::to_string(analysis.settings.window) + " laps",
+                    "Driver",
+                    "Setup"};
+    table.compactColumns = 7;
+    table.verdictColumn = 5;
+    table.numeric.assign(table.header.size(), true);
+    for (const std::size_t text : {0, 5, 16, 17})
+        table.numeric[text] = false;
+
+    // The fastest mean first; runs without a clean lap last; the sort is stable, so equal ones
+    // keep the order of their runs.
+    std::vector<const RunStats*> order;
+    for (const RunStats& run : stats.runs)
+        order.push_back(&run);
+    std::stable_sort(order.begin(), order.end(), [](const RunStats* a, const RunStats* b) {
+        if (!a->figures || !b->figures)
+            return a->figures.has_value() && !b->figures.has_value();
+        return a->figures->averageTime < b->figures->averageTime;
+    });
+
+    for (const RunStats* runStats : order) {
+        const RunStats& run = *runStats;
+        std::string best = "-";
+        std::string mean = "-";
+        std::vector<std::string> details;
         if (run.figures) {
             const LapFigures& f = *run.figures;
-            row.insert(row.end(),
-                       {std::to_string(f.bestLap), number(f.bestTime.Value()), number(f.bestSpeed.Value()),
-                        number(f.averageTime), number(f.medianTime), number(f.stdevTime), number(f.averageSpeed),
-                        stats.bestRun == run.run ? "best" : "+" + number(f.deltaToBest)});
+            best = number(f.bestTime.Value());
+            mean = number(f.averageTime);
+            details.insert(details.end(), {std::to_string(f.bestLap), speed(f.bestSpeed.Value()), number(f.medianTime),
+                                           number(f.stdevTime), speed(f.averageSpeed),
+                                           stats.bestRun == run.run ? "best" : "+" + number(f.deltaToBest)});
         }
-        row.resize(kStatsColumns, "-");
+        details.resize(6, "-");
 
+        std::string diff = "-";
+        std::string verdict = "-";
+        std::string toDrive;
         const auto slot = static_cast<std::size_t>(run.run - 1);
         std::optional<Rgb> colour;
         if (slot < analysis.verdict.runs.size()) {
             const RunVerdict& v = analysis.verdict.runs[slot];
-            std::string diff = "-";
             if (v.verdict == VerdictWord::Reference)
                 diff = "reference";
             else if (v.diff && v.ci95)
                 diff = Signed(*v.diff, decimalSeparator) + " [" + Signed(v.ci95->lo, decimalSeparator) + ", " +
                        Signed(v.ci95->hi, decimalSeparator) + "]";
+            verdict = VerdictText(v.verdict);
+            if (const auto laps = LapsToDrive(analysis.verdict, v))
+                toDrive = std::to_string(*laps);
+            else if (v.verdict == VerdictWord::Inconclusive)
+                toDrive = "over 10000";
             const std::string needed = v.lapsNeeded ? std::to_string(*v.lapsNeeded) : v.p ? "over 10000" : "-";
             const std::string fallOff = v.fallOff ? Signed(v.fallOff->slope, decimalSeparator) + " [" +
                                                         Signed(v.fallOff->ci95.lo, decimalSeparator) + ", " +
                                                         Signed(v.fallOff->ci95.hi, decimalSeparator) + "]"
                                                   : "-";
-            const std::string best = v.bestWindow
-                                         ? "laps " + std::to_string(v.bestWindow->firstLap) + "-" +
-                                               std::to_string(v.bestWindow->firstLap + v.bestWindow->laps - 1) + ": " +
-                                               number(static_cast<Extended>(v.bestWindow->meanTime)) + " s"
-                                         : "-";
-            row.insert(row.end(), {diff, VerdictText(v.verdict), needed, fallOff, best});
+            const std::string bestWindow = v.bestWindow
+                                               ? "laps " + std::to_string(v.bestWindow->firstLap) + "-" +
+                                                     std::to_string(v.bestWindow->firstLap + v.bestWindow->laps - 1) +
+                                                     ": " + number(static_cast<Extended>(v.bestWindow->meanTime)) + " s"
+                                               : "-";
+            details.insert(details.end(), {needed, fallOff, bestWindow});
             colour = VerdictColour(v.verdict);
         }
+        details.resize(9, "-");
+        details.insert(details.end(),
+                       {NameToUtf8(lapData.Driver(run.run).Str()), NameToUtf8(lapData.Setup(run.run).Str())});
+        std::vector<std::string> row{RunLabel(lapData, run.run),
+                                     std::to_string(run.cleanLaps) + " of " + std::to_string(run.laps),
+                                     best,
+                                     mean,
+                                     diff,
+                                     verdict,
+                                     toDrive};
+        row.insert(row.end(), details.begin(), details.end());
         row.resize(table.header.size(), "-");
         table.rows.push_back(std::move(row));
         table.runs.push_back(run.run);
@@ -127,6 +169,26 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
         table.verdictColours.push_back(colour);
     }
     return table;
+}
+
+Rgb ReadableShade(Rgb colour, Rgb background, double minimum)
+{
+    if (ContrastRatio(colour, background) >= minimum)
+        return colour;
+    // Mixing with black or white keeps the hue; the mix goes one step of a channel at a time until
+    // the contrast suffices.
+    constexpr Rgb kBlack{0, 0, 0};
+    constexpr Rgb kWhite{255, 255, 255};
+    const Rgb towards = ContrastRatio(kBlack, background) >= ContrastRatio(kWhite, background) ? kBlack : kWhite;
+    const auto mix = [](std::uint8_t from, std::uint8_t to, int step) {
+        return static_cast<std::uint8_t>(std::lround(from + (to - from) * (step / 255.0)));
+    };
+    for (int step = 1; step < 255; ++step) {
+        const Rgb shade{mix(colour.r, towards.r, step), mix(colour.g, towards.g, step), mix(colour.b, towards.b, step)};
+        if (ContrastRatio(shade, background) >= minimum)
+            return shade;
+    }
+    return towards;
 }
 
 std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
@@ -141,8 +203,8 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
             "'s (positive: slower) with the range the true difference lies in at 95% confidence. \"faster\" or "
             "\"slower\": the difference is real; \"equivalent\": it is within " +
             seconds(analysis.settings.margin) +
-            " s a lap either way; \"inconclusive\": not known yet, and \"Laps needed\" says how many clean laps "
-            "per run would show a gap of " +
+            " s a lap either way; \"inconclusive\": not known yet, and \"Laps to drive\" says how many more clean "
+            "laps each run needs (\"Laps needed\" among the details: how many in all) to show a gap of " +
             seconds(analysis.settings.gap) +
             " s. Fall-off is the time a run loses per lap as it goes on (negative: it gets faster); the best "
             "laps are its fastest stretch of consecutive clean laps.",
@@ -157,7 +219,7 @@ AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& 
     report.track = NameToUtf8(lapData.TrackName.Str());
     report.lapFile = lapFile;
     report.date = date;
-    report.table = BuildAnalysisTable(lapData, analysis, '.');
+    report.table = BuildAnalysisTable(lapData, analysis, '.', units);
     report.notes = AnalysisNotes(analysis);
     for (const AnalysisView view :
          {AnalysisView::Speed, AnalysisView::Time, AnalysisView::Delta, AnalysisView::Distribution}) {

@@ -30,18 +30,29 @@ struct AnalysisData {
 AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings);
 
 // The statistics table of the analysis window and the report: a header and one row of texts per
-// run (UTF-8), numbers with three decimals and the given separator, "-" for a figure that does
-// not exist.
+// run (UTF-8), numbers with three decimals and the given separator, speeds in `units`, "-" for a
+// figure that does not exist. The first `compactColumns` columns answer which setup is faster and
+// are shown by default: the run (RunLabel), its clean laps, best and mean clean lap, the difference
+// to the reference with its 95% interval, the verdict and the clean laps still to drive (blank
+// unless inconclusive). The details follow. Rows run from the lowest mean clean lap time up, runs
+// without one last, equal ones by run number: the best run comes first.
 struct AnalysisTable {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     std::vector<int> runs;                           // the run of each row
     std::vector<bool> emphasised;                    // the best run's row
-    std::size_t statisticsColumns = 0;               // the run statistics; the verdict's columns follow
+    std::vector<bool> numeric;                       // per column: figures, set right-aligned
+    std::size_t compactColumns = 0;                  // the columns shown by default
     int verdictColumn = -1;                          // the column of the verdict in words, if any
     std::vector<std::optional<Rgb>> verdictColours;  // per row: the verdict's colour
 };
-AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator);
+AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator,
+                                 SpeedUnits units = SpeedUnits::Mph);
+
+// The shade of a text colour to write on `background` with at least `minimum` contrast (WCAG 2):
+// the colour itself when it has that much, else the nearest shade of the same hue towards black on
+// a light background or towards white on a dark one (black or white when even that falls short).
+Rgb ReadableShade(Rgb colour, Rgb background, double minimum = 4.5);
 
 // The lines under the table that say how to read it.
 std::vector<std::string> AnalysisNotes(const AnalysisData& analysis);

@@ -14,6 +14,7 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <new>
+#include <numeric>
 
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
@@ -142,78 +143,174 @@ std::string AnalysisChartFile(const AnalysisModel& model, const ChartLook& look,
 
 namespace {
 
-// Draws the given columns of the table from `top` across at most `width`; returns its bottom.
-// Columns take their widest cell; a table too wide for the page is set in a smaller font.
-qreal PaintTable(QPainter& painter, const AnalysisTable& table, const std::vector<std::size_t>& columns, qreal left,
-                 qreal top, qreal width)
+constexpr int kRunColumn = 0;
+constexpr int kWrapped = Qt::TextWordWrap;
+
+}  // namespace
+
+QString ReportCellText(const AnalysisTable& table, std::size_t row, std::size_t column)
 {
-    if (columns.empty())
-        return top;
-    QFont font = painter.font();
-    QFont bold = font;
-    bold.setBold(true);
-    std::vector<qreal> widths;
-    qreal pad = 0;
-    qreal total = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const QFontMetricsF metrics(font, painter.device());
-        const QFontMetricsF boldMetrics(bold, painter.device());
-        pad = metrics.averageCharWidth() * 0.8;
-        widths.assign(columns.size(), 0);
-        total = 0;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const std::size_t c = columns[i];
-            widths[i] = boldMetrics.horizontalAdvance(FromUtf8(table.header[c]));
-            for (std::size_t r = 0; r < table.rows.size(); ++r) {
-                const QFontMetricsF& m = table.emphasised[r] ? boldMetrics : metrics;
-                widths[i] = std::max(widths[i], m.horizontalAdvance(FromUtf8(table.rows[r][c])));
-            }
-            widths[i] += 2 * pad;
-            total += widths[i];
-        }
-        if (total <= width)
-            break;
-        const qreal scale = width / total * 0.98;
-        font.setPointSizeF(font.pointSizeF() * scale);
-        bold.setPointSizeF(bold.pointSizeF() * scale);
+    QString text = FromUtf8(table.rows[row][column]);
+    if (column == kRunColumn)
+        text.replace(QStringLiteral("run "), QStringLiteral("run\u00A0"));
+    return text;
+}
+
+namespace {
+
+// The widest cell of a column, the header and the best run's row in bold, with its padding.
+qreal NaturalWidth(const AnalysisTable& table, std::size_t column, const ReportTable& layout, QPaintDevice* device)
+{
+    const QFontMetricsF metrics(layout.font, device);
+    const QFontMetricsF boldMetrics(layout.bold, device);
+    qreal width = boldMetrics.horizontalAdvance(FromUtf8(table.header[column]));
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const QFontMetricsF& m = table.emphasised[r] ? boldMetrics : metrics;
+        width = std::max(width, m.horizontalAdvance(ReportCellText(table, r, column)));
     }
-    const qreal rowHeight = QFontMetricsF(font, painter.device()).height() * 1.5;
-    const auto paintRow = [&](bool header, std::size_t r, qreal y) {
-        qreal x = left;
-        const bool emphasised = header || table.emphasised[r];
-        painter.setFont(emphasised ? bold : font);
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const std::size_t c = columns[i];
+    return width + 2 * layout.pad;
+}
+
+// The narrowest the run's column may get: its longest word, so that a label wraps at its spaces
+// and a setup name is never cut.
+qreal LongestWord(const AnalysisTable& table, const ReportTable& layout, QPaintDevice* device)
+{
+    const QFontMetricsF boldMetrics(layout.bold, device);
+    qreal width = boldMetrics.horizontalAdvance(FromUtf8(table.header[kRunColumn]));
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (const QString& word : ReportCellText(table, r, kRunColumn).split(QLatin1Char(' ')))
+            width = std::max(width, boldMetrics.horizontalAdvance(word));
+    }
+    return width + 2 * layout.pad;
+}
+
+// Lays the columns out across at most `width`: each as wide as its widest cell; where that is too
+// wide, the run's column narrows down to its longest word, its labels wrapped, and then the font
+// shrinks.
+ReportTable LayOutTable(const AnalysisTable& table, std::vector<std::size_t> columns, const QFont& font, qreal width,
+                        QPaintDevice* device)
+{
+    ReportTable layout;
+    layout.columns = std::move(columns);
+    layout.font = font;
+    layout.bold = font;
+    layout.bold.setBold(true);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        layout.pad = QFontMetricsF(layout.font, device).averageCharWidth() * 0.8;
+        layout.widths.clear();
+        for (const std::size_t c : layout.columns)
+            layout.widths.push_back(NaturalWidth(table, c, layout, device));
+        const qreal lacking = layout.Width() - width;
+        if (lacking <= 0)
+            break;
+        if (layout.columns.front() == kRunColumn) {
+            const qreal narrowest = LongestWord(table, layout, device);
+            layout.widths.front() = std::max(narrowest, layout.widths.front() - lacking);
+            if (layout.Width() <= width)
+                break;
+        }
+        const qreal scale = width / layout.Width() * 0.98;
+        layout.font.setPointSizeF(layout.font.pointSizeF() * scale);
+        layout.bold.setPointSizeF(layout.bold.pointSizeF() * scale);
+    }
+    const qreal line = QFontMetricsF(layout.font, device).height();
+    layout.heights.assign(table.rows.size() + 1, line * 1.5);
+    if (layout.columns.front() == kRunColumn) {
+        const qreal textWidth = layout.widths.front() - 2 * layout.pad;
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+            const QFontMetricsF metrics(table.emphasised[r] ? layout.bold : layout.font, device);
+            const QRectF used =
+                metrics.boundingRect(QRectF(0, 0, textWidth, 1e6), kWrapped, ReportCellText(table, r, kRunColumn));
+            layout.heights[r + 1] = std::max(layout.heights[r + 1], used.height() + line * 0.5);
+        }
+    }
+    return layout;
+}
+
+// Draws a table laid out by LayOutTable from `top`; returns its bottom.
+qreal PaintTable(QPainter& painter, const AnalysisTable& table, const ReportTable& layout, qreal top)
+{
+    const Rgb paper{255, 255, 255};
+    const auto paintRow = [&](bool header, std::size_t r, qreal y, qreal height) {
+        qreal x = 0;
+        painter.setFont(header || table.emphasised[r] ? layout.bold : layout.font);
+        for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+            const std::size_t c = layout.columns[i];
             QColor colour = Qt::black;
-            if (!header && c == 0) {
-                // As in the window; white and yellow runs are written black on paper.
-                const Rgb run = RunColor(table.runs[r]).value_or(Rgb{});
-                if (ContrastRatio(run, Rgb{255, 255, 255}) >= 3.0)
-                    colour = ToQColor(run);
-            }
+            // As in the window: the run's and the verdict's colours, shaded to be read on paper.
+            if (!header && c == kRunColumn)
+                colour = ToQColor(ReadableShade(RunColor(table.runs[r]).value_or(Rgb{}), paper));
             if (!header && static_cast<int>(c) == table.verdictColumn && table.verdictColours[r])
-                colour = ToQColor(*table.verdictColours[r]);
+                colour = ToQColor(ReadableShade(*table.verdictColours[r], paper));
             painter.setPen(colour);
-            const QString text = FromUtf8(header ? table.header[c] : table.rows[r][c]);
-            painter.drawText(QRectF(x + pad, y, widths[i] - pad, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
-            x += widths[i];
+            const QString text = header ? FromUtf8(table.header[c]) : ReportCellText(table, r, c);
+            const QRectF box(x + layout.pad, y, layout.widths[i] - 2 * layout.pad, height);
+            const int flags = static_cast<int>(Qt::AlignVCenter) | static_cast<int>(Qt::AlignLeft);
+            painter.drawText(box, flags | (c == kRunColumn ? kWrapped : 0), text);
+            x += layout.widths[i];
         }
         painter.setPen(QPen(QColor(190, 190, 190), 0));
-        painter.drawLine(QPointF(left, y + rowHeight), QPointF(x, y + rowHeight));
+        painter.drawLine(QPointF(0, y + height), QPointF(x, y + height));
     };
     qreal y = top;
-    painter.fillRect(QRectF(left, y, total, rowHeight), QColor(235, 235, 235));
-    paintRow(true, 0, y);
-    y += rowHeight;
+    painter.fillRect(QRectF(0, y, layout.Width(), layout.heights[0]), QColor(235, 235, 235));
+    paintRow(true, 0, y, layout.heights[0]);
+    y += layout.heights[0];
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        paintRow(false, r, y);
-        y += rowHeight;
+        paintRow(false, r, y, layout.heights[r + 1]);
+        y += layout.heights[r + 1];
     }
-    painter.setFont(font);
+    painter.setFont(layout.font);
     return y;
 }
 
+// A column of names that the run's label already holds in every row (the setup; the driver where
+// drivers differ).
+bool InRunLabel(const AnalysisTable& table, std::size_t column)
+{
+    return !table.numeric[column] && std::all_of(table.rows.begin(), table.rows.end(), [column](const auto& row) {
+        return row[kRunColumn].find(row[column]) != std::string::npos;
+    });
+}
+
+// The compact columns and after them as many of the others, in order, as fit the page at the
+// text's size; the rest in a second table after the run's column. Names the run's label holds are
+// left out.
+std::pair<std::vector<std::size_t>, std::vector<std::size_t>> ReportColumns(const AnalysisTable& table,
+                                                                            const QFont& font, qreal width,
+                                                                            QPaintDevice* device)
+{
+    std::vector<std::size_t> first;
+    for (std::size_t c = 0; c < table.compactColumns && c < table.header.size(); ++c)
+        first.push_back(c);
+    std::vector<std::size_t> second{kRunColumn};
+    const ReportTable layout = LayOutTable(table, first, font, 1e9, device);
+    qreal used = layout.Width();
+    for (std::size_t c = first.size(); c < table.header.size(); ++c) {
+        if (InRunLabel(table, c))
+            continue;
+        const qreal more = NaturalWidth(table, c, layout, device);
+        if (second.size() == 1 && used + more <= width) {
+            first.push_back(c);
+            used += more;
+        } else {
+            second.push_back(c);
+        }
+    }
+    return {first, second.size() > 1 ? second : std::vector<std::size_t>{}};
+}
+
 }  // namespace
+
+std::vector<ReportTable> LayOutReportTables(const AnalysisTable& table, const QFont& font, qreal width,
+                                            QPaintDevice* device)
+{
+    const auto [first, second] = ReportColumns(table, font, width, device);
+    std::vector<ReportTable> tables{LayOutTable(table, first, font, width, device)};
+    if (!second.empty())
+        tables.push_back(LayOutTable(table, second, font, width, device));
+    return tables;
+}
 
 std::string AnalysisReportPdf(const AnalysisReport& report)
 {
@@ -261,23 +358,28 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
         y += lineHeight;
     }
     y += lineHeight;
-    // The statistics, then the verdict beside each run's names: one table of every column would
-    // need a font too small to read.
-    std::vector<std::size_t> statistics;
-    std::vector<std::size_t> verdict{0, 1, 2};
-    for (std::size_t c = 0; c < report.table.header.size(); ++c)
-        (c < report.table.statisticsColumns ? statistics : verdict).push_back(c);
-    y = PaintTable(painter, report.table, statistics, 0, y, page.width());
-    y += lineHeight;
-    if (verdict.size() > 3) {
-        y = PaintTable(painter, report.table, verdict, 0, y, page.width());
-        y += lineHeight;
+    // The columns that tell which setup is faster and what else fits beside them; the others in a
+    // second table, on a page of its own when this one has no room left.
+    const auto newPage = [&pdf, &y] {
+        if (!pdf.newPage())
+            throw Error("Cannot add a page to the report.");
+        y = 0;
+    };
+    for (const ReportTable& table : LayOutReportTables(report.table, text, page.width(), &pdf)) {
+        if (y > 0 && y + table.Height() > page.height())
+            newPage();
+        y = PaintTable(painter, report.table, table, y) + lineHeight;
     }
     painter.setPen(Qt::black);
     painter.setFont(text);
     for (const std::string& note : report.notes) {
-        const QRectF box(0, y, page.width(), page.height() - y);
-        const QRectF used = painter.boundingRect(box, Qt::TextWordWrap, FromUtf8(note));
+        QRectF box(0, y, page.width(), page.height() - y);
+        QRectF used = painter.boundingRect(box, Qt::TextWordWrap, FromUtf8(note));
+        if (used.bottom() > page.height()) {
+            newPage();
+            box = QRectF(0, y, page.width(), page.height());
+            used = painter.boundingRect(box, Qt::TextWordWrap, FromUtf8(note));
+        }
         painter.drawText(box, Qt::TextWordWrap, FromUtf8(note));
         y += used.height() + lineHeight * 0.4;
     }

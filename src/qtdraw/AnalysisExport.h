@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QSize>
+#include <QString>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +13,7 @@
 #include "analysis/AnalysisModel.h"
 #include "qtdraw/AnalysisChart.h"
 
+class QPaintDevice;
 class QPainter;
 class QRectF;
 
@@ -33,6 +37,31 @@ void PaintAnalysisChart(QPainter& painter, const QRectF& target, QSize layout, c
 // points). Throws Error when the file cannot be encoded.
 std::string AnalysisChartFile(const AnalysisModel& model, const ChartLook& look, QSize size, ChartFileFormat format,
                               const ChartRanges& ranges = std::nullopt);
+
+// A table of the report laid out for the page: the table's columns it holds, its fonts, the
+// padding either side of a cell, the width of each column and the height of each row, the
+// header's first.
+struct ReportTable {
+    std::vector<std::size_t> columns;
+    QFont font;
+    QFont bold;  // the header and the best run
+    qreal pad = 0;
+    std::vector<qreal> widths;
+    std::vector<qreal> heights;
+    qreal Width() const { return std::accumulate(widths.begin(), widths.end(), qreal(0)); }
+    qreal Height() const { return std::accumulate(heights.begin(), heights.end(), qreal(0)); }
+};
+
+// The report's tables across `width` of `device`, in `font` where they fit: first the compact
+// columns and as many of the others, in order, as fit beside them; then, if any are left, the run
+// and the rest. Names the run's label holds in every row (the setup; the driver where drivers
+// differ) are left out. A table too wide narrows the run's column down to its longest word, the
+// labels wrapped onto higher rows, and then takes a smaller font.
+std::vector<ReportTable> LayOutReportTables(const AnalysisTable& table, const QFont& font, qreal width,
+                                            QPaintDevice* device);
+// The text of a cell as the report writes it: "run" and its number in a run's label are kept on
+// one line.
+QString ReportCellText(const AnalysisTable& table, std::size_t row, std::size_t column);
 
 // The report as the bytes of an A4 landscape PDF, in the light look. Throws Error when it cannot
 // be written.

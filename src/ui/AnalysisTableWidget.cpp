@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
+#include <algorithm>
 
 #include "analysis/AnalysisData.h"
 #include "charts/ChartFrame.h"
@@ -35,7 +36,8 @@ AnalysisTableWidget::AnalysisTableWidget(QWidget* parent) : QTableWidget(parent)
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideNone);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
 }
 
@@ -47,39 +49,69 @@ void AnalysisTableWidget::Fill(const AnalysisTable& table, const QPalette& windo
         headers << FromUtf8(header);
     setHorizontalHeaderLabels(headers);
     setRowCount(static_cast<int>(table.rows.size()));
-    const QColor face = windowPalette.color(QPalette::Window);
+    const Rgb base = ToRgb(windowPalette.color(QPalette::Base));
     for (int row = 0; row < static_cast<int>(table.rows.size()); ++row) {
         const auto r = static_cast<std::size_t>(row);
         for (int column = 0; column < static_cast<int>(table.header.size()); ++column) {
-            // Run, driver and setup are text; the other columns are figures.
-            QTableWidgetItem* item = Cell(FromUtf8(table.rows[r][static_cast<std::size_t>(column)]), column >= 3);
+            const auto c = static_cast<std::size_t>(column);
+            QTableWidgetItem* item = Cell(FromUtf8(table.rows[r][c]), table.numeric[c]);
             if (table.emphasised[r]) {
                 QFont font = item->font();
                 font.setBold(true);
                 item->setFont(font);
             }
-            if (column == 0) {
-                // As in the legend: the run's colour, on the window's face colour, or on white or
-                // black where it would fade into the face (white and yellow on a light one, black
-                // and navy on a dark one).
-                const Rgb colour = RunColor(table.runs[r]).value_or(kFrameColor);
-                QColor background = face;
-                if (const auto outline = OutlineFor(colour, ToRgb(face)))
-                    background = ToQColor(*outline);
-                item->setForeground(ToQColor(colour));
-                item->setBackground(background);
-            }
-            if (column == table.verdictColumn && table.verdictColours[r]) {
-                QColor text = ToQColor(*table.verdictColours[r]);
-                // The verdict's colours are made for a light table; on a dark one they are lightened.
-                if (windowPalette.color(QPalette::Base).lightness() < 128)
-                    text = text.lighter(170);
-                item->setForeground(text);
-            }
+            // The run in its legend colour and the verdict in its own, each in a shade that can be
+            // read on the table's background (a white or yellow run darker on a light table, a
+            // black or navy one lighter on a dark table).
+            if (column == 0)
+                item->setForeground(ToQColor(ReadableShade(RunColor(table.runs[r]).value_or(kFrameColor), base)));
+            if (column == table.verdictColumn && table.verdictColours[r])
+                item->setForeground(ToQColor(ReadableShade(*table.verdictColours[r], base)));
             setItem(row, column, item);
         }
     }
+    m_compactColumns = table.compactColumns;
     setCurrentItem(nullptr);
+    FitColumns();
+}
+
+void AnalysisTableWidget::ShowDetails(bool shown)
+{
+    m_details = shown;
+    FitColumns();
+}
+
+void AnalysisTableWidget::FitColumns()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    int total = 0;
+    for (int column = 0; column < columnCount(); ++column) {
+        const bool hidden = !m_details && static_cast<std::size_t>(column) >= m_compactColumns;
+        setColumnHidden(column, hidden);
+        if (!hidden) {
+            resizeColumnToContents(column);
+            total += columnWidth(column);
+        }
+    }
+    const int lacking = total - viewport()->width();
+    if (!m_details && lacking > 0 && columnCount() > 0)
+        setColumnWidth(0, std::max(fontMetrics().averageCharWidth() * 8, columnWidth(0) - lacking));
+    // Rows as high as their wrapped labels need, never lower than one line with its margin.
+    for (int row = 0; row < rowCount(); ++row)
+        setRowHeight(row, std::max(verticalHeader()->defaultSectionSize(), sizeHintForRow(row)));
+    m_fitting = false;
+}
+
+bool AnalysisTableWidget::viewportEvent(QEvent* event)
+{
+    const bool handled = QTableWidget::viewportEvent(event);
+    // A narrower or wider viewport (the window resized, a scroll bar come or gone) refits the
+    // columns.
+    if (event->type() == QEvent::Resize)
+        FitColumns();
+    return handled;
 }
 
 QString AnalysisTableWidget::Text() const

@@ -178,11 +178,16 @@ void AnalysisWindow::CreateControls()
     m_noRunsLabel->setWordWrap(true);
 
     m_table = new AnalysisTableWidget(this);
+    m_detailsBox = new QCheckBox(QStringLiteral("&Details"), this);
+    m_detailsBox->setObjectName(QStringLiteral("DetailsBox"));
+    m_detailsBox->setToolTip(QStringLiteral("Show every column of the table"));
+    connect(m_detailsBox, &QCheckBox::toggled, m_table, &AnalysisTableWidget::ShowDetails);
 
     // The summary shares its line with the saving, which the row of choices above has no room
     // for in a narrow window.
     auto* summaryRow = new QHBoxLayout;
     summaryRow->addWidget(m_summaryLabel, 1);
+    summaryRow->addWidget(m_detailsBox);
     summaryRow->addWidget(m_exportSizeChoice);
     summaryRow->addWidget(m_saveChartButton);
     summaryRow->addWidget(m_saveReportButton);
@@ -222,13 +227,13 @@ void AnalysisWindow::CreateControls()
             RefreshChart();
     };
     connect(m_viewChoice, &QComboBox::currentIndexChanged, this, chartChoice);
-    connect(m_unitsChoice, &QComboBox::currentIndexChanged, this, chartChoice);
     connect(m_everyLapBox, &QCheckBox::toggled, this, chartChoice);
-    // The reference and the window change the verdict, so the table too.
+    // The reference and the window change the verdict, so the table too; the units its speeds.
     const auto verdictChoice = [this] {
         if (!m_filling)
             Refresh();
     };
+    connect(m_unitsChoice, &QComboBox::currentIndexChanged, this, verdictChoice);
     connect(m_referenceChoice, &QComboBox::currentIndexChanged, this, verdictChoice);
     connect(m_windowChoice, &QSpinBox::valueChanged, this, verdictChoice);
     connect(m_saveChartButton, &QPushButton::clicked, this, &AnalysisWindow::SaveChartAs);
@@ -277,6 +282,7 @@ void AnalysisWindow::SaveSettings() const
     choices.reference = m_restoredReference.value_or(m_referenceChoice->currentData().toInt());
     choices.window = m_windowChoice->value();
     choices.everyLap = m_everyLapBox->isChecked();
+    choices.details = m_detailsBox->isChecked();
     SaveAnalysisChoices(settings, choices);
 }
 
@@ -292,6 +298,8 @@ void AnalysisWindow::RestoreSettings()
         m_windowChoice->setValue(*choices.window);
     if (choices.everyLap)
         m_everyLapBox->setChecked(*choices.everyLap);
+    if (choices.details)
+        m_detailsBox->setChecked(*choices.details);
     if (choices.reference && *choices.reference > 0 && *choices.reference <= kMaxRuns)
         m_restoredReference = choices.reference;
     m_filling = false;
@@ -299,9 +307,9 @@ void AnalysisWindow::RestoreSettings()
 
 void AnalysisWindow::changeEvent(QEvent* event)
 {
-    // A new palette (light or dark scheme) redraws the chart in its colours.
+    // A new palette (light or dark scheme) redraws the chart and the table in its colours.
     if (event->type() == QEvent::PaletteChange && m_analysis)
-        RefreshChart();
+        Refresh();
     QWidget::changeEvent(event);
 }
 
@@ -406,7 +414,9 @@ void AnalysisWindow::Refresh()
 
 void AnalysisWindow::FillTable(const TLapData& lapData)
 {
-    m_table->Fill(BuildAnalysisTable(lapData, *m_analysis, LocaleDecimalSeparator()), palette());
+    m_table->Fill(BuildAnalysisTable(lapData, *m_analysis, LocaleDecimalSeparator(),
+                                     static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt())),
+                  palette());
     m_headlineLabel->setText(
         FromUtf8(VerdictHeadline(lapData, m_analysis->verdict, m_analysis->settings, LocaleDecimalSeparator())));
     const RecordStats& stats = m_analysis->stats;

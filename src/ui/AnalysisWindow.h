@@ -26,8 +26,9 @@ class MainWindow;
 // (lap speed, lap time, delta, rolling average, distribution); below, in a splitter, one read-only
 // row of statistics and verdict per run, or "No runs" while the record holds none. Not modal, one
 // instance, resizable; it follows every change of the record and of the Hide boxes while it is
-// shown. The Hide boxes leave a run out of the chart only; the table ignores them. Ctrl+C copies
-// the whole table as tab-separated text; Esc closes the window (an open drop-down list first);
+// shown. The Hide boxes leave a run out of the chart only; the table ignores them. The table shows
+// its compact columns, every column with "Details". Ctrl+C copies the whole table, every column,
+// as tab-separated text; Esc closes the window (an open drop-down list first);
 // Home resets the chart's zoom wherever the focus is; Ctrl+Z and Ctrl+Shift+Z undo and redo as in
 // the main window. Its place, size, splitter and choices are remembered between runs of the
 // program.
@@ -84,6 +85,7 @@ private:
     QComboBox* m_referenceChoice = nullptr;
     QSpinBox* m_windowChoice = nullptr;
     QCheckBox* m_everyLapBox = nullptr;
+    QCheckBox* m_detailsBox = nullptr;  // the table's every column
     QComboBox* m_exportSizeChoice = nullptr;
     QPushButton* m_saveChartButton = nullptr;
     QPushButton* m_saveReportButton = nullptr;

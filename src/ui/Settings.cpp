@@ -72,6 +72,8 @@ void SaveAnalysisChoices(QSettings& settings, const AnalysisChoices& choices)
         settings.setValue(Key(kAnalysisWindowGroup, "window"), *choices.window);
     if (choices.everyLap)
         settings.setValue(Key(kAnalysisWindowGroup, "everyLap"), *choices.everyLap);
+    if (choices.details)
+        settings.setValue(Key(kAnalysisWindowGroup, "details"), *choices.details);
 }
 
 AnalysisChoices RestoreAnalysisChoices(const QSettings& settings)
@@ -89,6 +91,9 @@ AnalysisChoices RestoreAnalysisChoices(const QSettings& settings)
     const QVariant everyLap = settings.value(Key(kAnalysisWindowGroup, "everyLap"));
     if (everyLap.isValid())
         choices.everyLap = everyLap.toBool();
+    const QVariant details = settings.value(Key(kAnalysisWindowGroup, "details"));
+    if (details.isValid())
+        choices.details = details.toBool();
     return choices;
 }
 

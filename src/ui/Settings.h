@@ -34,14 +34,15 @@ bool RestoreSplitterState(const QSettings& settings, const QString& group, QSpli
 inline const QString kAnalysisWindowGroup = QStringLiteral("AnalysisWindow");
 
 // The analysis window's choices: the view and the units as their items' data, the reference run
-// (0: automatic), the window in laps and whether the value axis fits every lap; nothing where none
-// was saved or it cannot be read.
+// (0: automatic), the window in laps, whether the value axis fits every lap and whether the table
+// shows its details; nothing where none was saved or it cannot be read.
 struct AnalysisChoices {
     QVariant view;
     QVariant units;
     std::optional<int> reference;
     std::optional<int> window;
     std::optional<bool> everyLap;
+    std::optional<bool> details;  // the table shows every column
 };
 void SaveAnalysisChoices(QSettings& settings, const AnalysisChoices& choices);
 AnalysisChoices RestoreAnalysisChoices(const QSettings& settings);

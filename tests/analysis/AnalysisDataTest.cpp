@@ -39,11 +39,19 @@ std::string LapsNeededOfAnn()
     return std::to_string(stats::SampleSizeForPower(0.10, pooled).value_or(-1));
 }
 
+// Ann's clean laps still to drive: the laps needed less the 3 clean laps she and Bob have.
+std::string LapsToDriveOfAnn()
+{
+    return std::to_string(stats::SampleSizeForPower(0.10, std::sqrt((4.0 / 3 + 1.171875) / 2)).value_or(-1) - 3);
+}
+
 struct TableCase {
     const char* name;
     AnalysisSettings settings;
     char separator;
-    std::vector<std::string> rows;  // the cells of each row, tab-separated; "{needed}": LapsNeededOfAnn
+    // The cells of each row, tab-separated, in the order shown; "{needed}": LapsNeededOfAnn,
+    // "{drive}": LapsToDriveOfAnn.
+    std::vector<std::string> rows;
 };
 
 std::ostream& operator<<(std::ostream& out, const TableCase& c)
@@ -65,60 +73,63 @@ AnalysisSettings WithWindow(int window)
     return settings;
 }
 
-const char* const kCyRow = "Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-";
+// Bob's mean is the lowest, Ann's next, Cy has none: that order whichever run is the reference.
+// Runs are named as in the legend, the driver too since the drivers differ.
+const char* const kCyRow = "Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t";
 
 const TableCase kTableCases[] = {
     {"BobIsTheAutomaticReference",
      {},
      '.',
-     {"Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
-      "+1.292 [-1.250, +3.833]\tinconclusive\t{needed}\t+0.000 [-0.667, +2.000]\t-",
-      "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
-      "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-",
+     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t{drive}\t"
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
       kCyRow}},
     {"DecimalComma",
      {},
      ',',
-     {"Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30,000\t120,000\t30,667\t30,000\t1,155\t117,500\t+1,292\t"
-      "+1,292 [-1,250, +3,833]\tinconclusive\t{needed}\t+0,000 [-0,667, +2,000]\t-",
-      "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28,125\t128,000\t29,375\t30,000\t1,083\t122,667\tbest\t"
-      "reference\treference\t-\t+0,938 [+0,000, +1,875]\t-",
+     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28,125\t29,375\treference\treference\t\t"
+      "2\t128,000\t30,000\t1,083\t122,667\tbest\t-\t+0,938 [+0,000, +1,875]\t-\tBob\tTIGHT.STG",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30,000\t30,667\t+1,292 [-1,250, +3,833]\tinconclusive\t{drive}\t"
+      "2\t120,000\t30,000\t1,155\t117,500\t+1,292\t{needed}\t+0,000 [-0,667, +2,000]\t-\tAnn\tLOOSE.STG",
       kCyRow}},
     // Swapping run and reference negates the difference and its interval; the best run of the
-    // statistics stays Bob.
+    // statistics stays Bob, on top.
     {"AnnChosenAsReference",
      WithReference(1),
      '.',
-     {"Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
-      "reference\treference\t-\t+0.000 [-0.667, +2.000]\t-",
-      "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
-      "-1.292 [-3.833, +1.250]\tinconclusive\t{needed}\t+0.938 [+0.000, +1.875]\t-",
+     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\t-1.292 [-3.833, +1.250]\tinconclusive\t{drive}\t"
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t{needed}\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\treference\treference\t\t"
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t-\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
       kCyRow}},
     // Cy as reference: nobody has laps to compare with.
     {"ARunWithoutLapsAsReference",
      WithReference(3),
      '.',
-     {"Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
-      "-\tnot enough laps\t-\t+0.000 [-0.667, +2.000]\t-",
-      "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
-      "-\tnot enough laps\t-\t+0.938 [+0.000, +1.875]\t-",
-      "Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\treference\treference\t-\t-\t-"}},
+     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\t-\tnot enough laps\t\t"
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t-\tnot enough laps\t\t"
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t-\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
+      "Run 3 \u00B7 Cy\t0 of 0\t-\t-\treference\treference\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t"}},
     // Ann's laps 2 and 3 are her only clean laps in a row; Bob's 29.0625 s rounds to even.
     {"BestTwoLaps",
      WithWindow(2),
      '.',
-     {"Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
-      "+1.292 [-1.250, +3.833]\tinconclusive\t{needed}\t+0.000 [-0.667, +2.000]\tlaps 2-3: 31.000 s",
-      "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
-      "reference\treference\t-\t+0.938 [+0.000, +1.875]\tlaps 2-3: 29.062 s",
+     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\tlaps 2-3: 29.062 s\tBob\tTIGHT.STG",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t{drive}\t"
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\tlaps 2-3: 31.000 s\tAnn\t"
+      "LOOSE.STG",
       kCyRow}},
     {"BestThreeLaps",
      WithWindow(3),
      '.',
-     {"Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
-      "+1.292 [-1.250, +3.833]\tinconclusive\t{needed}\t+0.000 [-0.667, +2.000]\t-",
-      "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
-      "reference\treference\t-\t+0.938 [+0.000, +1.875]\tlaps 2-4: 29.375 s",
+     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\tlaps 2-4: 29.375 s\tBob\tTIGHT.STG",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t{drive}\t"
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
       kCyRow}},
 };
 
@@ -133,33 +144,87 @@ TEST_P(AnalysisTableRows, OneRowPerRunWithTheStatisticsAndTheVerdict)
     ASSERT_EQ(table.rows.size(), c.rows.size());
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         std::string expected = c.rows[r];
-        if (const auto at = expected.find("{needed}"); at != std::string::npos)
-            expected.replace(at, 8, LapsNeededOfAnn());
+        for (const auto& [mark, value] : {std::pair{std::string("{needed}"), LapsNeededOfAnn()},
+                                          std::pair{std::string("{drive}"), LapsToDriveOfAnn()}}) {
+            if (const auto at = expected.find(mark); at != std::string::npos)
+                expected.replace(at, mark.size(), value);
+        }
         EXPECT_EQ(Joined(table.rows[r]), expected) << "row " << r;
         EXPECT_EQ(table.rows[r].size(), table.header.size()) << "row " << r;
-        EXPECT_EQ(table.runs[r], static_cast<int>(r) + 1);
     }
-    EXPECT_EQ(table.header.back(), "Best " + std::to_string(c.settings.window) + " laps");
+    EXPECT_EQ(table.runs, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(table.header[15], "Best " + std::to_string(c.settings.window) + " laps");
     // Bob has the lowest clean average whichever run is the reference.
-    EXPECT_EQ(table.emphasised, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(table.emphasised, (std::vector<bool>{true, false, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnalysisTableRows, ::testing::ValuesIn(kTableCases),
                          [](const ::testing::TestParamInfo<TableCase>& param) { return param.param.name; });
 
-TEST(AnalysisTable, TheColumnsOfTheStatisticsThenTheVerdictInWordsAndColour)
+TEST(AnalysisTable, TheCompactColumnsFirstThenTheDetails)
 {
     const auto record = testing::StatsRecord();
     const AnalysisTable table = BuildAnalysisTable(*record, AnalysisOfStatsRecord({}), '.');
     EXPECT_EQ(Joined(table.header),
-              "Run\tDriver\tSetup\tClean/total laps\tBest lap\tBest time (s)\tBest speed (mph)\tAverage (s)\t"
-              "Median (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\tTo reference (s/lap) [95%]\tVerdict\t"
-              "Laps needed\tFall-off (s/lap) [95%]\tBest 5 laps");
-    EXPECT_EQ(table.statisticsColumns, 12u);
+              "Run\tClean laps\tBest (s)\tMean (s)\tTo reference (s/lap) [95%]\tVerdict\tLaps to drive\t"
+              "Best lap\tBest speed (mph)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\tLaps needed\t"
+              "Fall-off (s/lap) [95%]\tBest 5 laps\tDriver\tSetup");
+    EXPECT_EQ(table.compactColumns, 7u);
     EXPECT_EQ(table.header[static_cast<std::size_t>(table.verdictColumn)], "Verdict");
-    // Inconclusive in amber, the reference without a colour of its own, too few laps in grey.
-    const std::vector<std::optional<Rgb>> colours = {Rgb{176, 112, 0}, std::nullopt, Rgb{128, 128, 128}};
+    // Names and words to the left, figures to the right.
+    std::vector<bool> numeric(table.header.size(), true);
+    for (const std::size_t text : {0, 5, 16, 17})
+        numeric[text] = false;
+    EXPECT_EQ(table.numeric, numeric);
+    // Bob the reference without a colour of its own, Ann inconclusive in amber, Cy's too few laps
+    // in grey.
+    const std::vector<std::optional<Rgb>> colours = {std::nullopt, Rgb{176, 112, 0}, Rgb{128, 128, 128}};
     EXPECT_TRUE(table.verdictColours == colours);
+}
+
+TEST(AnalysisTable, SpeedsInTheUnitsChosen)
+{
+    const auto record = testing::StatsRecord();
+    const AnalysisData analysis = AnalysisOfStatsRecord({});
+    const struct {
+        SpeedUnits units;
+        const char* best;
+        const char* average;
+        std::vector<std::string> bob;  // best and average speed
+    } cases[] = {
+        {SpeedUnits::Mph, "Best speed (mph)", "Avg speed (mph)", {"128.000", "122.667"}},
+        // 1.609344 km a mile.
+        {SpeedUnits::Kmh, "Best speed (km/h)", "Avg speed (km/h)", {"205.996", "197.413"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.best);
+        const AnalysisTable table = BuildAnalysisTable(*record, analysis, '.', c.units);
+        EXPECT_EQ(table.header[8], c.best);
+        EXPECT_EQ(table.header[11], c.average);
+        EXPECT_EQ((std::vector<std::string>{table.rows[0][8], table.rows[0][11]}), c.bob);
+        EXPECT_EQ(table.rows[0][2], "28.125") << "times stay in seconds";
+    }
+}
+
+TEST(AnalysisTable, RowsFromTheLowestMeanUpRunsWithoutOneLastEqualOnesByRun)
+{
+    // Lap 1 never counts: run 1 has no mean, runs 2 and 4 the same one, run 3 the lowest.
+    auto record = testing::StatsRecord();
+    record->RunCount = 0;
+    testing::AddTimedRun(*record, "Ann", "A.STG", {36});
+    testing::AddTimedRun(*record, "Ann", "B.STG", {40, 30, 30});
+    testing::AddTimedRun(*record, "Ann", "C.STG", {40, 29, 29});
+    testing::AddTimedRun(*record, "Ann", "D.STG", {40, 30, 30});
+    const AnalysisTable table =
+        BuildAnalysisTable(*record, ComputeAnalysis(*record, Real::FromExtended(5280.0L), {}), '.');
+    EXPECT_EQ(table.runs, (std::vector<int>{3, 2, 4, 1}));
+    std::vector<std::string> labels;
+    for (const auto& row : table.rows)
+        labels.push_back(row[0]);
+    EXPECT_EQ(labels, (std::vector<std::string>{"C.STG \u00B7 run 3", "B.STG \u00B7 run 2", "D.STG \u00B7 run 4",
+                                                "A.STG \u00B7 run 1"}))
+        << "one driver: the labels leave the name out";
+    EXPECT_EQ(table.emphasised, (std::vector<bool>{true, false, false, false}));
 }
 
 TEST(AnalysisTable, NamesAreDecodedFromWindows1252)
@@ -171,8 +236,40 @@ TEST(AnalysisTable, NamesAreDecodedFromWindows1252)
         "R.STG");
     const AnalysisTable table =
         BuildAnalysisTable(*record, ComputeAnalysis(*record, Real::FromExtended(5280.0L), {}), '.');
-    EXPECT_EQ(table.rows[0][1], "Jos\u00E9");
-    EXPECT_EQ(table.rows[1][2], "F\u00DCR.STG");
+    // Bob's run 2 first, then José's run 1.
+    EXPECT_EQ(table.rows[1][16], "Jos\u00E9");
+    EXPECT_EQ(table.rows[0][17], "F\u00DCR.STG");
+    EXPECT_EQ(table.rows[0][0], "F\u00DCR.STG \u00B7 run 2 \u00B7 Bob");
+}
+
+// White, yellow and black text on a light and a dark table: kept where it has 4.5:1, else the
+// nearest shade of its hue that has.
+TEST(ReadableShade, KeepsTheHueAndReachesTheContrast)
+{
+    const Rgb white{255, 255, 255};
+    const Rgb dark{30, 31, 34};
+    const struct {
+        const char* name;
+        Rgb colour;
+        Rgb background;
+        Rgb expected;
+    } cases[] = {
+        {"black on white stays", {0, 0, 0}, white, {0, 0, 0}},
+        {"maroon on white stays", {128, 0, 0}, white, {128, 0, 0}},
+        {"white on white turns grey", white, white, {118, 118, 118}},
+        {"yellow on white turns olive", {255, 255, 0}, white, {122, 122, 0}},
+        {"amber on white darkens", {176, 112, 0}, white, {166, 105, 0}},
+        {"white on dark stays", white, dark, white},
+        {"yellow on dark stays", {255, 255, 0}, dark, {255, 255, 0}},
+        {"black on dark turns grey", {0, 0, 0}, dark, {134, 134, 134}},
+        {"navy on dark lightens", {0, 0, 128}, dark, {128, 128, 192}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rgb shade = ReadableShade(c.colour, c.background);
+        EXPECT_TRUE(shade == c.expected) << int(shade.r) << ", " << int(shade.g) << ", " << int(shade.b);
+        EXPECT_GE(ContrastRatio(shade, c.background), 4.5);
+    }
 }
 
 TEST(AnalysisNotes, TheWholeTextForTheDefaultSettings)
@@ -186,7 +283,8 @@ TEST(AnalysisNotes, TheWholeTextForTheDefaultSettings)
               "How to read it: \"To reference\" is the run's clean average minus Run 2's (positive: slower) with the "
               "range the true difference lies in at 95% confidence. \"faster\" or \"slower\": the difference is "
               "real; \"equivalent\": it is within 0.10 s a lap either way; \"inconclusive\": not known yet, and "
-              "\"Laps needed\" says how many clean laps per run would show a gap of 0.10 s. Fall-off is the time a "
+              "\"Laps to drive\" says how many more clean laps each run needs (\"Laps needed\" among the details: "
+              "how many in all) to show a gap of 0.10 s. Fall-off is the time a "
               "run loses per lap as it goes on (negative: it gets faster); the best laps are its fastest stretch of "
               "consecutive clean laps.");
 }

@@ -44,4 +44,23 @@ inline std::unique_ptr<TLapData> StatsRecord()
     return data;
 }
 
+// Ten runs with the longest names a lap file holds (12 characters of setup, 15 of driver), every
+// driver another, so that a run's label is as long as it gets ("WINGSETA.STG · run 1 ·
+// Maximiliana OAA"); run 1 the fastest, each run after it a little slower, run 10 without a lap
+// that counts.
+inline std::unique_ptr<TLapData> TenLongNamedRuns()
+{
+    auto data = StatsRecord();
+    data->RunCount = 0;
+    for (int run = 1; run <= kMaxRuns; ++run) {
+        const std::string letter(1, static_cast<char>('A' + run - 1));
+        const double pace = 30 + 0.07 * run;
+        const std::vector<double> laps = run == kMaxRuns
+                                             ? std::vector<double>{40}
+                                             : std::vector<double>{40, pace, pace + 0.4, pace - 0.2, pace + 0.1};
+        AddTimedRun(*data, "Maximiliana O" + letter + letter, "WINGSET" + letter + ".STG", laps);
+    }
+    return data;
+}
+
 }  // namespace kestrion::testing

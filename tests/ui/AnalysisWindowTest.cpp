@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -26,7 +28,9 @@
 #include "analysis/Statistics.h"
 #include "qtdraw/AnalysisChart.h"
 #include "qtdraw/MarkerImages.h"
+#include "qtdraw/QtColour.h"
 #include "ui/AnalysisChartView.h"
+#include "ui/AnalysisTableWidget.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/DeleteRunDialog.h"
 
@@ -106,12 +110,15 @@ TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     Click(Button("StatsButton"));
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(0), Cells("Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
-                            "+1.292 [-1.250, +3.833]\tinconclusive") +
-                          QStringList{LapsNeededOfAnn()} + Cells("+0.000 [-0.667, +2.000]\t-"));
-    EXPECT_EQ(Row(1), Cells("Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
-                            "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-"));
-    EXPECT_EQ(Row(2), Cells("Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-"));
+    // The fastest mean on top: Bob's, then Ann's; Cy without one last.
+    EXPECT_EQ(Row(0), Cells("TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
+                            "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG"));
+    EXPECT_EQ(Row(1), Cells("LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\t"
+                            "inconclusive") +
+                          QStringList{QString::number(LapsNeededOfAnn().toInt() - 3)} +
+                          Cells("2\t120.000\t30.000\t1.155\t117.500\t+1.292") + QStringList{LapsNeededOfAnn()} +
+                          Cells("+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG"));
+    EXPECT_EQ(Row(2), Cells("Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t"));
     // Above the table, the answer in words: Ann and Bob have driven 3 clean laps each.
     EXPECT_EQ(Control<QLabel>("HeadlineLabel")->text(),
               QStringLiteral("TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive; about %1 more clean "
@@ -119,11 +126,11 @@ TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
                              "run needs 2 clean laps to be compared.")
                   .arg(LapsNeededOfAnn().toInt() - 3));
     // The verdict in its word and its colour; the reference's row in the text colour.
-    EXPECT_NE(Table()->item(0, 13)->foreground().color(), Table()->item(1, 13)->foreground().color());
+    EXPECT_NE(Table()->item(0, 5)->foreground().color(), Table()->item(1, 5)->foreground().color());
     // The best run stands out; every run wears its colour as in the legend.
-    EXPECT_TRUE(Table()->item(1, 5)->font().bold());
-    EXPECT_FALSE(Table()->item(0, 5)->font().bold());
-    EXPECT_EQ(Table()->item(1, 0)->foreground().color(), QColor(128, 0, 0));
+    EXPECT_TRUE(Table()->item(0, 2)->font().bold());
+    EXPECT_FALSE(Table()->item(1, 2)->font().bold());
+    EXPECT_EQ(Table()->item(0, 0)->foreground().color(), QColor(128, 0, 0));
     EXPECT_EQ(Table()->item(2, 0)->foreground().color(), QColor(0, 128, 0));
     // Read-only.
     EXPECT_EQ(Table()->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -148,12 +155,13 @@ TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
     Click(Button("StatsButton"));
     Import("dee.RPL", File("setups/tst/LOOSE.STG"));
     ASSERT_EQ(Rows(), 1) << "the import added a row";
-    EXPECT_EQ(Row(0).mid(0, 6), Cells("Run 1\tDee\tLOOSE.STG\t2/2\t2\t33.333"));  // 108 mph
+    EXPECT_EQ(Row(0).mid(0, 3), Cells("LOOSE.STG \u00B7 run 1\t2 of 2\t33.333"));  // 108 mph
+    EXPECT_EQ(Row(0)[16], QStringLiteral("Dee"));
 
     prompts.QueueAnswer(Answer::No);  // the import is not saved
     Open("s.LAP");
     ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
+    EXPECT_EQ(Row(1)[16], QStringLiteral("Ann"));
 
     // Deleting run 2 through the deletion dialog makes run 1 the best and moves Cy up.
     Click(Button("DeleteButton"));
@@ -161,9 +169,10 @@ TEST_F(AnalysisWindowTest, FollowsImportOpenAndDeletion)
     prompts.QueueAnswer(Answer::Yes);
     Click(DialogButton("OkButton"));
     ASSERT_EQ(Rows(), 2);
-    EXPECT_EQ(Row(0)[11], QStringLiteral("best"));
-    EXPECT_EQ(Row(0)[13], QStringLiteral("reference")) << "the only run with two clean laps left";
-    EXPECT_EQ(Row(1)[1], QStringLiteral("Cy"));
+    EXPECT_EQ(Row(0)[12], QStringLiteral("best"));
+    EXPECT_EQ(Row(0)[5], QStringLiteral("reference")) << "the only run with two clean laps left";
+    EXPECT_EQ(Row(0)[16], QStringLiteral("Ann"));
+    EXPECT_EQ(Row(1)[0], QStringLiteral("Run 2 \u00B7 Cy"));
 
     prompts.QueueAnswer(Answer::No);
     Open("empty.LAP");
@@ -184,7 +193,7 @@ TEST_F(AnalysisWindowTest, CatchesUpWithChangesMadeWhileHidden)
     Click(DialogButton("OkButton"));
     Click(Button("StatsButton"));
     EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
+    EXPECT_EQ(Row(0)[16], QStringLiteral("Bob"));
 }
 
 TEST_F(AnalysisWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
@@ -193,17 +202,22 @@ TEST_F(AnalysisWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
     Open("s.LAP");
     QApplication::clipboard()->clear();
     Table()->setCurrentCell(2, 1);  // whatever cell is current
+    ASSERT_FALSE(Control<QCheckBox>("DetailsBox")->isChecked());
     QTest::keyClick(Table(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("Run\tDriver\tSetup\tClean/total laps\tBest lap\tBest time (s)\tBest speed (mph)\t"
-                             "Average (s)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\t"
-                             "To reference (s/lap) [95%]\tVerdict\tLaps needed\tFall-off (s/lap) [95%]\tBest 5 laps\n"
-                             "Run 1\tAnn\tLOOSE.STG\t3/4\t2\t30.000\t120.000\t30.667\t30.000\t1.155\t117.500\t+1.292\t"
-                             "+1.292 [-1.250, +3.833]\tinconclusive\t%1\t+0.000 [-0.667, +2.000]\t-\n"
-                             "Run 2\tBob\tTIGHT.STG\t3/3\t2\t28.125\t128.000\t29.375\t30.000\t1.083\t122.667\tbest\t"
-                             "reference\treference\t-\t+0.938 [+0.000, +1.875]\t-\n"
-                             "Run 3\tCy\t\t0/0\t-\t-\t-\t-\t-\t-\t-\t-\t-\tnot enough laps\t-\t-\t-\n")
-                  .arg(LapsNeededOfAnn()));
+    // Every column, also those the compact table does not show.
+    EXPECT_EQ(
+        QApplication::clipboard()->text(),
+        QString::fromUtf8(
+            "Run\tClean laps\tBest (s)\tMean (s)\tTo reference (s/lap) [95%]\tVerdict\tLaps to drive\t"
+            "Best lap\tBest speed (mph)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\tLaps needed\t"
+            "Fall-off (s/lap) [95%]\tBest 5 laps\tDriver\tSetup\n"
+            "TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
+            "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG\n"
+            "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t%2\t"
+            "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t%1\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\n"
+            "Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t\n")
+            .arg(LapsNeededOfAnn())
+            .arg(LapsNeededOfAnn().toInt() - 3));
 }
 
 TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
@@ -214,9 +228,122 @@ TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
     Open("s.LAP");
     QLocale::setDefault(previous);
     ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(0).mid(5, 7), Cells("30,000\t120,000\t30,667\t30,000\t1,155\t117,500\t+1,292"));
-    EXPECT_EQ(Row(0)[12], QStringLiteral("+1,292 [-1,250, +3,833]"));
+    EXPECT_EQ(Row(1).mid(2, 3), Cells("30,000\t30,667\t+1,292 [-1,250, +3,833]"));
+    EXPECT_EQ(Row(1).mid(8, 5), Cells("120,000\t30,000\t1,155\t117,500\t+1,292"));
     EXPECT_TRUE(Control<QLabel>("HeadlineLabel")->text().contains(QStringLiteral("a 0,100 s gap")));
+}
+
+TEST_F(AnalysisWindowTest, TheDetailsBoxShowsEveryColumn)
+{
+    Click(Button("StatsButton"));
+    Open("s.LAP");
+    const auto shown = [this] {
+        QStringList headers;
+        for (int column = 0; column < Table()->columnCount(); ++column) {
+            if (!Table()->isColumnHidden(column))
+                headers << Table()->horizontalHeaderItem(column)->text();
+        }
+        return headers;
+    };
+    auto* details = Control<QCheckBox>("DetailsBox");
+    ASSERT_FALSE(details->isChecked());
+    EXPECT_EQ(shown(),
+              Cells("Run\tClean laps\tBest (s)\tMean (s)\tTo reference (s/lap) [95%]\tVerdict\tLaps to drive"));
+    details->click();
+    EXPECT_EQ(shown().size(), 18);
+    // A new record keeps the choice.
+    Open("s.LAP");
+    EXPECT_EQ(shown().size(), 18);
+    details->click();
+    EXPECT_EQ(shown().size(), 7);
+}
+
+TEST_F(AnalysisWindowTest, SpeedsFollowTheUnitsChosen)
+{
+    Click(Button("StatsButton"));
+    Open("s.LAP");
+    auto* units = Control<QComboBox>("UnitsChoice");
+    const auto speeds = [this] {
+        return QStringList{Table()->horizontalHeaderItem(8)->text(), Row(0)[8],
+                           Table()->horizontalHeaderItem(11)->text(), Row(0)[11]};
+    };
+    EXPECT_EQ(speeds(), Cells("Best speed (mph)\t128.000\tAvg speed (mph)\t122.667"));
+    units->setCurrentIndex(units->findData(static_cast<int>(SpeedUnits::Kmh)));
+    // Bob's 128 and 122.667 mph at 1.609344 km a mile.
+    EXPECT_EQ(speeds(), Cells("Best speed (km/h)\t205.996\tAvg speed (km/h)\t197.413"));
+}
+
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 42, 46));
+    dark.setColor(QPalette::Base, QColor(30, 31, 34));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    return dark;
+}
+
+TEST_F(AnalysisWindowTest, EveryRunAndVerdictColourIsReadableInEitherPalette)
+{
+    testing::WriteBytes(File("ten.LAP"), LapFileImage(*testing::TenLongNamedRuns()));
+    Click(Button("StatsButton"));
+    Open("ten.LAP");
+    ASSERT_EQ(Rows(), kMaxRuns);
+    // White, yellow and fuchsia runs on a light table; black, maroon, navy and purple on a dark one.
+    for (const QPalette& palette : {QPalette(QColor(240, 240, 240)), DarkPalette()}) {
+        SCOPED_TRACE(palette.color(QPalette::Base).name().toStdString());
+        Stats().setPalette(palette);
+        const Rgb base = ToRgb(Table()->palette().color(QPalette::Base));
+        for (int row = 0; row < Rows(); ++row) {
+            // The run's colour and the verdict's (the reference's is the table's text colour).
+            for (const int column : {0, 5}) {
+                const QTableWidgetItem* item = Table()->item(row, column);
+                if (!item->data(Qt::ForegroundRole).isValid())
+                    continue;
+                const Rgb text = ToRgb(item->foreground().color());
+                EXPECT_GE(ContrastRatio(text, base), 4.5) << Row(row)[column].toStdString();
+            }
+        }
+    }
+}
+
+// The table as it stands in an analysis window 1000 pixels wide and in one 800 pixels wide (less
+// the window's margins), with ten runs of the longest names.
+TEST(AnalysisTableWidgetTest, TenLongNamedRunsNeedNoSidewaysScrolling)
+{
+    const auto record = testing::TenLongNamedRuns();
+    const AnalysisTable table =
+        BuildAnalysisTable(*record, ComputeAnalysis(*record, Real::FromExtended(5280.0L), {}), '.');
+    AnalysisTableWidget widget(nullptr);
+    widget.Fill(table, widget.palette());
+    widget.resize(988, 400);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    const QAbstractItemView& view = widget;
+    const auto shownWidth = [&widget] {
+        int width = 0;
+        for (int column = 0; column < widget.columnCount(); ++column)
+            width += widget.isColumnHidden(column) ? 0 : widget.columnWidth(column);
+        return width;
+    };
+    for (const int width : {988, 788}) {
+        SCOPED_TRACE(width);
+        widget.resize(width, 400);
+        QScrollBar* sideways = widget.horizontalScrollBar();
+        EXPECT_TRUE(QTest::qWaitFor([sideways] { return sideways->maximum() == 0; }, 2000))
+            << "scrolls " << sideways->maximum() << " px sideways";
+        EXPECT_LE(shownWidth(), widget.viewport()->width());
+        // A label the run's column is too narrow for wraps onto a row high enough for it.
+        for (int row = 0; row < widget.rowCount(); ++row)
+            EXPECT_GE(widget.rowHeight(row), view.sizeHintForRow(row)) << "row " << row;
+    }
+    EXPECT_LT(widget.columnWidth(0), view.sizeHintForColumn(0)) << "the narrow table wraps the labels";
+    EXPECT_GT(widget.rowHeight(0), widget.verticalHeader()->defaultSectionSize());
+
+    // The details show every column, wider than the viewport.
+    widget.ShowDetails(true);
+    EXPECT_GT(shownWidth(), widget.viewport()->width());
+    EXPECT_GE(widget.columnWidth(0), view.sizeHintForColumn(0)) << "at their own widths";
 }
 
 // The analysis chart of the window, on the statistics lap file s.LAP: Ann's laps 2, 3, 4 and 6
@@ -557,12 +684,12 @@ TEST_F(AnalysisChartTest, CtrlZAndCtrlShiftZUndoAndRedoAsInTheMainWindow)
         QWidget* focus = FocusOn(name);
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Rows(), 3) << "the deletion undone";
-        EXPECT_EQ(Row(0)[1], QStringLiteral("Ann"));
+        EXPECT_EQ(Row(1)[16], QStringLiteral("Ann"));
         EXPECT_FALSE(undo->isEnabled());
         EXPECT_TRUE(redo->isEnabled());
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(Rows(), 2) << "and done again";
-        EXPECT_EQ(Row(0)[1], QStringLiteral("Bob"));
+        EXPECT_EQ(Row(1)[16], QStringLiteral("Cy"));
         EXPECT_TRUE(undo->isEnabled());
         EXPECT_FALSE(redo->isEnabled());
     }

@@ -243,6 +243,7 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
     choose("ReferenceChoice", 2);
     testing::Child<QSpinBox>(analysis, "WindowChoice")->setValue(3);
     testing::Child<QCheckBox>(analysis, "EveryLapBox")->setChecked(true);
+    testing::Child<QCheckBox>(analysis, "DetailsBox")->setChecked(true);
     Main().close();
     app.reset();
 
@@ -255,6 +256,7 @@ TEST_F(Desktop, TheAnalysisWindowOpensAsItWasLeft)
               SpeedUnits::Kmh);
     EXPECT_EQ(again.Settings().window, 3);
     EXPECT_TRUE(testing::Child<QCheckBox>(again, "EveryLapBox")->isChecked());
+    EXPECT_TRUE(testing::Child<QCheckBox>(again, "DetailsBox")->isChecked());
     FillRecord(*Main().Document().LapData());
     QTest::mouseClick(Button("StatsButton"), Qt::LeftButton);
     EXPECT_EQ(again.geometry(), left);
