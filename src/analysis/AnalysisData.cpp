@@ -1,5 +1,7 @@
 #include "analysis/AnalysisData.h"
 
+#include <algorithm>
+
 #include "analysis/Headline.h"
 #include "charts/LapCsv.h"
 #include "lapdata/Windows1252.h"
@@ -117,8 +119,10 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
                                                std::to_string(v.bestWindow->firstLap + v.bestWindow->laps - 1) + ": " +
                                                number(static_cast<Extended>(v.bestWindow->meanTime)) + " s"
                                          : "-";
-            row.insert(row.end(), {diff, VerdictText(v.verdict), needed, fallOff, best});
-            colour = VerdictColour(v.verdict);
+            // The verdict at equal tyre age leads where there is one.
+            const VerdictWord word = v.adjusted ? v.adjusted->verdict : v.verdict;
+            row.insert(row.end(), {diff, VerdictText(word), needed, fallOff, best});
+            colour = VerdictColour(word);
         }
         row.resize(table.header.size(), "-");
         table.rows.push_back(std::move(row));
@@ -134,7 +138,7 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
     const auto seconds = [](double value) { return FormatFixed(static_cast<Extended>(value), 2, '.'); };
     const std::string reference =
         analysis.verdict.reference ? "Run " + std::to_string(*analysis.verdict.reference) : "the reference run";
-    return {
+    std::vector<std::string> notes = {
         "Clean laps: laps from lap 2 on within 107% of the run's best lap. Every figure of the verdict is taken over "
         "them.",
         "How to read it: \"To reference\" is the run's clean average minus " + reference +
@@ -147,6 +151,19 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
             " s. Fall-off is the time a run loses per lap as it goes on (negative: it gets faster); the best "
             "laps are its fastest stretch of consecutive clean laps.",
     };
+    const auto& runs = analysis.verdict.runs;
+    if (std::none_of(runs.begin(), runs.end(), [](const RunVerdict& v) { return v.adjusted.has_value(); }))
+        return notes;
+    notes.push_back(
+        "At equal tyre age: where a run and the reference each have 3 clean laps, the verdict compares them at the "
+        "same lap number, taking out the time both lose a lap as the tyres wear (a fall-off common to both), so "
+        "that a short run on fresh tyres is not called faster for its tyres alone. \"To reference\" stays the "
+        "plain difference of the averages.");
+    for (const RunVerdict& v : runs) {
+        for (const std::string& caution : AdjustedCautions(v))
+            notes.push_back("Run " + std::to_string(v.run) + ": " + caution);
+    }
+    return notes;
 }
 
 AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& analysis, const std::string& lapFile,
