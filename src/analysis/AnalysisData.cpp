@@ -159,10 +159,14 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
         "same lap number, taking out the time both lose a lap as the tyres wear (a fall-off common to both), so "
         "that a short run on fresh tyres is not called faster for its tyres alone. \"To reference\" stays the "
         "plain difference of the averages.");
+    // The cautions in one note, so that ten runs do not push the report's notes off its page.
+    std::string cautions;
     for (const RunVerdict& v : runs) {
         for (const std::string& caution : AdjustedCautions(v))
-            notes.push_back("Run " + std::to_string(v.run) + ": " + caution);
+            cautions += (cautions.empty() ? "Run " : " Run ") + std::to_string(v.run) + ": " + caution;
     }
+    if (!cautions.empty())
+        notes.push_back(cautions);
     return notes;
 }
 

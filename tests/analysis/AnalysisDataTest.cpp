@@ -216,17 +216,21 @@ TEST(AnalysisNotes, TheWholeTextForTheDefaultSettings)
 
 TEST(AnalysisNotes, SayWhenARunCoversOtherTyreAgesThanTheReference)
 {
-    // Ann's clean laps are 2 to 4, Bob's 11 to 13 (laps 2 to 10 are out-laps): nine laps apart.
+    // Ann's clean laps are 2 to 4, Bob's and Cy's 11 to 13 (laps 2 to 10 are out-laps): nine laps
+    // apart. Their cautions share one note.
     auto record = testing::StatsRecord();
     record->RunCount = 0;
     testing::AddTimedRun(*record, "Ann", "", {36, 30, 30.25, 30.125});
     testing::AddTimedRun(*record, "Bob", "", {36, 40, 40, 40, 40, 40, 40, 40, 40, 40, 30.5, 30.625, 30.5});
+    testing::AddTimedRun(*record, "Cy", "", {36, 40, 40, 40, 40, 40, 40, 40, 40, 40, 30.5, 30.75, 30.625});
     const std::vector<std::string> notes =
         AnalysisNotes(ComputeAnalysis(*record, Real::FromExtended(5280.0L), AnalysisSettings{}));
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[3],
               "Run 2: its laps and the reference's cover different tyre ages (the uncertainty is 5.6 times what "
-              "equal ages would give): wear cannot be told from the setup.");
+              "equal ages would give): wear cannot be told from the setup. Run 3: its laps and the reference's "
+              "cover different tyre ages (the uncertainty is 5.6 times what equal ages would give): wear cannot be "
+              "told from the setup.");
 }
 
 TEST(AnalysisNotes, NameTheReferenceTheMarginAndTheGapChosen)
