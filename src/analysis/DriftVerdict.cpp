@@ -114,8 +114,11 @@ void FitOwnSlopes(const std::vector<LapPoint>& run, const Sums& b, const std::ve
                                          (lap - b.meanLap) * (lap - b.meanLap) / b.sxx);
         return LapDifference{lap, diff, TTestOf(diff, se, df).ci95};
     };
-    fit.firstSharedLap = at(std::max(run.front().lap, reference.front().lap));
-    fit.lastSharedLap = at(std::min(run.back().lap, reference.back().lap));
+    const auto byLap = [](const LapPoint& x, const LapPoint& y) { return x.lap < y.lap; };
+    const auto [runFirst, runLast] = std::minmax_element(run.begin(), run.end(), byLap);
+    const auto [referenceFirst, referenceLast] = std::minmax_element(reference.begin(), reference.end(), byLap);
+    fit.firstSharedLap = at(std::max(runFirst->lap, referenceFirst->lap));
+    fit.lastSharedLap = at(std::min(runLast->lap, referenceLast->lap));
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ struct DriftOutcome {
     std::string reason;
 };
 
-// The run's clean laps against the reference's, the equivalence margin in seconds. There is a fit
+// The run's clean laps against the reference's, each in lap order (as CleanLapPoints gives them: the
+// lag-one correlation pairs neighbours), the equivalence margin in seconds. There is a fit
 // only when each has at least 3 clean laps, their lap numbers are not all one number within a run
 // and the degrees of freedom reach 3.
 DriftOutcome FitAtEqualTyreAge(const std::vector<LapPoint>& run, const std::vector<LapPoint>& reference, double margin);
