@@ -177,6 +177,12 @@ TEST(DriftFit, DifferentFallOffGivesTheDifferenceAtTheFirstAndLastSharedLaps)
         EXPECT_NEAR(at.ci95.lo, diff - half, 1e-9);
         EXPECT_NEAR(at.ci95.hi, diff + half, 1e-9);
     }
+    // The laps both runs cover are found by their numbers, not by where they stand.
+    const DriftFit reversed =
+        *FitAtEqualTyreAge({run.rbegin(), run.rend()}, {reference.rbegin(), reference.rend()}, 0.1).fit;
+    ASSERT_TRUE(reversed.firstSharedLap && reversed.lastSharedLap);
+    EXPECT_EQ(reversed.firstSharedLap->lap, 3);
+    EXPECT_EQ(reversed.lastSharedLap->lap, 5);
 }
 
 TEST(DriftFit, NoneWithTooFewLapsAndTheReasonSaid)
