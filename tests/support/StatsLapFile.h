@@ -60,9 +60,8 @@ inline std::unique_ptr<TLapData> DriftRecord()
             seconds.push_back(start + 0.05 * static_cast<double>(i) + noise[i]);
         return seconds;
     };
-    AddTimedRun(*data, "Ann", "LONG.STG",
-                run(30, {0.03, -0.02, 0.01, -0.04, 0.02, 0.00, -0.01, 0.04, -0.03, 0.01, 0.02, -0.02, 0.00, 0.03,
-                         -0.04, 0.01, -0.01, 0.02, -0.03, 0.01}));
+    AddTimedRun(*data, "Ann", "LONG.STG", run(30, {0.03, -0.02, 0.01, -0.04, 0.02,  0.00, -0.01, 0.04, -0.03, 0.01,
+                                                   0.02, -0.02, 0.00, 0.03,  -0.04, 0.01, -0.01, 0.02, -0.03, 0.01}));
     AddTimedRun(*data, "Bob", "FRESH.STG", run(30.02, {-0.019, 0.03, 0.00, -0.03, 0.02, 0.01, -0.01, 0.02}));
     return data;
 }
