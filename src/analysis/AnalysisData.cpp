@@ -133,11 +133,15 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
             else if (v.diff && v.ci95)
                 diff = Signed(*v.diff, decimalSeparator) + " [" + Signed(v.ci95->lo, decimalSeparator) + ", " +
                        Signed(v.ci95->hi, decimalSeparator) + "]";
-            verdict = VerdictText(v.verdict);
-            if (const auto laps = LapsToDrive(analysis.verdict, v))
-                toDrive = std::to_string(*laps);
-            else if (v.verdict == VerdictWord::Inconclusive)
-                toDrive = "over 10000";
+            // The verdict at equal tyre age leads where there is one.
+            const VerdictWord word = v.adjusted ? v.adjusted->verdict : v.verdict;
+            verdict = VerdictText(word);
+            if (word == VerdictWord::Inconclusive) {
+                if (const auto laps = LapsToDrive(analysis.verdict, v))
+                    toDrive = std::to_string(*laps);
+                else if (v.verdict == VerdictWord::Inconclusive)
+                    toDrive = "over 10000";
+            }
             const std::string needed = v.lapsNeeded ? std::to_string(*v.lapsNeeded) : v.p ? "over 10000" : "-";
             const std::string fallOff = v.fallOff ? Signed(v.fallOff->slope, decimalSeparator) + " [" +
                                                         Signed(v.fallOff->ci95.lo, decimalSeparator) + ", " +
@@ -149,7 +153,7 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
                                                      ": " + number(static_cast<Extended>(v.bestWindow->meanTime)) + " s"
                                                : "-";
             details.insert(details.end(), {needed, fallOff, bestWindow});
-            colour = VerdictColour(v.verdict);
+            colour = VerdictColour(word);
         }
         details.resize(9, "-");
         details.insert(details.end(),
@@ -196,7 +200,7 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
     const auto seconds = [](double value) { return FormatFixed(static_cast<Extended>(value), 2, '.'); };
     const std::string reference =
         analysis.verdict.reference ? "Run " + std::to_string(*analysis.verdict.reference) : "the reference run";
-    return {
+    std::vector<std::string> notes = {
         "Clean laps: laps from lap 2 on within 107% of the run's best lap. Every figure of the verdict is taken over "
         "them.",
         "How to read it: \"To reference\" is the run's clean average minus " + reference +
@@ -209,6 +213,23 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
             " s. Fall-off is the time a run loses per lap as it goes on (negative: it gets faster); the best "
             "laps are its fastest stretch of consecutive clean laps.",
     };
+    const auto& runs = analysis.verdict.runs;
+    if (std::none_of(runs.begin(), runs.end(), [](const RunVerdict& v) { return v.adjusted.has_value(); }))
+        return notes;
+    notes.push_back(
+        "At equal tyre age: where a run and the reference each have 3 clean laps, the verdict compares them at the "
+        "same lap number, taking out the time both lose a lap as the tyres wear (a fall-off common to both), so "
+        "that a short run on fresh tyres is not called faster for its tyres alone. \"To reference\" stays the "
+        "plain difference of the averages.");
+    // The cautions in one note, so that ten runs do not push the report's notes off its page.
+    std::string cautions;
+    for (const RunVerdict& v : runs) {
+        for (const std::string& caution : AdjustedCautions(v))
+            cautions += (cautions.empty() ? "Run " : " Run ") + std::to_string(v.run) + ": " + caution;
+    }
+    if (!cautions.empty())
+        notes.push_back(cautions);
+    return notes;
 }
 
 AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& analysis, const std::string& lapFile,

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/Verdict.h"
 #include "lapdata/LapData.h"
@@ -14,6 +15,20 @@ namespace kestrion {
 // Times have three decimals and the given decimal separator.
 std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdict, const AnalysisSettings& settings,
                             char separator = '.');
+
+// Where a run has a verdict at equal tyre age (RunVerdict::adjusted), its sentence says that one:
+// the two runs' difference at their first and last shared laps when they fade differently; what
+// the mean difference looked like and how much fresher or older the run's laps were when the drift
+// explains the gap; else the adjusted verdict, "at equal tyre age".
+
+// Whether the drift explains the gap: the Welch verdict calls the run faster or slower, the verdict
+// at equal tyre age does not say the same, and the drift part has the sign of the mean difference.
+bool DriftExplainsTheGap(const RunVerdict& run);
+
+// The honesty checks of the verdict at equal tyre age, each a sentence about the run ("its laps
+// ..."): the runs cover different tyre ages (the standard error inflation above 2), the laps look
+// correlated (the lag-one correlation above 0.3). Empty without an adjusted verdict.
+std::vector<std::string> AdjustedCautions(const RunVerdict& run, char separator = '.');
 
 // The clean laps still to drive in each run before an inconclusive run could tell the settings'
 // gap: the laps needed less the smaller clean-lap count of the run and the reference, at least 0.

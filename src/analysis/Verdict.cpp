@@ -60,6 +60,50 @@ std::optional<int> ReferenceRun(const std::vector<CleanSample>& samples, const A
     return best;
 }
 
+// faster or slower when the adjusted p is below the level, else equivalent when the equivalence
+// test is, else inconclusive.
+VerdictWord WordOf(double pHolm, double pTost, double diff)
+{
+    if (pHolm < kLevel)
+        return diff < 0 ? VerdictWord::Faster : VerdictWord::Slower;
+    if (pTost < kLevel)
+        return VerdictWord::Equivalent;
+    return VerdictWord::Inconclusive;
+}
+
+// Every run but the reference against it at equal tyre age, Holm's adjustment over the runs that
+// have a fit.
+void AddAdjustedVerdicts(const std::vector<RunLaps>& laps, const AnalysisSettings& settings, RecordVerdict& record)
+{
+    if (!record.reference) {
+        for (RunVerdict& v : record.runs)
+            v.adjustedReason = "there is no reference (no run has 2 clean laps)";
+        return;
+    }
+    const std::vector<LapPoint> reference = CleanLapPoints(laps[static_cast<std::size_t>(*record.reference - 1)].laps);
+    std::vector<double> rawP;
+    std::vector<RunVerdict*> fitted;
+    for (RunVerdict& v : record.runs) {
+        if (v.run == *record.reference)
+            continue;
+        DriftOutcome outcome = FitAtEqualTyreAge(CleanLapPoints(laps[static_cast<std::size_t>(v.run - 1)].laps),
+                                                 reference, settings.margin);
+        if (!outcome.fit) {
+            v.adjustedReason = std::move(outcome.reason);
+            continue;
+        }
+        v.adjusted = AdjustedVerdict{*outcome.fit};
+        rawP.push_back(outcome.fit->p);
+        fitted.push_back(&v);
+    }
+    const std::vector<double> holm = stats::Holm(rawP);
+    for (std::size_t k = 0; k < fitted.size(); ++k) {
+        AdjustedVerdict& adjusted = *fitted[k]->adjusted;
+        adjusted.pHolm = holm[k];
+        adjusted.verdict = WordOf(holm[k], adjusted.fit.pTost, adjusted.fit.diff);
+    }
+}
+
 void CheckSettings(const AnalysisSettings& settings)
 {
     // Written so that NaN fails too.
@@ -138,6 +182,7 @@ RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSet
         v.bestWindow = FindBestWindow(laps[i].laps, settings.window);
         record.runs.push_back(v);
     }
+    AddAdjustedVerdicts(laps, settings, record);
     if (!record.reference)
         return record;
 
@@ -172,12 +217,7 @@ RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSet
     for (std::size_t k = 0; k < tested.size(); ++k) {
         RunVerdict& v = *tested[k];
         v.pHolm = holm[k];
-        if (holm[k] < kLevel)
-            v.verdict = *v.diff < 0 ? VerdictWord::Faster : VerdictWord::Slower;
-        else if (*v.pTost < kLevel)
-            v.verdict = VerdictWord::Equivalent;
-        else
-            v.verdict = VerdictWord::Inconclusive;
+        v.verdict = WordOf(holm[k], *v.pTost, *v.diff);
     }
     return record;
 }

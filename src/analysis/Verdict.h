@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/CountedLaps.h"
+#include "analysis/DriftVerdict.h"
 #include "analysis/Statistics.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
@@ -41,6 +43,14 @@ struct FallOff {
     stats::Interval ci95;
 };
 
+// The verdict at equal tyre age: the common-slope fit of DriftVerdict.h, its p adjusted by Holm over
+// every run that has a fit, and its word, found from these as the Welch verdict finds its own.
+struct AdjustedVerdict {
+    DriftFit fit;
+    double pHolm = 1;
+    VerdictWord verdict = VerdictWord::Inconclusive;
+};
+
 // A run's figures; a figure that does not exist (too few clean laps, no reference, the reference
 // itself) is empty. No field is ever NaN.
 struct RunVerdict {
@@ -56,9 +66,11 @@ struct RunVerdict {
     std::optional<double> pTost;          // equivalence within the margin
     std::optional<double> hlShift;        // Hodges-Lehmann shift, seconds
     VerdictWord verdict = VerdictWord::NotEnoughLaps;
-    std::optional<int> lapsNeeded;         // total clean laps a run to resolve the gap
-    std::optional<FallOff> fallOff;        // at least 3 clean laps
-    std::optional<BestWindow> bestWindow;  // a stretch of `window` clean laps exists
+    std::optional<int> lapsNeeded;            // total clean laps a run to resolve the gap
+    std::optional<FallOff> fallOff;           // at least 3 clean laps
+    std::optional<BestWindow> bestWindow;     // a stretch of `window` clean laps exists
+    std::optional<AdjustedVerdict> adjusted;  // never for the reference
+    std::string adjustedReason;               // why a run other than the reference has none
 };
 
 struct RecordVerdict {

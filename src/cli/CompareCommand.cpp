@@ -50,6 +50,36 @@ Json Pair(const std::optional<stats::Interval>& interval)
     return interval ? Json{interval->lo, interval->hi} : Json(nullptr);
 }
 
+Json LapDifferenceJson(const LapDifference& d)
+{
+    return {{"lap", d.lap}, {"diff", d.diff}, {"ci95", Pair(d.ci95)}};
+}
+
+// The verdict at equal tyre age; the differences at the shared laps only when the runs fade
+// differently.
+Json AdjustedJson(const AdjustedVerdict& adjusted)
+{
+    const DriftFit& fit = adjusted.fit;
+    Json json = {{"slope", fit.slope},
+                 {"diff", fit.diff},
+                 {"drift_part", fit.driftPart},
+                 {"se", fit.se},
+                 {"ci95", Pair(fit.ci95)},
+                 {"df", fit.df},
+                 {"p", fit.p},
+                 {"p_holm", adjusted.pHolm},
+                 {"p_tost", fit.pTost},
+                 {"verdict", VerdictText(adjusted.verdict)},
+                 {"se_inflation", fit.seInflation},
+                 {"r1", JsonOptional(fit.r1)},
+                 {"slopes_differ_p", JsonOptional(fit.slopesDifferP)}};
+    if (fit.firstSharedLap && fit.lastSharedLap) {
+        json["diff_first_shared_lap"] = LapDifferenceJson(*fit.firstSharedLap);
+        json["diff_last_shared_lap"] = LapDifferenceJson(*fit.lastSharedLap);
+    }
+    return json;
+}
+
 // Numbers with 17 significant digits, so that they read back exactly.
 void CompareJson(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
 {
@@ -85,6 +115,15 @@ void CompareJson(const TLapData& data, const RecordVerdict& verdict, const Analy
                             {"laps_to_drive", JsonOptional(LapsToDrive(verdict, v))},
                             {"falloff", std::move(fallOff)},
                             {"best_window", std::move(bestWindow)}});
+        if (verdict.reference && v.run == *verdict.reference)
+            continue;
+        Json& run = runs.back();
+        if (v.adjusted) {
+            run["adjusted"] = AdjustedJson(*v.adjusted);
+        } else {
+            run["adjusted"] = nullptr;
+            run["adjusted_reason"] = v.adjustedReason;
+        }
     }
     const Json doc = {{"track", JsonWindows1252(data.TrackName.Str())},
                       {"reference", JsonOptional(verdict.reference)},
@@ -126,6 +165,42 @@ std::size_t Utf8Length(std::string_view text)
         text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
+// The verdict at equal tyre age in a run's details, or why there is none.
+void AdjustedText(const RunVerdict& v, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
+{
+    if (!verdict.reference || v.run == *verdict.reference)
+        return;
+    if (!v.adjusted) {
+        out << "  at equal tyre age: none, " << v.adjustedReason << '\n';
+        return;
+    }
+    const AdjustedVerdict& adjusted = *v.adjusted;
+    const DriftFit& fit = adjusted.fit;
+    out << "  at equal tyre age: " << Signed(fit.diff) << " s/lap [" << Signed(fit.ci95.lo) << ", "
+        << Signed(fit.ci95.hi) << "]  " << VerdictText(adjusted.verdict) << "; p " << PValue(fit.p) << ", after Holm "
+        << PValue(adjusted.pHolm) << "; the same within " << Fixed(options.margin) << " s: p " << PValue(fit.pTost)
+        << '\n';
+    out << "  tyre age: ";
+    if (fit.lapGap == 0)
+        out << "its laps were as old as the reference's on average";
+    else
+        out << "its laps were " << FormatFixed(std::fabs(fit.lapGap), 1, '.') << " laps "
+            << (fit.lapGap < 0 ? "fresher" : "older") << " on average";
+    out << ", worth " << Signed(fit.driftPart) << " s/lap at a common fall-off of " << Signed(fit.slope) << " s/lap\n";
+    if (fit.slopesDifferP) {
+        out << "  fall-off against the reference's: " << (*fit.slopesDifferP < kSlopesDifferLevel ? "differs" : "alike")
+            << ", p " << PValue(*fit.slopesDifferP) << '\n';
+    }
+    for (const LapDifference* d :
+         {fit.firstSharedLap ? &*fit.firstSharedLap : nullptr, fit.lastSharedLap ? &*fit.lastSharedLap : nullptr}) {
+        if (d != nullptr)
+            out << "  difference at lap " << FormatFixed(d->lap, 0, '.') << ": " << Signed(d->diff) << " s ["
+                << Signed(d->ci95.lo) << ", " << Signed(d->ci95.hi) << "]\n";
+    }
+    for (const std::string& caution : AdjustedCautions(v))
+        out << "  caution: " << caution << '\n';
+}
+
 void CompareText(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
 {
     out << VerdictHeadline(data, verdict, options) << "\n\n";
@@ -146,7 +221,12 @@ void CompareText(const TLapData& data, const RecordVerdict& verdict, const Analy
         std::string setup = SetupOrNone(data, v.run);
         setup.append(width - Utf8Length(setup), ' ');
         out << "Run " << v.run << (v.run < 10 ? "  " : " ") << setup << "  ";
-        if (v.diff) {
+        if (v.adjusted) {
+            const DriftFit& fit = v.adjusted->fit;
+            out << Signed(fit.diff) << " s/lap [" << Signed(fit.ci95.lo) << ", " << Signed(fit.ci95.hi) << "]  "
+                << VerdictText(v.adjusted->verdict) << " at equal tyre age"
+                << (fit.firstSharedLap ? ", fades differently\n" : "\n");
+        } else if (v.diff) {
             out << Signed(*v.diff) << " s/lap [" << Signed(v.ci95->lo) << ", " << Signed(v.ci95->hi) << "]  "
                 << VerdictText(v.verdict) << '\n';
         } else {
@@ -162,7 +242,11 @@ void CompareText(const TLapData& data, const RecordVerdict& verdict, const Analy
         if (v.sd)
             out << ", sd " << Fixed(*v.sd) << " s";
         out << '\n';
+        AdjustedText(v, verdict, options, out);
         if (v.p) {
+            if (v.adjusted)
+                out << "  mean against mean: " << Signed(*v.diff) << " s/lap [" << Signed(v.ci95->lo) << ", "
+                    << Signed(v.ci95->hi) << "]  " << VerdictText(v.verdict) << '\n';
             out << "  p " << PValue(*v.p) << ", after Holm " << PValue(*v.pHolm) << "; the same within "
                 << Fixed(options.margin) << " s: p " << PValue(*v.pTost) << "; shift " << Signed(*v.hlShift) << " s\n";
             if (v.lapsNeeded)

@@ -227,6 +227,26 @@ TEST(AnalysisTable, RowsFromTheLowestMeanUpRunsWithoutOneLastEqualOnesByRun)
     EXPECT_EQ(table.emphasised, (std::vector<bool>{true, false, false, false}));
 }
 
+TEST(AnalysisTable, TheVerdictColumnSaysTheVerdictAtEqualTyreAge)
+{
+    // Ann's 20 laps are 6 laps older on average than Bob's 8: 0.277 s slower by the means, the
+    // same within 0.1 s at equal tyre age.
+    const auto record = testing::DriftRecord();
+    const AnalysisData analysis = ComputeAnalysis(*record, Real::FromExtended(5280.0L), {});
+    ASSERT_EQ(analysis.verdict.reference, 2);
+    ASSERT_EQ(analysis.verdict.runs[0].verdict, VerdictWord::Slower);
+    const AnalysisTable table = BuildAnalysisTable(*record, analysis, '.');
+    // Bob's lower mean puts him on top.
+    ASSERT_EQ(table.runs, (std::vector<int>{2, 1}));
+    const auto verdictColumn = static_cast<std::size_t>(table.verdictColumn);
+    EXPECT_EQ(table.rows[1][verdictColumn], "equivalent");
+    EXPECT_EQ(table.rows[0][verdictColumn], "reference");
+    const std::vector<std::optional<Rgb>> colours = {std::nullopt, Rgb{0, 90, 200}};
+    EXPECT_TRUE(table.verdictColours == colours);
+    // The mean difference stays beside it.
+    EXPECT_EQ(table.rows[1][verdictColumn - 1].substr(0, 6), "+0.277");
+}
+
 TEST(AnalysisTable, NamesAreDecodedFromWindows1252)
 {
     auto record = testing::StatsRecord();
@@ -275,7 +295,7 @@ TEST(ReadableShade, KeepsTheHueAndReachesTheContrast)
 TEST(AnalysisNotes, TheWholeTextForTheDefaultSettings)
 {
     const std::vector<std::string> notes = AnalysisNotes(AnalysisOfStatsRecord({}));
-    ASSERT_EQ(notes.size(), 2u);
+    ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0],
               "Clean laps: laps from lap 2 on within 107% of the run's best lap. Every figure of the verdict is taken "
               "over them.");
@@ -287,6 +307,30 @@ TEST(AnalysisNotes, TheWholeTextForTheDefaultSettings)
               "how many in all) to show a gap of 0.10 s. Fall-off is the time a "
               "run loses per lap as it goes on (negative: it gets faster); the best laps are its fastest stretch of "
               "consecutive clean laps.");
+    EXPECT_EQ(notes[2],
+              "At equal tyre age: where a run and the reference each have 3 clean laps, the verdict compares them at "
+              "the same lap number, taking out the time both lose a lap as the tyres wear (a fall-off common to "
+              "both), so that a short run on fresh tyres is not called faster for its tyres alone. \"To reference\" "
+              "stays the plain difference of the averages.");
+}
+
+TEST(AnalysisNotes, SayWhenARunCoversOtherTyreAgesThanTheReference)
+{
+    // Ann's clean laps are 2 to 4, Bob's and Cy's 11 to 13 (laps 2 to 10 are out-laps): nine laps
+    // apart. Their cautions share one note.
+    auto record = testing::StatsRecord();
+    record->RunCount = 0;
+    testing::AddTimedRun(*record, "Ann", "", {36, 30, 30.25, 30.125});
+    testing::AddTimedRun(*record, "Bob", "", {36, 40, 40, 40, 40, 40, 40, 40, 40, 40, 30.5, 30.625, 30.5});
+    testing::AddTimedRun(*record, "Cy", "", {36, 40, 40, 40, 40, 40, 40, 40, 40, 40, 30.5, 30.75, 30.625});
+    const std::vector<std::string> notes =
+        AnalysisNotes(ComputeAnalysis(*record, Real::FromExtended(5280.0L), AnalysisSettings{}));
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[3],
+              "Run 2: its laps and the reference's cover different tyre ages (the uncertainty is 5.6 times what "
+              "equal ages would give): wear cannot be told from the setup. Run 3: its laps and the reference's "
+              "cover different tyre ages (the uncertainty is 5.6 times what equal ages would give): wear cannot be "
+              "told from the setup.");
 }
 
 TEST(AnalysisNotes, NameTheReferenceTheMarginAndTheGapChosen)
@@ -312,7 +356,7 @@ TEST(AnalysisNotes, NameTheReferenceTheMarginAndTheGapChosen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> notes = AnalysisNotes(AnalysisOfStatsRecord(c.settings));
-        ASSERT_EQ(notes.size(), 2u);
+        ASSERT_EQ(notes.size(), 3u);
         for (const std::string& phrase : c.phrases)
             EXPECT_NE(notes[1].find(phrase), std::string::npos) << phrase << " in:\n" << notes[1];
     }

@@ -101,6 +101,75 @@ TEST(VerdictHeadline, SaysEachVerdictInOneSentenceNamingTheSetup)
     }
 }
 
+// A run's verdict at equal tyre age as the headline reads it: the mean difference of the Welch
+// verdict is the effect plus the drift part.
+RunVerdict Adjusted(RunVerdict v, VerdictWord word, double diff, stats::Interval ci95, double lapGap, double driftPart)
+{
+    v.adjusted = AdjustedVerdict{};
+    v.adjusted->verdict = word;
+    DriftFit& fit = v.adjusted->fit;
+    fit.diff = diff;
+    fit.ci95 = ci95;
+    fit.lapGap = lapGap;
+    fit.driftPart = driftPart;
+    fit.rawDiff = diff + driftPart;
+    return v;
+}
+
+TEST(VerdictHeadline, FollowsTheVerdictAtEqualTyreAgeAndNamesTheDriftWhenItExplainsTheGap)
+{
+    using enum VerdictWord;
+    RunVerdict fading = Adjusted(RunOf(2, Slower, 8, 0.2), Slower, 0.2, {0.1, 0.3}, 0, 0);
+    fading.adjusted->fit.firstSharedLap = LapDifference{3, -0.1, {-0.14, -0.06}};
+    fading.adjusted->fit.lastSharedLap = LapDifference{9, 0.3, {0.25, 0.35}};
+    const struct {
+        const char* name;
+        RunVerdict run;
+        char separator;
+        std::string sentence;  // the run's, after "A.STG (run 1) is the fastest. "
+    } cases[] = {
+        {"fresher tyres made it look faster",
+         Adjusted(RunOf(2, Faster, 8, -0.29), Inconclusive, 0.04, {-0.06, 0.13}, -8, -0.33), '.',
+         "B.STG (run 2) looks 0.290 s a lap faster, but its laps were 8 laps fresher on average; at equal tyre age "
+         "the difference is +0.040 s [-0.060, +0.130]: inconclusive."},
+        {"older tyres made it look slower, with a decimal comma",
+         Adjusted(RunOf(2, Slower, 8, 0.15), Equivalent, 0.01, {-0.02, 0.04}, 2.5, 0.14), ',',
+         "B.STG (run 2) looks 0,150 s a lap slower, but its laps were 2,5 laps older on average; at equal tyre age "
+         "the difference is +0,010 s [-0,020, +0,040]: equivalent."},
+        {"one lap fresher, and the verdict turns",
+         Adjusted(RunOf(2, Faster, 8, -0.2), Slower, 0.1, {0.05, 0.15}, -1, -0.3), '.',
+         "B.STG (run 2) looks 0.200 s a lap faster, but its laps were 1 lap fresher on average; at equal tyre age "
+         "the difference is +0.100 s [+0.050, +0.150]: slower."},
+        {"the drift works against the gap: no drift sentence",
+         Adjusted(RunOf(2, Faster, 8, -0.29), Inconclusive, -0.39, {-0.9, 0.12}, 2, 0.1), '.',
+         "B.STG (run 2): inconclusive at equal tyre age, -0.390 s [-0.900, +0.120]."},
+        {"both verdicts agree: the adjusted one",
+         Adjusted(RunOf(2, Slower, 9, 0.3), Slower, 0.2454, {0.1, 0.4}, -1, 0.05), '.',
+         "B.STG (run 2) is slower by 0.245 s a lap at equal tyre age."},
+        {"faster at equal tyre age", Adjusted(RunOf(2, Inconclusive, 9, -0.1, 30), Faster, -0.31, {-0.5, -0.1}, 3, 0.2),
+         '.', "B.STG (run 2) is faster by 0.310 s a lap at equal tyre age."},
+        {"equivalent at equal tyre age",
+         Adjusted(RunOf(2, Equivalent, 30, 0.01), Equivalent, 0.02, {-0.03, 0.07}, 0, 0), '.',
+         "B.STG (run 2): equivalent at equal tyre age, within 0.100 s a lap."},
+        {"both inconclusive: the laps still to drive",
+         Adjusted(RunOf(2, Inconclusive, 8, 0.04, 21), Inconclusive, 0.05, {-0.06, 0.16}, 0.5, -0.01), '.',
+         "B.STG (run 2): inconclusive at equal tyre age, +0.050 s [-0.060, +0.160]; about 13 more clean laps in each "
+         "run would tell a 0.100 s gap."},
+        {"different fall-off: the difference where both runs have laps", fading, '.',
+         "B.STG (run 2) and the reference fade differently: the difference is -0.100 s [-0.140, -0.060] at lap 3 "
+         "and +0.300 s [+0.250, +0.350] at lap 9."},
+    };
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Setup(++data->RunCount).Assign("A.STG");
+    data->Setup(++data->RunCount).Assign("B.STG");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordVerdict verdict{1, {RunOf(1, VerdictWord::Reference, 10), c.run}};
+        EXPECT_EQ(VerdictHeadline(*data, verdict, {}, c.separator), "A.STG (run 1) is the fastest. " + c.sentence);
+    }
+}
+
 TEST(VerdictHeadline, LapsToDriveOnlyForAnInconclusiveRun)
 {
     const RecordVerdict verdict{2,

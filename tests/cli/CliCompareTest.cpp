@@ -60,13 +60,15 @@ TEST_F(CliCompare, JsonGivesEveryFigureAndNullWhereNoneExists)
     // 0.80652 at 21 for a gap of 1 s with the pooled deviation 1.11920. The shift is the median of
     // the nine differences (1.875); the fall-off slopes are 2, 0 and -2/3 (laps 2, 3, 6) and
     // 1.875, 0.9375 and 0 (laps 2 to 4), and with three laps Sen's interval spans all three.
-    // Window speeds are 7200 / total mph.
+    // Window speeds are 7200 / total mph. At equal tyre age (laps 2, 3, 6 against 2, 3, 4), worked
+    // independently in 50 digits: the common slope is (1.875 - 4/3) / (2 + 26/3) = 0.05078125, and the
+    // lap gap of 2/3 takes 0.0339 s of the 1.2917 s difference; Student's t on 3 df.
     ExpectJsonNear(
         result.out,
         "{\"track\": \"tst\", \"reference\": 2, \"margin\": 0.1, \"gap\": 1, \"window\": 2, "
-        "\"headline\": \"TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive; about 18 more "
-        "clean laps in each run would tell a 1.000 s gap. unnamed setup (run 3): not enough laps; a run "
-        "needs 2 clean laps to be compared.\", \"runs\": ["
+        "\"headline\": \"TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive at equal tyre age, "
+        "+1.258 s [-2.194, +4.710]; about 18 more clean laps in each run would tell a 1.000 s gap. unnamed setup "
+        "(run 3): not enough laps; a run needs 2 clean laps to be compared.\", \"runs\": ["
         "{\"run\": 1, \"driver\": \"Ann\", \"setup\": \"LOOSE.STG\", \"clean_laps\": 3, "
         "\"mean\": 30.666666666666668, \"sd\": 1.1547005383792515, \"diff\": 1.2916666666666667, "
         "\"ci95\": [-1.2496697545203825, 3.8330030878537182], \"df\": 3.9834539991907785, "
@@ -74,7 +76,12 @@ TEST_F(CliCompare, JsonGivesEveryFigureAndNullWhereNoneExists)
         "\"hl_shift\": 1.875, \"verdict\": \"inconclusive\", \"laps_needed\": 21, \"laps_to_drive\": 18, "
         "\"falloff\": {\"slope\": 0, \"ci95\": [-0.66666666666666663, 2]}, "
         "\"best_window\": {\"first_lap\": 2, \"laps\": 2, \"total_time\": 62, \"mean_time\": 31, "
-        "\"avg_speed_mph\": 116.12903225806451}}, "
+        "\"avg_speed_mph\": 116.12903225806451}, "
+        "\"adjusted\": {\"slope\": 0.05078125, \"diff\": 1.2578125, \"drift_part\": 0.033854166666666667, "
+        "\"se\": 1.0846752756281613, \"ci95\": [-2.1941083233554314, 4.7097333233554314], \"df\": 3, "
+        "\"p\": 0.33011223972159414, \"p_holm\": 0.33011223972159414, \"p_tost\": 0.81797501142311997, "
+        "\"verdict\": \"inconclusive\", \"se_inflation\": 1.0307764064044151, \"r1\": -0.23808794708476237, "
+        "\"slopes_differ_p\": 0.37677096720633586}}, "
         "{\"run\": 2, \"driver\": \"Bob\", \"setup\": \"TIGHT.STG\", \"clean_laps\": 3, "
         "\"mean\": 29.375, \"sd\": 1.0825317547305484, \"diff\": null, \"ci95\": null, \"df\": null, "
         "\"p\": null, \"p_holm\": null, \"p_tost\": null, \"hl_shift\": null, \"verdict\": \"reference\", "
@@ -85,7 +92,8 @@ TEST_F(CliCompare, JsonGivesEveryFigureAndNullWhereNoneExists)
         "\"sd\": null, \"diff\": null, \"ci95\": null, \"df\": null, \"p\": null, \"p_holm\": null, "
         "\"p_tost\": null, \"hl_shift\": null, \"verdict\": \"not enough laps\", \"laps_needed\": null, "
         "\"laps_to_drive\": null, "
-        "\"falloff\": null, \"best_window\": null}]}\n",
+        "\"falloff\": null, \"best_window\": null, \"adjusted\": null, "
+        "\"adjusted_reason\": \"the run has fewer than 3 clean laps\"}]}\n",
         1e-12);
     // Seventeen significant digits: every double reads back exactly.
     EXPECT_NE(result.out.find("\"margin\": 0.10000000000000001,"), std::string::npos) << result.out;
@@ -97,15 +105,15 @@ TEST_F(CliCompare, TextIsATableAtAGlanceThenTheDetails)
     const auto result = Cli({"compare", dir.File("s.LAP"), "--reference", "1", "--gap", "1", "--window", "2"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out,
-              "LOOSE.STG (run 1) is the reference. TIGHT.STG (run 2): inconclusive; about 18 more clean laps in "
-              "each run would tell a 1.000 s gap. unnamed setup (run 3): not enough laps; a run needs 2 clean laps "
-              "to be compared.\n"
+              "LOOSE.STG (run 1) is the reference. TIGHT.STG (run 2): inconclusive at equal tyre age, -1.258 s "
+              "[-4.710, +2.194]; about 18 more clean laps in each run would tell a 1.000 s gap. unnamed setup (run "
+              "3): not enough laps; a run needs 2 clean laps to be compared.\n"
               "\n"
               "Track: tst\n"
               "Reference: run 1 LOOSE.STG (chosen)\n"
               "\n"
               "Run 1  LOOSE.STG   reference\n"
-              "Run 2  TIGHT.STG   -1.292 s/lap [-3.833, +1.250]  inconclusive\n"
+              "Run 2  TIGHT.STG   -1.258 s/lap [-4.710, +2.194]  inconclusive at equal tyre age\n"
               "Run 3  (no setup)  not enough laps\n"
               "\n"
               "Run 1 LOOSE.STG: 3 clean laps, mean 30.667 s, sd 1.155 s\n"
@@ -113,12 +121,19 @@ TEST_F(CliCompare, TextIsATableAtAGlanceThenTheDetails)
               "  best 2 laps from lap 2: 62.000 s, mean 31.000 s, 116.129 mph\n"
               "\n"
               "Run 2 TIGHT.STG: 3 clean laps, mean 29.375 s, sd 1.083 s\n"
+              "  at equal tyre age: -1.258 s/lap [-4.710, +2.194]  inconclusive; p 0.330, after Holm 0.330; the "
+              "same within 0.100 s: p 0.818\n"
+              "  tyre age: its laps were 0.7 laps fresher on average, worth -0.034 s/lap at a common fall-off of "
+              "+0.051 s/lap\n"
+              "  fall-off against the reference's: alike, p 0.377\n"
+              "  mean against mean: -1.292 s/lap [-3.833, +1.250]  inconclusive\n"
               "  p 0.231, after Holm 0.231; the same within 0.100 s: p 0.869; shift -1.875 s\n"
               "  21 laps a run in all would show a gap of 1.000 s (80% power)\n"
               "  fall-off +0.938 s/lap [0.000, +1.875]\n"
               "  best 2 laps from lap 2: 58.125 s, mean 29.062 s, 123.871 mph\n"
               "\n"
-              "Run 3 (no setup): 0 clean laps\n");
+              "Run 3 (no setup): 0 clean laps\n"
+              "  at equal tyre age: none, the run has fewer than 3 clean laps\n");
 }
 
 TEST_F(CliCompare, FailuresAndRefusalsHaveTheirExitCodes)
@@ -153,6 +168,81 @@ TEST_F(CliCompare, ATrackOfNegativeLengthIsRefusedWhereItIsLookedUp)
         EXPECT_TRUE(result.out.empty()) << result.out;
         EXPECT_NE(result.err.find("\"-5280\" on line 3"), std::string::npos) << result.err;
     }
+}
+
+// A lap file of the given record on "tst", and kestrion-cli run on it.
+class CliCompareRecord : public ::testing::Test {
+protected:
+    testing::ProcessResult Compare(const TLapData& record, std::vector<std::string> args) const
+    {
+        dir.Write("TrackDat.Dat", testing::kStatsTrackTable);
+        testing::WriteBytes(dir.File("r.LAP"), LapFileImage(record));
+        args.insert(args.begin(), {"--dir", dir.Path(), "compare", dir.File("r.LAP")});
+        return testing::RunProcess(KESTRION_CLI, args);
+    }
+
+    testing::TempDir dir;
+};
+
+// The short run on fresh tyres of StatsLapFile.h's DriftRecord against the long one: the means
+// tell it 0.277 s faster (Welch: p 0.0019), at equal tyre age it is the same within 0.1 s.
+TEST_F(CliCompareRecord, TextNamesTheDriftThatMadeTheGap)
+{
+    const auto result = Compare(*testing::DriftRecord(), {"--reference", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+              "LONG.STG (run 1) is the reference. FRESH.STG (run 2) looks 0.277 s a lap faster, but its laps were 6 "
+              "laps fresher on average; at equal tyre age the difference is +0.022 s [-0.001, +0.045]: equivalent.");
+    EXPECT_NE(result.out.find("Run 2  FRESH.STG  +0.022 s/lap [-0.001, +0.045]  equivalent at equal tyre age\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  mean against mean: -0.277 s/lap"), std::string::npos) << result.out;
+}
+
+// Figures worked independently in 50 digits (laps 2 to 9 against 2 to 21, Student's t on 25 df);
+// the lap times come back from the stored speeds to about 1e-11 s.
+TEST_F(CliCompareRecord, JsonGivesTheVerdictAtEqualTyreAge)
+{
+    const auto result = Compare(*testing::DriftRecord(), {"--reference", "1", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::size_t at = result.out.find("\"adjusted\": {");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    ExpectJsonNear(result.out.substr(at),
+                   "\"adjusted\": {\"slope\": 0.049853606789250305, \"diff\": 0.021746640735501591, "
+                   "\"drift_part\": -0.29912164073550183, \"se\": 0.01128426770191234, "
+                   "\"ci95\": [-0.001493743636175731, 0.044987025107178913], \"df\": 25, "
+                   "\"p\": 0.065396619081604329, \"p_holm\": 0.065396619081604329, \"p_tost\": 1.4337333e-07, "
+                   "\"verdict\": \"equivalent\", \"se_inflation\": 1.1362076712896432, "
+                   "\"r1\": -0.58492150167008706, \"slopes_differ_p\": 0.59007449714019407}}]}\n",
+                   1e-8);
+    // The reference has no verdict at equal tyre age, not even an empty one.
+    EXPECT_EQ(result.out.find("\"adjusted\""), at) << result.out;
+}
+
+// Ann gains 0.1 s a lap over laps 2 to 5, Bob 0.3 s over laps 3 to 6 (his lap 2 is an out-lap);
+// each lap is 0.01 s off its line, alternately, so that each run's own line is exact: the lines
+// are 0.1 s apart at lap 3 and 0.3 s at lap 5, each ± t(0.975, 4)·sqrt(0.0002).
+TEST_F(CliCompareRecord, RunsThatFadeDifferentlyGetTheDifferenceAtTheSharedLaps)
+{
+    auto record = testing::StatsRecord();
+    record->RunCount = 0;
+    testing::AddTimedRun(*record, "Ann", "SOFT.STG", {36, 30.01, 30.09, 30.19, 30.31});
+    testing::AddTimedRun(*record, "Bob", "HARD.STG", {36, 40, 29.99, 30.31, 30.61, 30.89});
+    const auto json = Compare(*record, {"--reference", "1", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const std::size_t at = json.out.find("\"diff_first_shared_lap\"");
+    ASSERT_NE(at, std::string::npos) << json.out;
+    const double half = 2.7764451051977987 * std::sqrt(0.0002);
+    ExpectJsonNear(json.out.substr(at),
+                   "\"diff_first_shared_lap\": {\"lap\": 3, \"diff\": -0.1, \"ci95\": [" + std::to_string(-0.1 - half) +
+                       ", " + std::to_string(-0.1 + half) +
+                       "]}, \"diff_last_shared_lap\": {\"lap\": 5, \"diff\": 0.3, \"ci95\": [" +
+                       std::to_string(0.3 - half) + ", " + std::to_string(0.3 + half) + "]}}}]}\n",
+                   1e-6);
+    const auto text = Compare(*record, {"--reference", "1"});
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
+              "SOFT.STG (run 1) is the reference. HARD.STG (run 2) and the reference fade differently: the "
+              "difference is -0.100 s [-0.139, -0.061] at lap 3 and +0.300 s [+0.261, +0.339] at lap 5.");
 }
 
 }  // namespace

@@ -63,4 +63,26 @@ inline std::unique_ptr<TLapData> TenLongNamedRuns()
     return data;
 }
 
+// Two runs of one pace on "tst" whose lap times gain 0.05 s a lap as the tyres wear, with a little
+// noise: run 1 "Ann", LONG.STG, laps 2 to 21 (lap 1 of 36 s), and run 2 "Bob", FRESH.STG, laps 2
+// to 9 about 0.02 s a lap slower at equal tyre age. Bob's laps average 6 laps fresher, so his mean
+// is 0.277 s below Ann's.
+inline std::unique_ptr<TLapData> DriftRecord()
+{
+    auto data = std::make_unique<TLapData>();
+    ClearLapData(*data);
+    data->Status = kStatusSaved;
+    data->TrackName.Assign("tst");
+    const auto run = [](double start, const std::vector<double>& noise) {
+        std::vector<double> seconds = {36};
+        for (std::size_t i = 0; i < noise.size(); ++i)
+            seconds.push_back(start + 0.05 * static_cast<double>(i) + noise[i]);
+        return seconds;
+    };
+    AddTimedRun(*data, "Ann", "LONG.STG", run(30, {0.03, -0.02, 0.01, -0.04, 0.02,  0.00, -0.01, 0.04, -0.03, 0.01,
+                                                   0.02, -0.02, 0.00, 0.03,  -0.04, 0.01, -0.01, 0.02, -0.03, 0.01}));
+    AddTimedRun(*data, "Bob", "FRESH.STG", run(30.02, {-0.019, 0.03, 0.00, -0.03, 0.02, 0.01, -0.01, 0.02}));
+    return data;
+}
+
 }  // namespace kestrion::testing

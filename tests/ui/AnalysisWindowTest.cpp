@@ -121,9 +121,9 @@ TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     EXPECT_EQ(Row(2), Cells("Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t"));
     // Above the table, the answer in words: Ann and Bob have driven 3 clean laps each.
     EXPECT_EQ(Control<QLabel>("HeadlineLabel")->text(),
-              QStringLiteral("TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive; about %1 more clean "
-                             "laps in each run would tell a 0.100 s gap. unnamed setup (run 3): not enough laps; a "
-                             "run needs 2 clean laps to be compared.")
+              QStringLiteral("TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive at equal tyre age, "
+                             "+1.258 s [-2.194, +4.710]; about %1 more clean laps in each run would tell a 0.100 s "
+                             "gap. unnamed setup (run 3): not enough laps; a run needs 2 clean laps to be compared.")
                   .arg(LapsNeededOfAnn().toInt() - 3));
     // The verdict in its word and its colour; the reference's row in the text colour.
     EXPECT_NE(Table()->item(0, 5)->foreground().color(), Table()->item(1, 5)->foreground().color());
