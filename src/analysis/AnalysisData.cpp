@@ -88,7 +88,8 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
                     "Fall-off (s/lap) [95%]",
                     "Best " + std::to_string(analysis.settings.window) + " laps",
                     "Driver",
-                    "Setup"};
+                    "Setup",
+                    "Difference of means (s/lap) [95%]"};
     table.compactColumns = 7;
     table.verdictColumn = 5;
     table.numeric.assign(table.header.size(), true);
@@ -122,17 +123,25 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
         details.resize(6, "-");
 
         std::string diff = "-";
+        std::string meansDiff = "-";
         std::string verdict = "-";
         std::string toDrive;
         const auto slot = static_cast<std::size_t>(run.run - 1);
         std::optional<Rgb> colour;
         if (slot < analysis.verdict.runs.size()) {
             const RunVerdict& v = analysis.verdict.runs[slot];
-            if (v.verdict == VerdictWord::Reference)
-                diff = "reference";
-            else if (v.diff && v.ci95)
-                diff = Signed(*v.diff, decimalSeparator) + " [" + Signed(v.ci95->lo, decimalSeparator) + ", " +
-                       Signed(v.ci95->hi, decimalSeparator) + "]";
+            const auto withInterval = [&](double value, const stats::Interval& ci95) {
+                return Signed(value, decimalSeparator) + " [" + Signed(ci95.lo, decimalSeparator) + ", " +
+                       Signed(ci95.hi, decimalSeparator) + "]";
+            };
+            // The difference beside the verdict is the one it was found from: at equal tyre age where
+            // there is one; the plain difference of the means stays among the details.
+            if (v.verdict == VerdictWord::Reference) {
+                diff = meansDiff = "reference";
+            } else if (v.diff && v.ci95) {
+                meansDiff = withInterval(*v.diff, *v.ci95);
+                diff = v.adjusted ? withInterval(v.adjusted->fit.diff, v.adjusted->fit.ci95) : meansDiff;
+            }
             // The verdict at equal tyre age leads where there is one.
             const VerdictWord word = v.adjusted ? v.adjusted->verdict : v.verdict;
             verdict = VerdictText(word);
@@ -156,8 +165,8 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
             colour = VerdictColour(word);
         }
         details.resize(9, "-");
-        details.insert(details.end(),
-                       {NameToUtf8(lapData.Driver(run.run).Str()), NameToUtf8(lapData.Setup(run.run).Str())});
+        details.insert(details.end(), {NameToUtf8(lapData.Driver(run.run).Str()),
+                                       NameToUtf8(lapData.Setup(run.run).Str()), meansDiff});
         std::vector<std::string> row{RunLabel(lapData, run.run),
                                      std::to_string(run.cleanLaps) + " of " + std::to_string(run.laps),
                                      best,
@@ -219,8 +228,8 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
     notes.push_back(
         "At equal tyre age: where a run and the reference each have 3 clean laps, the verdict compares them at the "
         "same lap number, taking out the time both lose a lap as the tyres wear (a fall-off common to both), so "
-        "that a short run on fresh tyres is not called faster for its tyres alone. \"To reference\" stays the "
-        "plain difference of the averages.");
+        "that a short run on fresh tyres is not called faster for its tyres alone. \"To reference\" is then that "
+        "difference at equal tyre age; \"Difference of means\", among the details, the plain one.");
     // The cautions in one note, so that ten runs do not push the report's notes off its page.
     std::string cautions;
     for (const RunVerdict& v : runs) {

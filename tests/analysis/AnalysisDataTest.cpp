@@ -75,61 +75,67 @@ AnalysisSettings WithWindow(int window)
 
 // Bob's mean is the lowest, Ann's next, Cy has none: that order whichever run is the reference.
 // Runs are named as in the legend, the driver too since the drivers differ.
-const char* const kCyRow = "Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t";
+const char* const kCyRow = "Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t\t-";
 
 const TableCase kTableCases[] = {
     {"BobIsTheAutomaticReference",
      {},
      '.',
      {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
-      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG",
-      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t{drive}\t"
-      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG\treference",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.258 [-2.194, +4.710]\tinconclusive\t{drive}\t"
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\t+1.292 "
+      "[-1.250, +3.833]",
       kCyRow}},
     {"DecimalComma",
      {},
      ',',
      {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28,125\t29,375\treference\treference\t\t"
-      "2\t128,000\t30,000\t1,083\t122,667\tbest\t-\t+0,938 [+0,000, +1,875]\t-\tBob\tTIGHT.STG",
-      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30,000\t30,667\t+1,292 [-1,250, +3,833]\tinconclusive\t{drive}\t"
-      "2\t120,000\t30,000\t1,155\t117,500\t+1,292\t{needed}\t+0,000 [-0,667, +2,000]\t-\tAnn\tLOOSE.STG",
+      "2\t128,000\t30,000\t1,083\t122,667\tbest\t-\t+0,938 [+0,000, +1,875]\t-\tBob\tTIGHT.STG\treference",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30,000\t30,667\t+1,258 [-2,194, +4,710]\tinconclusive\t{drive}\t"
+      "2\t120,000\t30,000\t1,155\t117,500\t+1,292\t{needed}\t+0,000 [-0,667, +2,000]\t-\tAnn\tLOOSE.STG\t"
+      "+1,292 [-1,250, +3,833]",
       kCyRow}},
     // Swapping run and reference negates the difference and its interval; the best run of the
     // statistics stays Bob, on top.
     {"AnnChosenAsReference",
      WithReference(1),
      '.',
-     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\t-1.292 [-3.833, +1.250]\tinconclusive\t{drive}\t"
-      "2\t128.000\t30.000\t1.083\t122.667\tbest\t{needed}\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG",
+     {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\t-1.258 [-4.710, +2.194]\tinconclusive\t{drive}\t"
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t{needed}\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG\t"
+      "-1.292 [-3.833, +1.250]",
       "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\treference\treference\t\t"
-      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t-\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t-\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\treference",
       kCyRow}},
     // Cy as reference: nobody has laps to compare with.
     {"ARunWithoutLapsAsReference",
      WithReference(3),
      '.',
      {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\t-\tnot enough laps\t\t"
-      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG",
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG\t-",
       "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t-\tnot enough laps\t\t"
-      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t-\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
-      "Run 3 \u00B7 Cy\t0 of 0\t-\t-\treference\treference\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t"}},
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t-\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\t-",
+      "Run 3 \u00B7 Cy\t0 of 0\t-\t-\treference\treference\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t\treference"}},
     // Ann's laps 2 and 3 are her only clean laps in a row; Bob's 29.0625 s rounds to even.
     {"BestTwoLaps",
      WithWindow(2),
      '.',
      {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
-      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\tlaps 2-3: 29.062 s\tBob\tTIGHT.STG",
-      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t{drive}\t"
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\tlaps 2-3: 29.062 "
+      "s\tBob\tTIGHT.STG\treference",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.258 [-2.194, +4.710]\tinconclusive\t{drive}\t"
       "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\tlaps 2-3: 31.000 s\tAnn\t"
-      "LOOSE.STG",
+      "LOOSE.STG\t+1.292 [-1.250, +3.833]",
       kCyRow}},
     {"BestThreeLaps",
      WithWindow(3),
      '.',
      {"TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
-      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\tlaps 2-4: 29.375 s\tBob\tTIGHT.STG",
-      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t{drive}\t"
-      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG",
+      "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\tlaps 2-4: 29.375 "
+      "s\tBob\tTIGHT.STG\treference",
+      "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.258 [-2.194, +4.710]\tinconclusive\t{drive}\t"
+      "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t{needed}\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\t+1.292 "
+      "[-1.250, +3.833]",
       kCyRow}},
 };
 
@@ -168,7 +174,7 @@ TEST(AnalysisTable, TheCompactColumnsFirstThenTheDetails)
     EXPECT_EQ(Joined(table.header),
               "Run\tClean laps\tBest (s)\tMean (s)\tTo reference (s/lap) [95%]\tVerdict\tLaps to drive\t"
               "Best lap\tBest speed (mph)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\tLaps needed\t"
-              "Fall-off (s/lap) [95%]\tBest 5 laps\tDriver\tSetup");
+              "Fall-off (s/lap) [95%]\tBest 5 laps\tDriver\tSetup\tDifference of means (s/lap) [95%]");
     EXPECT_EQ(table.compactColumns, 7u);
     EXPECT_EQ(table.header[static_cast<std::size_t>(table.verdictColumn)], "Verdict");
     // Names and words to the left, figures to the right.
@@ -243,8 +249,11 @@ TEST(AnalysisTable, TheVerdictColumnSaysTheVerdictAtEqualTyreAge)
     EXPECT_EQ(table.rows[0][verdictColumn], "reference");
     const std::vector<std::optional<Rgb>> colours = {std::nullopt, Rgb{0, 90, 200}};
     EXPECT_TRUE(table.verdictColours == colours);
-    // The mean difference stays beside it.
-    EXPECT_EQ(table.rows[1][verdictColumn - 1].substr(0, 6), "+0.277");
+    // Beside it the difference it was found from, within 0.1 s; the 0.277 s of the means among the
+    // details.
+    EXPECT_EQ(table.rows[1][verdictColumn - 1].substr(0, 6), "-0.022");
+    EXPECT_EQ(table.rows[1].back().substr(0, 6), "+0.277");
+    EXPECT_EQ(table.header.back(), "Difference of means (s/lap) [95%]");
 }
 
 TEST(AnalysisTable, NamesAreDecodedFromWindows1252)
@@ -311,7 +320,8 @@ TEST(AnalysisNotes, TheWholeTextForTheDefaultSettings)
               "At equal tyre age: where a run and the reference each have 3 clean laps, the verdict compares them at "
               "the same lap number, taking out the time both lose a lap as the tyres wear (a fall-off common to "
               "both), so that a short run on fresh tyres is not called faster for its tyres alone. \"To reference\" "
-              "stays the plain difference of the averages.");
+              "is then that difference at equal tyre age; \"Difference of means\", among the details, the plain "
+              "one.");
 }
 
 TEST(AnalysisNotes, SayWhenARunCoversOtherTyreAgesThanTheReference)

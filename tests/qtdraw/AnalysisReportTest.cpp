@@ -48,9 +48,9 @@ TEST_F(ReportPage, TenLongNamedRunsFitThePageWithEveryNameWhole)
         std::set<std::size_t> columns;  // every column of the report's tables
     } cases[] = {
         // The labels hold the setups and the drivers, so neither has a column.
-        {"drivers differ", false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"drivers differ", false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18}},
         // The labels hold the setups only.
-        {"one driver", true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"one driver", true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

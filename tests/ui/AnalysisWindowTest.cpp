@@ -112,13 +112,15 @@ TEST_F(AnalysisWindowTest, OneRowPerRunWithTheFiguresOfTheStatisticsRecord)
     ASSERT_EQ(Rows(), 3);
     // The fastest mean on top: Bob's, then Ann's; Cy without one last.
     EXPECT_EQ(Row(0), Cells("TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
-                            "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG"));
-    EXPECT_EQ(Row(1), Cells("LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\t"
+                            "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG\t"
+                            "reference"));
+    // Beside the verdict its difference, at equal tyre age; the difference of the means at the end.
+    EXPECT_EQ(Row(1), Cells("LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.258 [-2.194, +4.710]\t"
                             "inconclusive") +
                           QStringList{QString::number(LapsNeededOfAnn().toInt() - 3)} +
                           Cells("2\t120.000\t30.000\t1.155\t117.500\t+1.292") + QStringList{LapsNeededOfAnn()} +
-                          Cells("+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG"));
-    EXPECT_EQ(Row(2), Cells("Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t"));
+                          Cells("+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\t+1.292 [-1.250, +3.833]"));
+    EXPECT_EQ(Row(2), Cells("Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t\t-"));
     // Above the table, the answer in words: Ann and Bob have driven 3 clean laps each.
     EXPECT_EQ(Control<QLabel>("HeadlineLabel")->text(),
               QStringLiteral("TIGHT.STG (run 2) is the fastest. LOOSE.STG (run 1): inconclusive at equal tyre age, "
@@ -210,12 +212,13 @@ TEST_F(AnalysisWindowTest, CtrlCCopiesTheWholeTableAsTabSeparatedText)
         QString::fromUtf8(
             "Run\tClean laps\tBest (s)\tMean (s)\tTo reference (s/lap) [95%]\tVerdict\tLaps to drive\t"
             "Best lap\tBest speed (mph)\tMedian (s)\tStd dev (s)\tAvg speed (mph)\tTo best (s)\tLaps needed\t"
-            "Fall-off (s/lap) [95%]\tBest 5 laps\tDriver\tSetup\n"
+            "Fall-off (s/lap) [95%]\tBest 5 laps\tDriver\tSetup\tDifference of means (s/lap) [95%]\n"
             "TIGHT.STG \u00B7 run 2 \u00B7 Bob\t3 of 3\t28.125\t29.375\treference\treference\t\t"
-            "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG\n"
-            "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.292 [-1.250, +3.833]\tinconclusive\t%2\t"
-            "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t%1\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\n"
-            "Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t\n")
+            "2\t128.000\t30.000\t1.083\t122.667\tbest\t-\t+0.938 [+0.000, +1.875]\t-\tBob\tTIGHT.STG\treference\n"
+            "LOOSE.STG \u00B7 run 1 \u00B7 Ann\t3 of 4\t30.000\t30.667\t+1.258 [-2.194, +4.710]\tinconclusive\t%2\t"
+            "2\t120.000\t30.000\t1.155\t117.500\t+1.292\t%1\t+0.000 [-0.667, +2.000]\t-\tAnn\tLOOSE.STG\t"
+            "+1.292 [-1.250, +3.833]\n"
+            "Run 3 \u00B7 Cy\t0 of 0\t-\t-\t-\tnot enough laps\t\t-\t-\t-\t-\t-\t-\t-\t-\t-\tCy\t\t-\n")
             .arg(LapsNeededOfAnn())
             .arg(LapsNeededOfAnn().toInt() - 3));
 }
@@ -228,7 +231,7 @@ TEST_F(AnalysisWindowTest, NumbersUseTheLocalesDecimalSeparator)
     Open("s.LAP");
     QLocale::setDefault(previous);
     ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(Row(1).mid(2, 3), Cells("30,000\t30,667\t+1,292 [-1,250, +3,833]"));
+    EXPECT_EQ(Row(1).mid(2, 3), Cells("30,000\t30,667\t+1,258 [-2,194, +4,710]"));
     EXPECT_EQ(Row(1).mid(8, 5), Cells("120,000\t30,000\t1,155\t117,500\t+1,292"));
     EXPECT_TRUE(Control<QLabel>("HeadlineLabel")->text().contains(QStringLiteral("a 0,100 s gap")));
 }
@@ -250,10 +253,10 @@ TEST_F(AnalysisWindowTest, TheDetailsBoxShowsEveryColumn)
     EXPECT_EQ(shown(),
               Cells("Run\tClean laps\tBest (s)\tMean (s)\tTo reference (s/lap) [95%]\tVerdict\tLaps to drive"));
     details->click();
-    EXPECT_EQ(shown().size(), 18);
+    EXPECT_EQ(shown().size(), 19);
     // A new record keeps the choice.
     Open("s.LAP");
-    EXPECT_EQ(shown().size(), 18);
+    EXPECT_EQ(shown().size(), 19);
     details->click();
     EXPECT_EQ(shown().size(), 7);
 }
