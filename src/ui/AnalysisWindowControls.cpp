@@ -1,0 +1,197 @@
+// The analysis window's controls and their layout: the choices above the chart, the chart, and
+// under it the verdict in words, the summary with the saving, the table and its notes.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "qtdraw/AnalysisChart.h"
+#include "ui/AnalysisChartView.h"
+#include "ui/AnalysisTableWidget.h"
+#include "ui/AnalysisWindow.h"
+
+namespace kestrion {
+
+namespace {
+
+// A label of plain text that wraps, named for tests and screen readers.
+QLabel* TextLabel(const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The export sizes offered besides the size shown.
+const QSize kExportSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+
+}  // namespace
+
+void AnalysisWindow::CreateControls()
+{
+    const auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    m_viewChoice = new QComboBox(this);
+    m_viewChoice->setObjectName(QStringLiteral("ViewChoice"));
+    for (const AnalysisView view : kAnalysisViews)
+        m_viewChoice->addItem(QString::fromLatin1(AnalysisViewName(view)), static_cast<int>(view));
+    m_unitsChoice = new QComboBox(this);
+    m_unitsChoice->setObjectName(QStringLiteral("UnitsChoice"));
+    m_unitsChoice->addItem(QStringLiteral("mph"), static_cast<int>(SpeedUnits::Mph));
+    m_unitsChoice->addItem(QStringLiteral("km/h"), static_cast<int>(SpeedUnits::Kmh));
+    m_referenceChoice = new QComboBox(this);
+    m_referenceChoice->setObjectName(QStringLiteral("ReferenceChoice"));
+    m_referenceChoice->setToolTip(QStringLiteral("The run every other run is compared with"));
+    // Setup names may be long: the closed box shows as much as there is room for, its list all.
+    m_referenceChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_referenceChoice->setMinimumContentsLength(14);
+    m_referenceChoice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_referenceChoice->view()->setAccessibleName(QStringLiteral("Reference runs"));
+    m_windowChoice = new QSpinBox(this);
+    m_windowChoice->setObjectName(QStringLiteral("WindowChoice"));
+    m_windowChoice->setRange(1, kMaxLaps);
+    m_windowChoice->setValue(5);
+    m_windowChoice->setSuffix(QStringLiteral(" laps"));
+    m_windowChoice->setToolTip(QStringLiteral("Laps of the best window and of the rolling average"));
+    // The spin box and its text field would claim Home for the cursor before the window's
+    // shortcut (eventFilter).
+    m_windowChoice->installEventFilter(this);
+    if (auto* edit = m_windowChoice->findChild<QLineEdit*>()) {
+        // The spin box hands its focus to its line edit, which a screen reader then announces.
+        edit->setAccessibleName(QStringLiteral("Window"));
+        edit->installEventFilter(this);
+    }
+    m_everyLapBox = new QCheckBox(QStringLiteral("&Every lap"), this);
+    m_everyLapBox->setObjectName(QStringLiteral("EveryLapBox"));
+    m_everyLapBox->setToolTip(QStringLiteral(
+        "Fit the value axis to every lap; unchecked it fits the clean laps, the others drawn at its edge"));
+    m_exportSizeChoice = new QComboBox(this);
+    m_exportSizeChoice->setObjectName(QStringLiteral("ExportSizeChoice"));
+    m_exportSizeChoice->setAccessibleName(QStringLiteral("Export size"));
+    m_exportSizeChoice->addItem(QStringLiteral("Size shown"), QSize());
+    for (const QSize& size : kExportSizes)
+        m_exportSizeChoice->addItem(QStringLiteral("%1 \u00d7 %2").arg(size.width()).arg(size.height()), size);
+    m_saveChartButton = new QPushButton(QStringLiteral("Save Chart As\u2026"), this);
+    m_saveChartButton->setObjectName(QStringLiteral("SaveChartButton"));
+    m_saveReportButton = new QPushButton(QStringLiteral("Save Report\u2026"), this);
+    m_saveReportButton->setObjectName(QStringLiteral("SaveReportButton"));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(label("&View:", m_viewChoice));
+    controls->addWidget(m_viewChoice);
+    controls->addWidget(label("&Units:", m_unitsChoice));
+    controls->addWidget(m_unitsChoice);
+    controls->addWidget(label("&Reference:", m_referenceChoice));
+    controls->addWidget(m_referenceChoice);
+    controls->addWidget(label("&Window:", m_windowChoice));
+    controls->addWidget(m_windowChoice);
+    controls->addWidget(m_everyLapBox);
+    controls->addStretch(1);
+
+    m_chartView = new AnalysisChartView(this);
+    m_chartView->setObjectName(QStringLiteral("AnalysisChartView"));
+    m_chartView->setAccessibleName(QStringLiteral("Analysis chart"));
+    m_chartView->viewport()->setAccessibleName(QStringLiteral("Analysis chart"));
+    m_chartView->setMinimumSize(320, 220);
+    auto* resetZoom = new QAction(QStringLiteral("Reset Zoom"), m_chartView);
+    // Home resets the zoom wherever the focus is in this window: as a shortcut it comes before a
+    // focused drop-down, which would otherwise take it to choose its first entry.
+    resetZoom->setShortcut(Qt::Key_Home);
+    resetZoom->setShortcutContext(Qt::WindowShortcut);
+    auto* saveChart = new QAction(QStringLiteral("Save Chart As\u2026"), m_chartView);
+    auto* saveReport = new QAction(QStringLiteral("Save Report\u2026"), m_chartView);
+    m_chartView->addActions({resetZoom, saveChart, saveReport});
+    connect(resetZoom, &QAction::triggered, this, [this] { m_chartView->Chart().ResetZoom(); });
+    connect(saveChart, &QAction::triggered, this, &AnalysisWindow::SaveChartAs);
+    connect(saveReport, &QAction::triggered, this, &AnalysisWindow::SaveReport);
+    connect(&m_chartView->Chart(), &AnalysisChart::RunShownChanged, this,
+            [this](int run, bool shown) { m_legendHidden[static_cast<std::size_t>(run - 1)] = !shown; });
+
+    m_headlineLabel = TextLabel("HeadlineLabel", this);
+    m_headlineLabel->setAccessibleName(QStringLiteral("Verdict"));
+    m_headlineLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_headlineLabel->setStyleSheet(QStringLiteral("font-weight: bold"));
+    m_summaryLabel = TextLabel("SummaryLabel", this);
+    m_explanationLabel = TextLabel("ExplanationLabel", this);
+    m_noRunsLabel = new QLabel(QStringLiteral("No runs"), this);
+    m_noRunsLabel->setObjectName(QStringLiteral("NoRunsLabel"));
+    m_noRunsLabel->setAlignment(Qt::AlignCenter);
+    m_noRunsLabel->setWordWrap(true);
+
+    m_table = new AnalysisTableWidget(this);
+    m_detailsBox = new QCheckBox(QStringLiteral("&Details"), this);
+    m_detailsBox->setObjectName(QStringLiteral("DetailsBox"));
+    m_detailsBox->setToolTip(QStringLiteral("Show every column of the table"));
+    connect(m_detailsBox, &QCheckBox::toggled, m_table, &AnalysisTableWidget::ShowDetails);
+
+    // The summary shares its line with the saving, which the row of choices above has no room
+    // for in a narrow window.
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(m_summaryLabel, 1);
+    summaryRow->addWidget(m_detailsBox);
+    summaryRow->addWidget(m_exportSizeChoice);
+    summaryRow->addWidget(m_saveChartButton);
+    summaryRow->addWidget(m_saveReportButton);
+
+    // In a small window the text under the chart scrolls rather than being cut.
+    auto* lower = new QScrollArea(this);
+    lower->setObjectName(QStringLiteral("AnalysisTextArea"));
+    lower->setAccessibleName(QStringLiteral("Verdict and statistics"));
+    lower->setFrameShape(QFrame::NoFrame);
+    lower->setWidgetResizable(true);
+    lower->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* lowerContent = new QWidget(lower);
+    lower->setWidget(lowerContent);
+    auto* lowerLayout = new QVBoxLayout(lowerContent);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(m_headlineLabel);
+    lowerLayout->addLayout(summaryRow);
+    lowerLayout->addWidget(m_table, 1);
+    lowerLayout->addWidget(m_noRunsLabel, 1);
+    lowerLayout->addWidget(m_explanationLabel);
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("AnalysisSplitter"));
+    m_splitter->addWidget(m_chartView);
+    m_splitter->addWidget(lower);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 2);
+    m_splitter->setChildrenCollapsible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(controls);
+    layout->addWidget(m_splitter, 1);
+
+    const auto chartChoice = [this] {
+        if (!m_filling)
+            RefreshChart();
+    };
+    connect(m_viewChoice, &QComboBox::currentIndexChanged, this, chartChoice);
+    connect(m_everyLapBox, &QCheckBox::toggled, this, chartChoice);
+    // The reference and the window change the verdict, so the table too; the units its speeds.
+    const auto verdictChoice = [this] {
+        if (!m_filling)
+            Refresh();
+    };
+    connect(m_unitsChoice, &QComboBox::currentIndexChanged, this, verdictChoice);
+    connect(m_referenceChoice, &QComboBox::currentIndexChanged, this, verdictChoice);
+    connect(m_windowChoice, &QSpinBox::valueChanged, this, verdictChoice);
+    connect(m_saveChartButton, &QPushButton::clicked, this, &AnalysisWindow::SaveChartAs);
+    connect(m_saveReportButton, &QPushButton::clicked, this, &AnalysisWindow::SaveReport);
+    setFocusProxy(m_table);
+}
+
+}  // namespace kestrion
