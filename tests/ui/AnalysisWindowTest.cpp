@@ -769,6 +769,8 @@ TEST_F(AnalysisChartTest, ShrinksTo800By500WithWholeAxisTitlesAndFourValueLabels
         Stats().resize(size);
         QApplication::processEvents();
         ASSERT_EQ(Stats().size(), size);
+        // The compact table needs no sideways scrolling.
+        EXPECT_LE(Table()->horizontalHeader()->length(), Table()->viewport()->width()) << size.width();
         for (const AnalysisView view : kAnalysisViews) {
             SCOPED_TRACE(std::to_string(size.height()) + " high, " + AnalysisViewName(view));
             ChooseView(view);
