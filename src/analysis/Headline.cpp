@@ -51,7 +51,7 @@ std::string LapCount(double laps, char separator)
 }
 
 std::string AdjustedSentence(const RecordVerdict& verdict, const RunVerdict& v, const std::string& name,
-                             const AnalysisSettings& settings, char separator)
+                             const std::string& referenceName, const AnalysisSettings& settings, char separator)
 {
     const auto Seconds = [separator](double value) { return FormatFixed(value, 3, separator) + " s"; };
     const AdjustedVerdict& adjusted = *v.adjusted;
@@ -61,8 +61,8 @@ std::string AdjustedSentence(const RecordVerdict& verdict, const RunVerdict& v, 
             return Signed(d.diff, separator) + " s " + SignedInterval(d.ci95, separator) + " at lap " +
                    FormatFixed(d.lap, 0, separator);
         };
-        return name + " and the reference fade differently: the difference is " + at(*fit.firstSharedLap) + " and " +
-               at(*fit.lastSharedLap) + ".";
+        return name + " and " + referenceName + " fade differently: the difference is " + at(*fit.firstSharedLap) +
+               " and " + at(*fit.lastSharedLap) + ".";
     }
     if (DriftExplainsTheGap(v)) {
         return name + " looks " + Seconds(std::fabs(fit.rawDiff)) + " a lap " +
@@ -95,7 +95,7 @@ std::string RunSentence(const TLapData& lapData, const RecordVerdict& verdict, c
     const auto Seconds = [separator](double value) { return FormatFixed(value, 3, separator) + " s"; };
     const std::string name = RunName(lapData, v.run);
     if (v.adjusted)
-        return AdjustedSentence(verdict, v, name, settings, separator);
+        return AdjustedSentence(verdict, v, name, RunName(lapData, *verdict.reference), settings, separator);
     switch (v.verdict) {
         case VerdictWord::Faster:
             return name + " is faster by " + Seconds(std::fabs(*v.diff)) + " a lap.";

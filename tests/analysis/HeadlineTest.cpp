@@ -156,7 +156,7 @@ TEST(VerdictHeadline, FollowsTheVerdictAtEqualTyreAgeAndNamesTheDriftWhenItExpla
          "B.STG (run 2): inconclusive at equal tyre age, +0.050 s [-0.060, +0.160]; about 13 more clean laps in each "
          "run would tell a 0.100 s gap."},
         {"different fall-off: the difference where both runs have laps", fading, '.',
-         "B.STG (run 2) and the reference fade differently: the difference is -0.100 s [-0.140, -0.060] at lap 3 "
+         "B.STG (run 2) and A.STG (run 1) fade differently: the difference is -0.100 s [-0.140, -0.060] at lap 3 "
          "and +0.300 s [+0.250, +0.350] at lap 9."},
     };
     auto data = std::make_unique<TLapData>();

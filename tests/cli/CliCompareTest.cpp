@@ -241,7 +241,7 @@ TEST_F(CliCompareRecord, RunsThatFadeDifferentlyGetTheDifferenceAtTheSharedLaps)
                    1e-6);
     const auto text = Compare(*record, {"--reference", "1"});
     EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
-              "SOFT.STG (run 1) is the reference. HARD.STG (run 2) and the reference fade differently: the "
+              "SOFT.STG (run 1) is the reference. HARD.STG (run 2) and SOFT.STG (run 1) fade differently: the "
               "difference is -0.100 s [-0.139, -0.061] at lap 3 and +0.300 s [+0.261, +0.339] at lap 5.");
 }
 
