@@ -19,7 +19,8 @@ int FitTop(int wantedTop, int height, const QRect& area)
 // Puts a window's frame where it was meant to be once its window manager has framed it. The frame
 // is only estimated before the window is shown, from the main window's, and the two may differ (a
 // window that can be resized has grips that one of fixed size lacks). Framing changes no client
-// geometry, so no event tells of it: the window is looked at for a few seconds after it is shown.
+// geometry, so no event tells of it: the window is looked at for up to ten seconds after it is shown
+// (a loaded machine may take that long to draw the frame).
 class FrameFitter : public QObject {
 public:
     FrameFitter(QWidget& window, const QRect& frame) : QObject(&window), m_window(window), m_frame(frame)
@@ -33,7 +34,7 @@ private:
     {
         const QRect frame = m_window.frameGeometry();
         const QRect client = m_window.geometry();
-        if (frame == client && ++m_checks < 60)
+        if (frame == client && ++m_checks < 200)
             return;  // not framed yet
         m_timer.stop();
         deleteLater();

@@ -30,9 +30,17 @@ TEST_F(UnderAWindowManager, TheAnalysisWindowAndItsTitleBarOpenClearOfTheMainWin
     AnalysisWindow& stats = Main().Analysis();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
     QTRY_VERIFY_WITH_TIMEOUT(Framed(stats), 10000);
-    // Its frame is fitted to the screen once the window manager has drawn it.
+    // The row of buttons, from the first to the last, in screen pixels.
+    QRect buttons;
+    for (const char* name : {"ExitButton", "StatsButton"}) {
+        const QPushButton* button = Button(name);
+        buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    }
+    // Its frame is fitted once the window manager has drawn it, which on a loaded machine takes a
+    // while.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    QTRY_VERIFY_WITH_TIMEOUT(available.contains(stats.frameGeometry()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(available.contains(stats.frameGeometry()) && !stats.frameGeometry().intersects(buttons),
+                             12000);
 
     const QRect placed = stats.frameGeometry();
     const QString where = QStringLiteral("analysis window frame %1,%2 %3x%4, screen %5x%6")
@@ -43,12 +51,6 @@ TEST_F(UnderAWindowManager, TheAnalysisWindowAndItsTitleBarOpenClearOfTheMainWin
                               .arg(QGuiApplication::primaryScreen()->size().width())
                               .arg(QGuiApplication::primaryScreen()->size().height());
     EXPECT_TRUE(available.contains(placed)) << where.toStdString();
-    // The row of buttons, from the first to the last, in screen pixels.
-    QRect buttons;
-    for (const char* name : {"ExitButton", "StatsButton"}) {
-        const QPushButton* button = Button(name);
-        buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
-    }
     EXPECT_FALSE(placed.intersects(buttons)) << "the buttons stay visible; " << where.toStdString();
     EXPECT_FALSE(
         placed.intersects(Main().frameGeometry().adjusted(0, 0, 0, buttons.bottom() - Main().frameGeometry().bottom())))
