@@ -35,12 +35,6 @@ AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const An
 
 namespace {
 
-std::string Signed(double value, char separator)
-{
-    std::string text = FormatFixed(static_cast<Extended>(value), 3, separator);
-    return text.front() == '-' ? text : "+" + text;
-}
-
 // Each verdict has its word and a colour; the word alone says it all.
 std::optional<Rgb> VerdictColour(VerdictWord word)
 {
@@ -131,8 +125,7 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
         if (slot < analysis.verdict.runs.size()) {
             const RunVerdict& v = analysis.verdict.runs[slot];
             const auto withInterval = [&](double value, const stats::Interval& ci95) {
-                return Signed(value, decimalSeparator) + " [" + Signed(ci95.lo, decimalSeparator) + ", " +
-                       Signed(ci95.hi, decimalSeparator) + "]";
+                return Signed(value, decimalSeparator) + " " + SignedInterval(ci95, decimalSeparator);
             };
             // The difference beside the verdict is the one it was found from: at equal tyre age where
             // there is one; the plain difference of the means stays among the details.
@@ -152,10 +145,7 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
                     toDrive = "over 10000";
             }
             const std::string needed = v.lapsNeeded ? std::to_string(*v.lapsNeeded) : v.p ? "over 10000" : "-";
-            const std::string fallOff = v.fallOff ? Signed(v.fallOff->slope, decimalSeparator) + " [" +
-                                                        Signed(v.fallOff->ci95.lo, decimalSeparator) + ", " +
-                                                        Signed(v.fallOff->ci95.hi, decimalSeparator) + "]"
-                                                  : "-";
+            const std::string fallOff = v.fallOff ? withInterval(v.fallOff->slope, v.fallOff->ci95) : "-";
             const std::string bestWindow = v.bestWindow
                                                ? "laps " + std::to_string(v.bestWindow->firstLap) + "-" +
                                                      std::to_string(v.bestWindow->firstLap + v.bestWindow->laps - 1) +

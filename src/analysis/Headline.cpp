@@ -29,18 +29,6 @@ const RunVerdict* Find(const RecordVerdict& verdict, int run)
     return found == verdict.runs.end() ? nullptr : &*found;
 }
 
-// A difference with its sign: "+0.040", "-0.061".
-std::string Signed(double value, char separator)
-{
-    const std::string text = FormatFixed(value, 3, separator);
-    return text.front() == '-' ? text : "+" + text;
-}
-
-std::string SignedInterval(const stats::Interval& interval, char separator)
-{
-    return "[" + Signed(interval.lo, separator) + ", " + Signed(interval.hi, separator) + "]";
-}
-
 // Laps with at most one decimal, the ".0" left out: "8 laps", "1 lap", "2.5 laps".
 std::string LapCount(double laps, char separator)
 {
@@ -168,6 +156,17 @@ std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdic
             text += ' ' + RunSentence(lapData, verdict, v, settings, separator);
     }
     return text;
+}
+
+std::string Signed(double value, char separator)
+{
+    const std::string text = FormatFixed(value, 3, separator);
+    return text.front() == '-' ? text : "+" + text;
+}
+
+std::string SignedInterval(const stats::Interval& interval, char separator)
+{
+    return "[" + Signed(interval.lo, separator) + ", " + Signed(interval.hi, separator) + "]";
 }
 
 }  // namespace kestrion

@@ -30,6 +30,11 @@ bool DriftExplainsTheGap(const RunVerdict& run);
 // correlated (the lag-one correlation above 0.3). Empty without an adjusted verdict.
 std::vector<std::string> AdjustedCautions(const RunVerdict& run, char separator = '.');
 
+// A difference with its sign and three decimals ("+0.040", "-0.061") and an interval of two
+// ("[-0.060, +0.130]"), as the headline and the analysis table write them.
+std::string Signed(double value, char separator);
+std::string SignedInterval(const stats::Interval& interval, char separator);
+
 // The clean laps still to drive in each run before an inconclusive run could tell the settings'
 // gap: the laps needed less the smaller clean-lap count of the run and the reference, at least 0.
 // Nothing unless the run is inconclusive and the laps needed are known.

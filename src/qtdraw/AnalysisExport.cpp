@@ -61,16 +61,18 @@ void PaintAnalysisChart(QPainter& painter, const QRectF& target, QSize layout, c
     chart->SetModel(model, look);
     // Laid out now rather than by the event loop, which may not run before the painting: the
     // chart, then the legend, whose entries stay hidden until its own layout request is handled.
-    chart->layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto layOut = [chart] {
+        chart->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    layOut();
     if (ranges)
         chart->SetRanges(ranges->first, ranges->second);
     else
         chart->ResetZoom();
-    // The axes' labels follow their new range at the next layout: without it a zoomed chart would
+    // Again, so that the axes' labels follow their new range: without it a zoomed chart would
     // show the labels of the whole range piled at its edges.
-    chart->layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layOut();
     scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(layout)));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -147,14 +147,15 @@ private:
 
     void DrawShape(const QPainterPath& path, bool fill)
     {
-        if (!Clipping() || m_clip.contains(DeviceBounds(path))) {
+        const QRectF bounds = Clipping() ? DeviceBounds(path) : QRectF();
+        if (!Clipping() || m_clip.contains(bounds)) {
             if (fill)
                 m_painter.drawPath(path);
             else
                 m_painter.strokePath(path, m_pen);
             return;
         }
-        if (!m_clip.intersects(DeviceBounds(path)))
+        if (!m_clip.intersects(bounds))
             return;
         // Across the clip's edge: the filled area and the stroke become shapes cut to the clip.
         m_painter.save();
