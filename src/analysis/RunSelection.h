@@ -12,10 +12,10 @@ namespace kestrion {
 
 // One run that an analysis looks at, from a lap file or from the run library.
 struct SelectedRun {
-    int number = 0;              // a lap file's run number (1 to 10) or the run's library id
-    std::string driver;          // bytes as stored (Windows-1252, zero bytes kept)
-    std::string setup;           // bytes as stored
-    std::vector<Real> lapSpeeds;  // laps 1 to the run's lap count, as stored
+    int number = 0;                     // a lap file's run number (1 to 10) or the run's library id
+    std::string driver;                 // bytes as stored (Windows-1252, zero bytes kept)
+    std::string setup;                  // bytes as stored
+    std::vector<Real> lapSpeeds;        // laps 1 to the run's lap count, as stored
     std::vector<ExcludedLap> excluded;  // laps left out, by lap; never clean
 };
 
