@@ -7,6 +7,7 @@
 #include "cli/CompareCommand.h"
 #include "cli/LapCommands.h"
 #include "cli/LearnTrackCommand.h"
+#include "cli/LibraryCommands.h"
 #include "cli/ShowCommands.h"
 #include "cli/StatsCommand.h"
 
@@ -23,6 +24,10 @@ constexpr std::array<std::string_view, 7> kPlotValues = {"--view", "--units", "-
 constexpr std::array<std::string_view, 4> kReportValues = {"--out", "--reference", "--window", "--units"};
 constexpr std::array<std::string_view, 1> kDeleteValues = {"--run"};
 constexpr std::array<std::string_view, 1> kLearnTrackValues = {"--length"};
+constexpr std::array<std::string_view, 1> kLibraryListValues = {"--track"};
+constexpr std::array<std::string_view, 2> kLibraryExcludeValues = {"--lap", "--reason"};
+constexpr std::array<std::string_view, 1> kLibraryIncludeValues = {"--lap"};
+constexpr std::array<std::string_view, 2> kLibraryExportValues = {"--runs", "--into"};
 
 constexpr std::array kCommands = {
     Command{
@@ -71,6 +76,50 @@ constexpr std::array kCommands = {
             "crossings of the line; --length prints the track table entry (feet, or miles\n"
             "ending in mi), --append adds it to TrackDat.Dat",
             LearnTrackCommand, kLearnTrackValues},
+    Command{"library list", "library list [--track T] [--json]",
+            "every run of the run library, oldest first (or those of track T): id, date,\n"
+            "track, driver, setup, laps, clean laps, best lap and mean of the clean laps in\n"
+            "seconds, whether its positions are kept, tags and note",
+            LibraryListCommand, kLibraryListValues},
+    Command{"library show",
+            "library show ID [--json]",
+            "everything of run ID: what list shows, each lap's speed and time, the laps left\n"
+            "out with their reasons, and its replay",
+            LibraryShowCommand,
+            {}},
+    Command{"library note",
+            "library note ID TEXT [--json]",
+            "TEXT as the note of run ID (\"\" removes it)",
+            LibraryNoteCommand,
+            {}},
+    Command{"library tag", "library tag ID TAG... [--json]", "the tags added to run ID", LibraryTagCommand, {}},
+    Command{"library untag", "library untag ID TAG... [--json]", "the tags taken from run ID", LibraryUntagCommand, {}},
+    Command{"library exclude", "library exclude ID --lap N --reason TEXT [--json]",
+            "lap N of run ID left out of the statistics, for the reason given", LibraryExcludeCommand,
+            kLibraryExcludeValues},
+    Command{"library include", "library include ID --lap N [--json]", "lap N of run ID counted again",
+            LibraryIncludeCommand, kLibraryIncludeValues},
+    Command{"library remove",
+            "library remove ID [--json]",
+            "run ID taken out of the run library, its replay with it when no other run has it",
+            LibraryRemoveCommand,
+            {}},
+    Command{"library export", "library export --runs ID,ID... --into FILE.LAP [--overwrite] [--json]",
+            "up to ten runs of one track, in the order given, saved as a lap file; an\n"
+            "existing FILE.LAP is replaced only with --overwrite",
+            LibraryExportCommand, kLibraryExportValues},
+    Command{"library check",
+            "library check [--json]",
+            "the run library checked for damage (exit 1) and for runs that a lap file's run\n"
+            "would match more than once (exit 2; the earliest is taken)",
+            LibraryCheckCommand,
+            {}},
+    Command{"library backup",
+            "library backup FILE [--overwrite] [--json]",
+            "a copy of the run library, consistent while others write to it; an existing\n"
+            "FILE is replaced only with --overwrite, the library itself never",
+            LibraryBackupCommand,
+            {}},
 };
 
 constexpr std::string_view kProgram = "kestrion-cli [--dir DIR] ";
@@ -78,8 +127,11 @@ constexpr std::string_view kProgram = "kestrion-cli [--dir DIR] ";
 constexpr std::string_view kOptionsAndExitCodes =
     "Options:\n"
     "  --dir DIR      the program directory (default: the current directory)\n"
-    "  --wait SECONDS how long import, delete and learn-track --append wait for another\n"
-    "                 Kestrion to finish with the same files (default: 10)\n"
+    "  --library FILE the run library (default: kestrion/library.sqlite in\n"
+    "                 $XDG_DATA_HOME, else in ~/.local/share)\n"
+    "  --wait SECONDS how long import, delete, learn-track --append and library add and\n"
+    "                 export wait for another Kestrion to finish with the same files\n"
+    "                 (default: 10)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"

@@ -27,14 +27,15 @@ struct CommandCall {
     std::chrono::milliseconds lockWait;  // how long to wait for another Kestrion's locks
     std::ostream& out;
     std::ostream& err;
-    ImageDrawing& images;    // PNG, PDF and the analysis charts
-    const Command& command;  // the entry of the command table that is run
+    ImageDrawing& images;        // PNG, PDF and the analysis charts
+    const Command& command;      // the entry of the command table that is run
+    const std::string& library;  // the run library's file from --library; empty when not given
 };
 
 // One command of kestrion-cli: the dispatch, --help, each command's --help, the options that take
 // a value and the README's synopsis all come from the table of these.
 struct Command {
-    std::string_view name;
+    std::string_view name;   // one word, or two for the library's commands ("library list")
     std::string_view usage;  // one line, from the name on: "show LAPFILE [--json | --csv]"
     std::string_view about;  // what it does, in lines of at most 80 characters
     int (*run)(const CommandCall& call);

@@ -49,6 +49,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         ProgramState state;
         std::optional<std::string> dir;
+        std::optional<std::string> library;
         std::chrono::milliseconds lockWait = kDefaultLockWait;
         bool waitGiven = false;
         std::size_t i = 0;
@@ -71,6 +72,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 dir = args[++i];
                 continue;
             }
+            if (args[i] == "--library") {
+                if (i + 1 >= args.size())
+                    throw UsageError("option --library needs a value");
+                if (library)
+                    throw UsageError("option --library is given twice");
+                if (args[i + 1].empty())
+                    throw UsageError("option --library needs a file, not an empty name");
+                library = args[++i];
+                continue;
+            }
             if (args[i] == "--wait") {
                 if (i + 1 >= args.size())
                     throw UsageError("option --wait needs a value");
@@ -85,15 +96,25 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (i >= args.size())
             throw UsageError("no command given");
         const Command* command = FindCommand(args[i]);
-        if (AsksForHelp(args, i + 1,
+        std::size_t first = i + 1;
+        // The library's commands are named by two words: "library list".
+        if (command == nullptr && i + 1 < args.size()) {
+            command = FindCommand(args[i] + ' ' + args[i + 1]);
+            first = command != nullptr ? i + 2 : first;
+        }
+        if (AsksForHelp(args, first,
                         command != nullptr ? command->valueOptions : std::span<const std::string_view>{})) {
             out << (command != nullptr ? CommandHelp(*command) : ProgramHelp());
             return kExitOk;
         }
         state.ProgramDir = UsableProgramDir(dir ? &*dir : nullptr);
+        if (command == nullptr && args[i] == "library")
+            throw UsageError(i + 1 < args.size() ? "unknown command " + Quoted("library " + args[i + 1])
+                                                 : "the command library needs one of its commands, such as list");
         if (command == nullptr)
             throw UsageError("unknown command " + Quoted(args[i]));
-        return command->run(CommandCall{args, i + 1, state, lockWait, out, err, images, *command});
+        const std::string libraryPath = library.value_or(std::string());
+        return command->run(CommandCall{args, first, state, lockWait, out, err, images, *command, libraryPath});
     } catch (const UsageError& e) {
         err << "kestrion-cli: " << ForDisplay(e.what()) << "\n\n" << ProgramHelp();
         return kExitUsage;

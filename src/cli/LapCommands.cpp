@@ -44,20 +44,21 @@ bool LapFileExists(const std::string& path)
     throw IoError(DescribeIoFailure("open the lap file", path, errno));
 }
 
-// Says on err when the setup name given (UTF-8) is not stored as it stands: cut to the characters
-// a setup name holds, or with '?' for characters that Windows-1252 lacks.
-void NoteStoredSetupName(std::ostream& err, const std::string& given, const std::string& stored)
+}  // namespace
+
+std::string StoredSetupName(std::ostream& err, const std::string& name)
 {
+    const std::string given = FileNameOf(name);
+    std::string stored = Utf8ToWindows1252(given, 12);
     const bool cut = Utf8ToWindows1252(given).size() > stored.size();
     const bool replaced = !given.starts_with(Windows1252ToUtf8(stored));
     if (!cut && !replaced)
-        return;
+        return stored;
     err << "kestrion-cli: the setup name is stored as \"" << NameForText(stored) << "\" ("
         << (cut ? "cut to " + std::to_string(stored.size()) + " characters" : "") << (cut && replaced ? "; " : "")
         << (replaced ? "\"?\" for characters that Windows-1252 lacks" : "") << ").\n";
+    return stored;
 }
-
-}  // namespace
 
 void NoteShortLapFile(std::ostream& err, const std::string& path, std::size_t size)
 {
@@ -81,10 +82,8 @@ int ImportCommand(const CommandCall& call)
     if (parsed.positional.empty())
         throw UsageError("expected at least one replay file");
     std::optional<std::string> setup;
-    if (const std::string* value = parsed.Value("--setup")) {
-        setup = Utf8ToWindows1252(FileNameOf(*value), 12);
-        NoteStoredSetupName(err, FileNameOf(*value), *setup);
-    }
+    if (const std::string* value = parsed.Value("--setup"))
+        setup = StoredSetupName(err, *value);
 
     // The lap file is read, added to and replaced, and the work files used, while no other Kestrion
     // can do the same.

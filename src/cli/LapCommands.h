@@ -19,6 +19,12 @@ int ImportCommand(const CommandCall& call);
 // such a file without a word; on the command line it is worth a note.
 void NoteShortLapFile(std::ostream& err, const std::string& path, std::size_t size);
 
+// The bytes that a setup name given on the command line (UTF-8, a path or a name) is stored as:
+// its folder dropped, Windows-1252, at most the 12 characters a lap file holds. Says on err, in
+// one line, when that is not the name as given: cut, or with '?' for characters that
+// Windows-1252 lacks.
+std::string StoredSetupName(std::ostream& err, const std::string& name);
+
 // delete LAPFILE --run N: run N taken out of the lap file, which is then saved.
 int DeleteCommand(const CommandCall& call);
 

@@ -122,6 +122,9 @@ TEST(CliEmptyLapFiles, EveryCommandAndViewAnswersForEveryDegenerateLapFile)
     for (const LapFileCase& lapFile : kLapFiles) {
         for (const cli::Command& command : cli::Commands()) {
             const std::string name(command.name);
+            // The run library's commands read no lap file.
+            if (name.starts_with("library "))
+                continue;
             testing::TempDir dir;
             dir.Write("TrackDat.Dat", testing::kStatsTrackTable);
             testing::WriteReplay(dir.File("tst.RPL"),

@@ -53,7 +53,13 @@ TEST(CommandTable, HelpListsEveryCommandAndEachCommandHasItsOwn)
         const std::string_view firstLine = command.about.substr(0, command.about.find('\n'));
         EXPECT_NE(help.out.find("\n      " + std::string(firstLine) + '\n'), std::string::npos) << help.out;
 
-        const auto own = testing::RunProcess(KESTRION_CLI, {std::string(command.name), "--help"});
+        // "library list" is two words on the command line.
+        std::vector<std::string> args;
+        std::istringstream words{std::string(command.name)};
+        for (std::string word; words >> word;)
+            args.push_back(word);
+        args.push_back("--help");
+        const auto own = testing::RunProcess(KESTRION_CLI, args);
         EXPECT_EQ(own.exitCode, 0);
         EXPECT_TRUE(own.err.empty()) << own.err;
         EXPECT_TRUE(own.out.starts_with("Usage: kestrion-cli [--dir DIR] " + std::string(command.name) + ' '))
