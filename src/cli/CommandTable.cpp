@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 4> kReportValues = {"--out", "--reference
 constexpr std::array<std::string_view, 1> kDeleteValues = {"--run"};
 constexpr std::array<std::string_view, 1> kLearnTrackValues = {"--length"};
 constexpr std::array<std::string_view, 1> kLibraryListValues = {"--track"};
+constexpr std::array<std::string_view, 1> kLibraryAddValues = {"--setup"};
 constexpr std::array<std::string_view, 2> kLibraryExcludeValues = {"--lap", "--reason"};
 constexpr std::array<std::string_view, 1> kLibraryIncludeValues = {"--lap"};
 constexpr std::array<std::string_view, 2> kLibraryExportValues = {"--runs", "--into"};
@@ -87,6 +88,11 @@ constexpr std::array kCommands = {
             "out with their reasons, and its replay",
             LibraryShowCommand,
             {}},
+    Command{"library add", "library add REPLAY.RPL|FOLDER... [--setup NAME] [--json]",
+            "each replay (a folder: its *.RPL files) imported as import does it and recorded\n"
+            "in the run library, without a lap file; a replay that fails is reported and the\n"
+            "others still go in",
+            LibraryAddCommand, kLibraryAddValues},
     Command{"library note",
             "library note ID TEXT [--json]",
             "TEXT as the note of run ID (\"\" removes it)",

@@ -9,9 +9,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/LibraryRecording.h"
 #include "cli/StderrPrompts.h"
 #include "import/ImportReplay.h"
 #include "import/OpenLapData.h"
@@ -97,8 +100,12 @@ int ImportCommand(const CommandCall& call)
 
     StderrPrompts prompts(err);
     std::ostringstream added;  // reported only once the runs are saved
+    const int firstRun = data->RunCount + 1;
+    std::vector<std::unique_ptr<ImportWatch>> watches;  // for the run library, one a run
     for (const std::string& replay : parsed.positional) {
-        if (!ImportOneReplay(state, *data, replay, prompts).runAdded) {
+        std::unique_ptr<ImportWatch> watch = WatchOfImport(replay);
+        if (!ImportOneReplay(state, *data, replay, prompts, {}, watch != nullptr ? watch->Capture() : nullptr)
+                 .runAdded) {
             // The reason (track mismatch, full record) has just been shown through the prompts.
             err << "kestrion-cli: " << Quoted(replay) << " was not added, so " << Quoted(into) << " is unchanged.\n";
             return kExitRefused;
@@ -107,10 +114,12 @@ int ImportCommand(const CommandCall& call)
         if (setup)
             data->Setup(run).Assign(*setup);
         added << "Run " << run << ": " << int{data->Laps(run)} << " laps from " << Escaped(replay) << '\n';
+        watches.push_back(std::move(watch));
     }
     WriteLapFileAtomically(into, *data);
     out << added.str() << "Saved " << Escaped(into) << " with " << data->RunCount
         << (data->RunCount == 1 ? " run\n" : " runs\n");
+    RecordImportedRuns(call, *data, firstRun, watches);
     return kExitOk;
 }
 

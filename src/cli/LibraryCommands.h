@@ -31,6 +31,9 @@ RunSummary SummariseRun(const LibraryRun& run);
 int LibraryListCommand(const CommandCall& call);
 // library show ID [--json]
 int LibraryShowCommand(const CommandCall& call);
+// library add REPLAY|FOLDER... [--setup NAME] [--json]: each replay imported as the import command
+// does it, into an empty record, and recorded in the library without any lap file saved.
+int LibraryAddCommand(const CommandCall& call);
 // library note ID TEXT [--json]
 int LibraryNoteCommand(const CommandCall& call);
 // library tag ID TAG... [--json]

@@ -393,6 +393,78 @@ TEST_F(CliLibrary, ExportRefusesWhatOneLapFileCannotHold)
         10u);
 }
 
+TEST_F(CliLibrary, ImportRecordsEveryRunItSavesWithItsReplay)
+{
+    const std::string ann = WriteReplay("ann.RPL", "testoval", "Ann", kAnnSteps);
+    const std::string bo = WriteReplay("bo.RPL", "testoval", "Bo", kBoSteps);
+    const auto r = Cli({"import", "--into", dir.File("ab.LAP"), "--setup", "LOOSE.STG", ann, bo});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    const json runs = Json({"library", "list", "--json"})["runs"];
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]["setup"], "LOOSE.STG");
+    EXPECT_EQ(runs[1]["driver"], std::string("Bo") + std::string(13, '\0'));
+    const json show = Json({"library", "show", "1", "--json"});
+    EXPECT_EQ(show["replay"]["file"], "ann.RPL");
+    EXPECT_EQ(show["replay"]["size"], fs::file_size(ann));
+    EXPECT_EQ(show["replay"]["fingerprint"], FingerprintText(FingerprintOfFile(ann)));
+    EXPECT_EQ(show["replay"]["samples"], KeptSamples(StepLaps(kAnnSteps), kAnnSteps.size()));
+
+    // The runs go back into a lap file byte for byte as the import saved them.
+    ASSERT_EQ(Cli({"library", "export", "--runs", "1,2", "--into", dir.File("copy.LAP")}).exitCode, 0);
+    EXPECT_EQ(dir.ReadBytes("copy.LAP"), dir.ReadBytes("ab.LAP"));
+}
+
+TEST_F(CliLibrary, AddRecordsTheReplaysOfAFolderInNameOrderWithoutALapFile)
+{
+    fs::create_directories(dir.File("replays/sub"));
+    WriteReplay("replays/b.rpl", "testoval", "Bea", {5, 6});
+    WriteReplay("replays/A.RPL", "testoval", "Al", {5, 6, 7});
+    WriteReplay("replays/sub/C.RPL", "testoval", "Cy", {5});
+    dir.Write("replays/notes.txt", "not a replay");
+    dir.Write("replays/broken.RPL", "not a replay either");
+    const std::string single = WriteReplay("d.RPL", "testoval", "Di", {8, 8});
+
+    const auto r = Cli({"library", "add", dir.File("replays"), single, "--setup", "setups/WET.STG"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(dir.File("replays/broken.RPL") + "\" was not added"), std::string::npos) << r.err;
+    // No progress when stderr is no terminal.
+    EXPECT_EQ(r.err.find("/4 "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Recorded 3 of 4 replays in " + library + "\n"), std::string::npos) << r.out;
+
+    const json runs = Json({"library", "list", "--json"})["runs"];
+    ASSERT_EQ(runs.size(), 3u);
+    const std::vector<std::pair<std::string, int>> expected = {{"Al", 3}, {"Bea", 2}, {"Di", 2}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(runs[i]["driver"].get<std::string>().substr(0, expected[i].first.size()), expected[i].first);
+        EXPECT_EQ(runs[i]["laps"], expected[i].second);
+        EXPECT_EQ(runs[i]["setup"], "WET.STG");
+        EXPECT_EQ(runs[i]["has_positions"], true);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_FALSE(entry.path().extension() == ".LAP") << entry.path();
+
+    // Every replay in: exit 0.
+    const json again = Json({"library", "add", single, "--json"});
+    EXPECT_EQ(again["runs"].size(), 1u);
+    EXPECT_EQ(again["failed"], json::array());
+}
+
+TEST_F(CliLibrary, AnImportWhoseLibraryCannotBeWrittenStillSavesTheLapFile)
+{
+    dir.Write("blocker", "a file where the library's folder would be");
+    library = dir.File("blocker/library.sqlite");
+    const auto r = Cli({"import", "--into", dir.File("a.LAP"), WriteReplay("a.RPL", "testoval", "Ann", kAnnSteps)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(dir.Exists("a.LAP"));
+    EXPECT_NE(r.out.find("Saved " + dir.File("a.LAP") + " with 1 run\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(
+        r.err.starts_with("kestrion-cli: the run was saved but not recorded in the run library \"" + library + "\": "))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST_F(CliLibrary, CheckFindsRunsThatALapFileWouldMatchTwice)
 {
     RecordAnnAndBo();
