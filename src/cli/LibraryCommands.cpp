@@ -3,12 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "analysis/RunStats.h"
 #include "analysis/Statistics.h"

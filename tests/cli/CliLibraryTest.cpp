@@ -491,6 +491,7 @@ TEST_F(CliLibrary, BackupNeverReplacesTheLibraryAndAnExistingFileOnlyWhenAskedTo
     RecordAnnAndBo();
     const auto r = Cli({"library", "backup", dir.File("copy.sqlite")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Backed up " + library + " to " + dir.File("copy.sqlite") + "\n");
     const std::string original = library;
     library = dir.File("copy.sqlite");
     EXPECT_EQ(Json({"library", "list", "--json"})["runs"].size(), 2u);
@@ -500,7 +501,8 @@ TEST_F(CliLibrary, BackupNeverReplacesTheLibraryAndAnExistingFileOnlyWhenAskedTo
     const auto existing = Cli({"library", "backup", dir.File("copy.sqlite")});
     EXPECT_EQ(existing.exitCode, 2);
     EXPECT_NE(existing.err.find("--overwrite"), std::string::npos) << existing.err;
-    ASSERT_EQ(Cli({"library", "backup", dir.File("copy.sqlite"), "--overwrite"}).exitCode, 0);
+    EXPECT_EQ(Json({"library", "backup", dir.File("copy.sqlite"), "--overwrite", "--json"}),
+              json::parse(R"({"library": ")" + library + R"(", "backup": ")" + dir.File("copy.sqlite") + R"("})"));
     library = dir.File("copy.sqlite");
     EXPECT_EQ(Json({"library", "list", "--json"})["runs"].size(), 1u);
     library = original;
