@@ -174,6 +174,7 @@ AnalysisTable TableOf(const RunSelection& selection, const AnalysisData& analysi
         row.resize(table.header.size(), "-");
         table.rows.push_back(std::move(row));
         table.runs.push_back(run.run);
+        table.runColours.push_back(RunColourOfPlace(static_cast<int>(slot)));
         table.emphasised.push_back(stats.bestRun == run.run);
         table.verdictColours.push_back(colour);
     }

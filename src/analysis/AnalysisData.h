@@ -45,6 +45,7 @@ struct AnalysisTable {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     std::vector<int> runs;                           // the run (its number) of each row
+    std::vector<Rgb> runColours;                     // the colour of each row's run (by its place)
     std::vector<bool> emphasised;                    // the best run's row
     std::vector<bool> numeric;                       // per column: figures, set right-aligned
     std::size_t compactColumns = 0;                  // the columns shown by default

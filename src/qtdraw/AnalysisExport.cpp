@@ -241,7 +241,7 @@ qreal PaintTable(QPainter& painter, const AnalysisTable& table, const ReportTabl
             QColor colour = Qt::black;
             // As in the window: the run's and the verdict's colours, shaded to be read on paper.
             if (!header && c == kRunColumn)
-                colour = ToQColor(ReadableShade(RunColor(table.runs[r]).value_or(Rgb{}), paper));
+                colour = ToQColor(ReadableShade(table.runColours[r], paper));
             if (!header && static_cast<int>(c) == table.verdictColumn && table.verdictColours[r])
                 colour = ToQColor(ReadableShade(*table.verdictColours[r], paper));
             painter.setPen(colour);
