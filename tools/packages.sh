@@ -36,7 +36,8 @@ ensure_comma_locale() {
 # What building the program needs. Qt Charts' CMake package needs the OpenGL module's, which
 # Debian's qt6-charts-dev does not pull in. kestrion-cli writes its JSON with nlohmann-json.
 KESTRION_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
-                         libboost-math-dev nlohmann-json3-dev fonts-liberation)
+                         libboost-math-dev nlohmann-json3-dev libsqlite3-dev libxxhash-dev
+                         fonts-liberation)
 
 # What the formatting and static checks of CI need.
 KESTRION_CHECK_PACKAGES=(clang-format-14 clang-tidy-14)

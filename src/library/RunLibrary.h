@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lapdata/Errors.h"
+#include "lapdata/ExcludedLap.h"
 #include "lapdata/Real.h"
 
 struct sqlite3;
@@ -39,23 +40,17 @@ struct LibraryReplay {
     std::vector<std::uint32_t> positions;
 };
 
-// A lap left out of the statistics by the user, with the reason given.
-struct ExcludedLap {
-    int lap = 0;
-    std::string reason;  // UTF-8
-};
-
 // One import of a replay: the run as the lap file stores it, and what the user noted about it.
 struct LibraryRun {
     std::int64_t id = 0;
     std::int64_t replayId = 0;
-    std::string track;   // bytes, as the lap file stores them
-    std::string driver;  // bytes
-    std::string setup;   // bytes
-    std::string importedAt;        // ISO 8601 with the zone, e.g. "2026-12-18T14:03:11+01:00"
-    std::vector<Real> lapSpeeds;   // laps 1 to the run's lap count, exactly as stored
-    std::string note;              // UTF-8
-    std::vector<std::string> tags; // UTF-8, sorted, each once
+    std::string track;                  // bytes, as the lap file stores them
+    std::string driver;                 // bytes
+    std::string setup;                  // bytes
+    std::string importedAt;             // ISO 8601 with the zone, e.g. "2026-12-18T14:03:11+01:00"
+    std::vector<Real> lapSpeeds;        // laps 1 to the run's lap count, exactly as stored
+    std::string note;                   // UTF-8
+    std::vector<std::string> tags;      // UTF-8, sorted, each once
     std::vector<ExcludedLap> excluded;  // by lap
     // From the replay: the track constants the run was imported with and whether positions exist.
     std::int32_t lapUnits = 0;
@@ -67,9 +62,9 @@ struct LibraryRun {
 // A replay's run to be recorded: the replay with its positions, the run as stored.
 struct ImportRecord {
     LibraryReplay replay;
-    std::string setup;             // bytes
-    std::string importedAt;        // ISO 8601 with the zone; NowIso8601() when empty
-    std::vector<Real> lapSpeeds;   // laps 1 to the run's lap count
+    std::string setup;            // bytes
+    std::string importedAt;       // ISO 8601 with the zone; NowIso8601() when empty
+    std::vector<Real> lapSpeeds;  // laps 1 to the run's lap count
 };
 
 // What `check` found: integrity, and runs of one lap-file identity found more than once.
@@ -118,8 +113,8 @@ public:
 
     // The earliest run with this track, driver, setup (bytes) and lap speeds (bytes); none for
     // runs of fewer than 2 laps.
-    std::optional<std::int64_t> FindRun(const std::string& track, const std::string& driver,
-                                        const std::string& setup, const std::vector<Real>& lapSpeeds) const;
+    std::optional<std::int64_t> FindRun(const std::string& track, const std::string& driver, const std::string& setup,
+                                        const std::vector<Real>& lapSpeeds) const;
 
     // Edits of one run; each throws LibraryError naming the id when there is no such run, and
     // ArgumentError for a lap outside 1 to the run's lap count.
@@ -127,15 +122,23 @@ public:
     void AddTags(std::int64_t id, const std::vector<std::string>& tags);
     void RemoveTags(std::int64_t id, const std::vector<std::string>& tags);
     void Exclude(std::int64_t id, int lap, const std::string& reason);
-    void Include(std::int64_t id, int lap);
+    // False when the lap was not left out.
+    bool Include(std::int64_t id, int lap);
     // Removes the run, and its replay when no other run points to it.
     void Remove(std::int64_t id);
 
     LibraryCheck Check() const;
-    // Copies the library into a new file at path with SQLite's online backup.
+    // Copies the library into the file at path with SQLite's online backup, which sees one
+    // consistent state while other programs write. The copy is made beside path and renamed over
+    // it when whole, so path never holds a part. Throws LibraryError, also for the library itself.
     void Backup(const std::string& path) const;
 
 private:
+    void Migrate();
+    void UseWriteAheadLog();
+    // The run's lap count; throws LibraryError when there is no such run.
+    int LapCountOf(std::int64_t id) const;
+
     sqlite3* m_db = nullptr;
     std::string m_path;
 };
