@@ -81,19 +81,19 @@ TEST_F(CliCompare, JsonGivesEveryFigureAndNullWhereNoneExists)
         "\"se\": 1.0846752756281613, \"ci95\": [-2.1941083233554314, 4.7097333233554314], \"df\": 3, "
         "\"p\": 0.33011223972159414, \"p_holm\": 0.33011223972159414, \"p_tost\": 0.81797501142311997, "
         "\"verdict\": \"inconclusive\", \"se_inflation\": 1.0307764064044151, \"r1\": -0.23808794708476237, "
-        "\"slopes_differ_p\": 0.37677096720633586}}, "
+        "\"slopes_differ_p\": 0.37677096720633586}, \"excluded_laps\": []}, "
         "{\"run\": 2, \"driver\": \"Bob\", \"setup\": \"TIGHT.STG\", \"clean_laps\": 3, "
         "\"mean\": 29.375, \"sd\": 1.0825317547305484, \"diff\": null, \"ci95\": null, \"df\": null, "
         "\"p\": null, \"p_holm\": null, \"p_tost\": null, \"hl_shift\": null, \"verdict\": \"reference\", "
         "\"laps_needed\": null, \"laps_to_drive\": null, \"falloff\": {\"slope\": 0.9375, \"ci95\": [0, 1.875]}, "
         "\"best_window\": {\"first_lap\": 2, \"laps\": 2, \"total_time\": 58.125, \"mean_time\": 29.0625, "
-        "\"avg_speed_mph\": 123.87096774193549}}, "
+        "\"avg_speed_mph\": 123.87096774193549}, \"excluded_laps\": []}, "
         "{\"run\": 3, \"driver\": \"Cy\", \"setup\": \"\", \"clean_laps\": 0, \"mean\": null, "
         "\"sd\": null, \"diff\": null, \"ci95\": null, \"df\": null, \"p\": null, \"p_holm\": null, "
         "\"p_tost\": null, \"hl_shift\": null, \"verdict\": \"not enough laps\", \"laps_needed\": null, "
         "\"laps_to_drive\": null, "
         "\"falloff\": null, \"best_window\": null, \"adjusted\": null, "
-        "\"adjusted_reason\": \"the run has fewer than 3 clean laps\"}]}\n",
+        "\"adjusted_reason\": \"the run has fewer than 3 clean laps\", \"excluded_laps\": []}]}\n",
         1e-12);
     // Seventeen significant digits: every double reads back exactly.
     EXPECT_NE(result.out.find("\"margin\": 0.10000000000000001,"), std::string::npos) << result.out;
