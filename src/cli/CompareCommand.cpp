@@ -122,7 +122,7 @@ void CompareJson(const RunSelection& selection, const RecordVerdict& verdict, co
                             {"laps_needed", JsonOptional(v.lapsNeeded)},
                             {"laps_to_drive", JsonOptional(LapsToDrive(verdict, v))},
                             {"falloff", std::move(fallOff)},
-                            {"best_window", std::move(bestWindow)}}});
+                            {"best_window", std::move(bestWindow)}});
         Json& run = runs.back();
         if (!verdict.reference || v.run != *verdict.reference) {
             if (v.adjusted) {

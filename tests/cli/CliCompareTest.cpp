@@ -207,14 +207,15 @@ TEST_F(CliCompareRecord, JsonGivesTheVerdictAtEqualTyreAge)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::size_t at = result.out.find("\"adjusted\": {");
     ASSERT_NE(at, std::string::npos) << result.out;
-    ExpectJsonNear(result.out.substr(at),
-                   "\"adjusted\": {\"slope\": 0.049853606789250305, \"diff\": 0.021746640735501591, "
-                   "\"drift_part\": -0.29912164073550183, \"se\": 0.01128426770191234, "
-                   "\"ci95\": [-0.001493743636175731, 0.044987025107178913], \"df\": 25, "
-                   "\"p\": 0.065396619081604329, \"p_holm\": 0.065396619081604329, \"p_tost\": 1.4337333e-07, "
-                   "\"verdict\": \"equivalent\", \"se_inflation\": 1.1362076712896432, "
-                   "\"r1\": -0.58492150167008706, \"slopes_differ_p\": 0.59007449714019407}}]}\n",
-                   1e-8);
+    ExpectJsonNear(
+        result.out.substr(at),
+        "\"adjusted\": {\"slope\": 0.049853606789250305, \"diff\": 0.021746640735501591, "
+        "\"drift_part\": -0.29912164073550183, \"se\": 0.01128426770191234, "
+        "\"ci95\": [-0.001493743636175731, 0.044987025107178913], \"df\": 25, "
+        "\"p\": 0.065396619081604329, \"p_holm\": 0.065396619081604329, \"p_tost\": 1.4337333e-07, "
+        "\"verdict\": \"equivalent\", \"se_inflation\": 1.1362076712896432, "
+        "\"r1\": -0.58492150167008706, \"slopes_differ_p\": 0.59007449714019407}, \"excluded_laps\": []}]}\n",
+        1e-8);
     // The reference has no verdict at equal tyre age, not even an empty one.
     EXPECT_EQ(result.out.find("\"adjusted\""), at) << result.out;
 }
@@ -233,12 +234,12 @@ TEST_F(CliCompareRecord, RunsThatFadeDifferentlyGetTheDifferenceAtTheSharedLaps)
     const std::size_t at = json.out.find("\"diff_first_shared_lap\"");
     ASSERT_NE(at, std::string::npos) << json.out;
     const double half = 2.7764451051977987 * std::sqrt(0.0002);
-    ExpectJsonNear(json.out.substr(at),
-                   "\"diff_first_shared_lap\": {\"lap\": 3, \"diff\": -0.1, \"ci95\": [" + std::to_string(-0.1 - half) +
-                       ", " + std::to_string(-0.1 + half) +
-                       "]}, \"diff_last_shared_lap\": {\"lap\": 5, \"diff\": 0.3, \"ci95\": [" +
-                       std::to_string(0.3 - half) + ", " + std::to_string(0.3 + half) + "]}}}]}\n",
-                   1e-6);
+    ExpectJsonNear(
+        json.out.substr(at),
+        "\"diff_first_shared_lap\": {\"lap\": 3, \"diff\": -0.1, \"ci95\": [" + std::to_string(-0.1 - half) + ", " +
+            std::to_string(-0.1 + half) + "]}, \"diff_last_shared_lap\": {\"lap\": 5, \"diff\": 0.3, \"ci95\": [" +
+            std::to_string(0.3 - half) + ", " + std::to_string(0.3 + half) + "]}}, \"excluded_laps\": []}]}\n",
+        1e-6);
     const auto text = Compare(*record, {"--reference", "1"});
     EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
               "SOFT.STG (run 1) is the reference. HARD.STG (run 2) and SOFT.STG (run 1) fade differently: the "
