@@ -87,14 +87,14 @@ private:
 
 ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName,
                                         const TLapData& LapData, std::string& ReplayDriverName, ProgramState& state,
-                                        Prompts& prompts, const ReplaySpeedsLimits& limits)
+                                        Prompts& prompts, const ReplaySpeedsLimits& limits, ReplayWalk* walk)
 {
     // The traces list every position; only the two-pass import writes them.
     if (state.DiagnosticsOn)
         return ReplaySpeedsOutcome::NeedsTwoPasses;
 
     const std::string workPath = InProgramDir(state, kPositionWorkFile);
-    ReplayFile replay(ReplayFileName);
+    ReplayFile replay(ReplayFileName, walk != nullptr ? walk->blocks : nullptr);
     BinaryFile work(workPath, BinaryFile::Mode::Create, "position work file");
     work.Close();
 
@@ -120,6 +120,8 @@ ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, Short
         while (const std::size_t n = replay.NextPositions(batch.get(), kBatch)) {
             if (!laps.Take(batch.get(), n))
                 return ReplaySpeedsOutcome::NeedsTwoPasses;
+            if (walk != nullptr)
+                walk->positions.Take(batch.get(), n);
         }
         if (!laps.Finish())
             return ReplaySpeedsOutcome::NeedsTwoPasses;
@@ -134,6 +136,8 @@ ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, Short
     output.Write(speeds.data(), speeds.size() * sizeof(Real));
     output.Close();
     RemoveFileQuietly(workPath);
+    if (walk != nullptr)
+        walk->replaySize = replay.Size();
     return ReplaySpeedsOutcome::Written;
 }
 
