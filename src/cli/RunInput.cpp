@@ -107,7 +107,9 @@ RunInput ReadLapFile(const CommandCall& call, const std::string& path)
         return input;
     try {
         const RunLibrary runs(library, RunLibrary::Access::ReadOnly);
-        ApplyLibraryExclusions(input.selection, runs);
+        RunSelection selection = input.selection;  // all or nothing
+        ApplyLibraryExclusions(selection, runs);
+        input.selection = std::move(selection);
     } catch (const Error& e) {
         input.notes.push_back("The run library cannot be read, so no lap is left out: " + ForDisplay(e.what()));
     }
