@@ -12,17 +12,23 @@ namespace kestrion {
 
 AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings)
 {
+    return ComputeAnalysis(SelectionOfLapData(lapData), trackLength, settings);
+}
+
+AnalysisData ComputeAnalysis(RunSelection selection, Real trackLength, const AnalysisSettings& settings)
+{
     AnalysisData analysis;
     analysis.settings = settings;
-    analysis.laps = CountedLapsOfRecord(lapData, trackLength);
+    analysis.laps = CountedLapsOfSelection(selection, trackLength);
+    analysis.selection = std::move(selection);
     analysis.stats = ComputeRunStats(analysis.laps);
     analysis.verdict = ComputeVerdict(analysis.laps, settings);
 
     VerdictMarks& marks = analysis.marks;
     marks.window = settings.window;
     marks.reference = analysis.verdict.reference;
-    for (const RunVerdict& run : analysis.verdict.runs) {
-        const auto slot = static_cast<std::size_t>(run.run - 1);
+    for (std::size_t slot = 0; slot < analysis.verdict.runs.size(); ++slot) {
+        const RunVerdict& run = analysis.verdict.runs[slot];
         if (run.run == marks.reference && run.mean)
             marks.referenceMean = static_cast<Extended>(*run.mean);
         if (run.ci95)
@@ -55,10 +61,8 @@ std::optional<Rgb> VerdictColour(VerdictWord word)
     return std::nullopt;
 }
 
-}  // namespace
-
-AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator,
-                                 SpeedUnits units)
+AnalysisTable TableOf(const RunSelection& selection, const AnalysisData& analysis, char decimalSeparator,
+                      SpeedUnits units)
 {
     const auto number = [&](Extended value) { return FormatFixed(value, 3, decimalSeparator); };
     const std::string unit = units == SpeedUnits::Kmh ? "km/h" : "mph";
@@ -92,17 +96,19 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
 
     // The fastest mean first; runs without a clean lap last; the sort is stable, so equal ones
     // keep the order of their runs.
-    std::vector<const RunStats*> order;
-    for (const RunStats& run : stats.runs)
-        order.push_back(&run);
-    std::stable_sort(order.begin(), order.end(), [](const RunStats* a, const RunStats* b) {
-        if (!a->figures || !b->figures)
-            return a->figures.has_value() && !b->figures.has_value();
-        return a->figures->averageTime < b->figures->averageTime;
+    std::vector<std::size_t> order;
+    for (std::size_t place = 0; place < stats.runs.size(); ++place)
+        order.push_back(place);
+    std::stable_sort(order.begin(), order.end(), [&stats](std::size_t placeA, std::size_t placeB) {
+        const RunStats& a = stats.runs[placeA];
+        const RunStats& b = stats.runs[placeB];
+        if (!a.figures || !b.figures)
+            return a.figures.has_value() && !b.figures.has_value();
+        return a.figures->averageTime < b.figures->averageTime;
     });
 
-    for (const RunStats* runStats : order) {
-        const RunStats& run = *runStats;
+    for (const std::size_t slot : order) {
+        const RunStats& run = stats.runs[slot];
         std::string best = "-";
         std::string mean = "-";
         std::vector<std::string> details;
@@ -120,7 +126,6 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
         std::string meansDiff = "-";
         std::string verdict = "-";
         std::string toDrive;
-        const auto slot = static_cast<std::size_t>(run.run - 1);
         std::optional<Rgb> colour;
         if (slot < analysis.verdict.runs.size()) {
             const RunVerdict& v = analysis.verdict.runs[slot];
@@ -155,9 +160,10 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
             colour = VerdictColour(word);
         }
         details.resize(9, "-");
-        details.insert(details.end(), {NameToUtf8(lapData.Driver(run.run).Str()),
-                                       NameToUtf8(lapData.Setup(run.run).Str()), meansDiff});
-        std::vector<std::string> row{RunLabel(lapData, run.run),
+        const SelectedRun* selected = selection.Find(run.run);
+        details.insert(details.end(), {selected != nullptr ? NameToUtf8(selected->driver) : std::string(),
+                                       selected != nullptr ? NameToUtf8(selected->setup) : std::string(), meansDiff});
+        std::vector<std::string> row{RunLabel(selection, run.run),
                                      std::to_string(run.cleanLaps) + " of " + std::to_string(run.laps),
                                      best,
                                      mean,
@@ -168,10 +174,24 @@ AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& an
         row.resize(table.header.size(), "-");
         table.rows.push_back(std::move(row));
         table.runs.push_back(run.run);
+        table.runColours.push_back(RunColourOfPlace(static_cast<int>(slot)));
         table.emphasised.push_back(stats.bestRun == run.run);
         table.verdictColours.push_back(colour);
     }
     return table;
+}
+
+}  // namespace
+
+AnalysisTable BuildAnalysisTable(const AnalysisData& analysis, char decimalSeparator, SpeedUnits units)
+{
+    return TableOf(analysis.selection, analysis, decimalSeparator, units);
+}
+
+AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator,
+                                 SpeedUnits units)
+{
+    return TableOf(SelectionOfLapData(lapData), analysis, decimalSeparator, units);
 }
 
 Rgb ReadableShade(Rgb colour, Rgb background, double minimum)
@@ -197,8 +217,9 @@ Rgb ReadableShade(Rgb colour, Rgb background, double minimum)
 std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
 {
     const auto seconds = [](double value) { return FormatFixed(static_cast<Extended>(value), 2, '.'); };
+    const RunSource source = analysis.selection.source;
     const std::string reference =
-        analysis.verdict.reference ? "Run " + std::to_string(*analysis.verdict.reference) : "the reference run";
+        analysis.verdict.reference ? RunTagCapital(source, *analysis.verdict.reference) : "the reference run";
     std::vector<std::string> notes = {
         "Clean laps: laps from lap 2 on within 107% of the run's best lap. Every figure of the verdict is taken over "
         "them.",
@@ -224,7 +245,7 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
     std::string cautions;
     for (const RunVerdict& v : runs) {
         for (const std::string& caution : AdjustedCautions(v))
-            cautions += (cautions.empty() ? "Run " : " Run ") + std::to_string(v.run) + ": " + caution;
+            cautions += (cautions.empty() ? "" : " ") + RunTagCapital(source, v.run) + ": " + caution;
     }
     if (!cautions.empty())
         notes.push_back(cautions);
@@ -234,19 +255,36 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis)
 AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& analysis, const std::string& lapFile,
                                    const std::string& date, SpeedUnits units)
 {
+    AnalysisData named = analysis;
+    named.selection = SelectionOfLapData(lapData);
+    return BuildAnalysisReport(named, lapFile, date, units);
+}
+
+AnalysisReport BuildAnalysisReport(const AnalysisData& analysis, const std::string& lapFile, const std::string& date,
+                                   SpeedUnits units)
+{
+    const RunSelection& selection = analysis.selection;
     AnalysisReport report;
-    report.headline = VerdictHeadline(lapData, analysis.verdict, analysis.settings);
-    report.track = NameToUtf8(lapData.TrackName.Str());
+    report.headline = VerdictHeadline(selection, analysis.verdict, analysis.settings);
+    report.track = NameToUtf8(selection.track);
     report.lapFile = lapFile;
+    if (selection.source == RunSource::LapFile) {
+        report.source = "Lap file: " + lapFile;
+    } else {
+        report.source = "Runs";
+        for (std::size_t i = 0; i < selection.runs.size(); ++i)
+            report.source += (i == 0 ? " " : ", ") + RunTag(RunSource::Library, selection.runs[i].number);
+        report.source += " of the run library";
+    }
     report.date = date;
-    report.table = BuildAnalysisTable(lapData, analysis, '.', units);
+    report.table = BuildAnalysisTable(analysis, '.', units);
     report.notes = AnalysisNotes(analysis);
     for (const AnalysisView view :
          {AnalysisView::Speed, AnalysisView::Time, AnalysisView::Delta, AnalysisView::Distribution}) {
         AnalysisOptions options;
         options.view = view;
         options.units = units;
-        report.charts.push_back(BuildAnalysisModel(lapData, analysis.laps, options, analysis.marks));
+        report.charts.push_back(BuildAnalysisModel(selection, analysis.laps, options, analysis.marks));
     }
     return report;
 }

@@ -6,6 +6,7 @@
 
 #include "analysis/AnalysisModel.h"
 #include "analysis/AnalysisSeries.h"
+#include "analysis/RunSelection.h"
 #include "analysis/RunStats.h"
 #include "analysis/Verdict.h"
 #include "charts/Canvas.h"
@@ -14,9 +15,11 @@
 
 namespace kestrion {
 
-// Everything the analysis view shows of one record, computed once: the laps of every run, the run
-// statistics, the verdict and what the verdict gives the charts.
+// Everything the analysis view shows of one selection of runs, computed once: the laps of every
+// run, the run statistics, the verdict and what the verdict gives the charts, each in the
+// selection's order.
 struct AnalysisData {
+    RunSelection selection;
     std::vector<RunLaps> laps;
     RecordStats stats;
     RecordVerdict verdict;
@@ -24,9 +27,11 @@ struct AnalysisData {
     AnalysisSettings settings;
 };
 
-// Computes the analysis of the record on a track of trackLength feet, its laps counted once for
+// Computes the analysis of the selection on a track of trackLength feet, its laps counted once for
 // every figure. Throws ArithmeticError when a lap time overflows, ArgumentError when the settings
 // are not valid (ComputeVerdict).
+AnalysisData ComputeAnalysis(RunSelection selection, Real trackLength, const AnalysisSettings& settings);
+// The same for the runs of a lap data record.
 AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings);
 
 // The statistics table of the analysis window and the report: a header and one row of texts per
@@ -35,17 +40,21 @@ AnalysisData ComputeAnalysis(const TLapData& lapData, Real trackLength, const An
 // are shown by default: the run (RunLabel), its clean laps, best and mean clean lap, the difference
 // to the reference with its 95% interval, the verdict and the clean laps still to drive (blank
 // unless inconclusive). The details follow. Rows run from the lowest mean clean lap time up, runs
-// without one last, equal ones by run number: the best run comes first.
+// without one last, equal ones in the selection's order: the best run comes first.
 struct AnalysisTable {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
-    std::vector<int> runs;                           // the run of each row
+    std::vector<int> runs;                           // the run (its number) of each row
+    std::vector<Rgb> runColours;                     // the colour of each row's run (by its place)
     std::vector<bool> emphasised;                    // the best run's row
     std::vector<bool> numeric;                       // per column: figures, set right-aligned
     std::size_t compactColumns = 0;                  // the columns shown by default
     int verdictColumn = -1;                          // the column of the verdict in words, if any
     std::vector<std::optional<Rgb>> verdictColours;  // per row: the verdict's colour
 };
+AnalysisTable BuildAnalysisTable(const AnalysisData& analysis, char decimalSeparator,
+                                 SpeedUnits units = SpeedUnits::Mph);
+// The same, the runs named from a lap data record (the lap file the analysis was computed from).
 AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator,
                                  SpeedUnits units = SpeedUnits::Mph);
 
@@ -63,11 +72,16 @@ struct AnalysisReport {
     std::string headline;  // the verdict in words
     std::string track;
     std::string lapFile;
+    std::string source;  // where the runs come from, as the heading says it: "Lap file: A.LAP"
     std::string date;
     AnalysisTable table;
     std::vector<std::string> notes;
     std::vector<AnalysisModel> charts;
 };
+// lapFile: what the runs come from, as the heading names it (a lap file's name, or the library's
+// runs).
+AnalysisReport BuildAnalysisReport(const AnalysisData& analysis, const std::string& lapFile, const std::string& date,
+                                   SpeedUnits units);
 AnalysisReport BuildAnalysisReport(const TLapData& lapData, const AnalysisData& analysis, const std::string& lapFile,
                                    const std::string& date, SpeedUnits units);
 

@@ -28,11 +28,6 @@ constexpr ViewNames kViewNames[] = {
     {AnalysisView::Distribution, "distribution", "Distribution"},
 };
 
-std::size_t Slot(int run)
-{
-    return static_cast<std::size_t>(run - 1);
-}
-
 // Grows the range [low, high] to take in value.
 struct Extent {
     double low = std::numeric_limits<double>::infinity();
@@ -45,37 +40,40 @@ struct Extent {
     bool Empty() const { return low > high; }
 };
 
-ModelSeries SeriesOf(const TLapData& lapData, const RunLaps& run, const AnalysisOptions& options,
-                     const VerdictMarks& verdict)
+ModelSeries SeriesOf(const RunSelection& selection, const RunLaps& run, std::size_t place,
+                     const AnalysisOptions& options, const VerdictMarks& verdict)
 {
     ModelSeries series;
     series.run = run.run;
-    series.label = RunLabel(lapData, run.run);
-    series.colour = RunColor(run.run).value_or(kFrameColor);
-    series.visible = !options.legendHidden[Slot(run.run)];
+    series.place = static_cast<int>(place);
+    series.label = RunLabel(selection, run.run);
+    series.colour = RunColourOfPlace(series.place);
+    series.visible = !options.legendHidden[place];
     switch (options.view) {
         case AnalysisView::Speed:
             for (const CountedLap& lap : run.laps)
-                series.points.push_back(
-                    {double(lap.lap), static_cast<double>(SpeedInUnits(lap.speed.Value(), options.units)), lap.clean});
+                series.points.push_back({double(lap.lap),
+                                         static_cast<double>(SpeedInUnits(lap.speed.Value(), options.units)), lap.clean,
+                                         lap.excluded});
             break;
         case AnalysisView::Time:
             for (const CountedLap& lap : run.laps)
-                series.points.push_back({double(lap.lap), lap.time.ToDouble(), lap.clean});
+                series.points.push_back({double(lap.lap), lap.time.ToDouble(), lap.clean, lap.excluded});
             break;
         case AnalysisView::Delta:
             if (verdict.referenceMean) {
                 for (const CountedLap& lap : run.laps)
-                    series.points.push_back(
-                        {double(lap.lap), static_cast<double>(lap.time.Value() - *verdict.referenceMean), lap.clean});
+                    series.points.push_back({double(lap.lap),
+                                             static_cast<double>(lap.time.Value() - *verdict.referenceMean), lap.clean,
+                                             lap.excluded});
             }
-            if (const auto& interval = verdict.interval[Slot(run.run)])
+            if (const auto interval = verdict.interval[place])
                 series.band = std::pair{static_cast<double>(interval->first), static_cast<double>(interval->second)};
             break;
         case AnalysisView::Rolling:
             for (const RollingMean& mean : RollingMeans(run.laps, verdict.window))
                 series.points.push_back({double(mean.lap), static_cast<double>(mean.mean), true});
-            if (const auto& first = verdict.bestWindowFirstLap[Slot(run.run)])
+            if (const auto first = verdict.bestWindowFirstLap[place])
                 series.bestWindow = std::pair{*first, *first + verdict.window - 1};
             break;
         case AnalysisView::Distribution:
@@ -92,7 +90,7 @@ std::string UnitOf(const AnalysisOptions& options)
 }
 
 // The value axis's title: short, so that it fits along a small chart, and with its unit.
-std::string YTitle(const TLapData& lapData, const AnalysisOptions& options, const VerdictMarks& verdict)
+std::string YTitle(const RunSelection& selection, const AnalysisOptions& options, const VerdictMarks& verdict)
 {
     switch (options.view) {
         case AnalysisView::Speed:
@@ -102,8 +100,9 @@ std::string YTitle(const TLapData& lapData, const AnalysisOptions& options, cons
         case AnalysisView::Delta: {
             if (!verdict.reference)
                 return "Gap to the reference (s)";
-            const std::string setup = NameToUtf8(lapData.Setup(*verdict.reference).Str());
-            return "Gap to " + (setup.empty() ? "run " + std::to_string(*verdict.reference) : setup) + " (s)";
+            const SelectedRun* reference = selection.Find(*verdict.reference);
+            const std::string setup = reference != nullptr ? NameToUtf8(reference->setup) : std::string();
+            return "Gap to " + (setup.empty() ? RunTag(selection.source, *verdict.reference) : setup) + " (s)";
         }
         case AnalysisView::Rolling:
             return "Mean of " + std::to_string(verdict.window) + " laps (s)";
@@ -130,14 +129,14 @@ std::string YTitleShort(const AnalysisOptions& options)
     return {};
 }
 
-std::string Title(const TLapData& lapData, const AnalysisOptions& options, const VerdictMarks& verdict)
+std::string Title(const RunSelection& selection, const AnalysisOptions& options, const VerdictMarks& verdict)
 {
     std::string title = AnalysisViewName(options.view);
     if (options.view == AnalysisView::Delta)
-        title += verdict.reference ? " to " + RunLabel(lapData, *verdict.reference) : " (no reference run)";
+        title += verdict.reference ? " to " + RunLabel(selection, *verdict.reference) : " (no reference run)";
     if (options.view == AnalysisView::Rolling)
         title += " of " + std::to_string(verdict.window) + " laps";
-    const std::string track = NameToUtf8(lapData.TrackName.Str());
+    const std::string track = NameToUtf8(selection.track);
     return track.empty() ? title : title + " - " + track;
 }
 
@@ -175,13 +174,15 @@ std::optional<AnalysisView> AnalysisViewFromKey(const std::string& key)
     return std::nullopt;
 }
 
-std::string RunLabel(const TLapData& lapData, int run)
+std::string RunLabel(const RunSelection& selection, int run)
 {
-    const std::string setup = NameToUtf8(lapData.Setup(run).Str());
-    std::string label = setup.empty() ? "Run " + std::to_string(run) : setup + " \u00B7 run " + std::to_string(run);
-    const std::string driver = NameToUtf8(lapData.Driver(run).Str());
-    for (int other = 1; other <= std::min<int>(lapData.RunCount, kMaxRuns); ++other) {
-        if (NameToUtf8(lapData.Driver(other).Str()) != driver) {
+    const SelectedRun* selected = selection.Find(run);
+    const std::string setup = selected != nullptr ? NameToUtf8(selected->setup) : std::string();
+    std::string label =
+        setup.empty() ? RunTagCapital(selection.source, run) : setup + " \u00B7 " + RunTag(selection.source, run);
+    const std::string driver = selected != nullptr ? NameToUtf8(selected->driver) : std::string();
+    for (const SelectedRun& other : selection.runs) {
+        if (NameToUtf8(other.driver) != driver) {
             if (!driver.empty())
                 label += " \u00B7 " + driver;
             break;
@@ -190,26 +191,47 @@ std::string RunLabel(const TLapData& lapData, int run)
     return label;
 }
 
+std::string RunLabel(const TLapData& lapData, int run)
+{
+    RunSelection selection = SelectionOfLapData(lapData);
+    if (selection.Find(run) == nullptr && run >= 1 && run <= kMaxRuns) {
+        // A slot beyond the runs held is still named by its fields.
+        SelectedRun extra;
+        extra.number = run;
+        extra.driver = lapData.Driver(run).Str();
+        extra.setup = lapData.Setup(run).Str();
+        selection.runs.push_back(std::move(extra));
+    }
+    return RunLabel(selection, run);
+}
+
 AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunLaps>& laps,
+                                 const AnalysisOptions& options, const VerdictMarks& verdict)
+{
+    return BuildAnalysisModel(SelectionOfLapData(lapData), laps, options, verdict);
+}
+
+AnalysisModel BuildAnalysisModel(const RunSelection& selection, const std::vector<RunLaps>& laps,
                                  const AnalysisOptions& options, const VerdictMarks& verdict)
 {
     AnalysisModel model;
     model.view = options.view;
     model.units = options.units;
-    model.title = Title(lapData, options, verdict);
+    model.title = Title(selection, options, verdict);
     model.xTitle = options.view == AnalysisView::Distribution ? "Run" : "Lap";
-    model.yTitle = YTitle(lapData, options, verdict);
+    model.yTitle = YTitle(selection, options, verdict);
     model.yTitleShort = YTitleShort(options);
     model.unit = UnitOf(options);
     model.reference = verdict.reference;
     model.window = verdict.window;
     model.zeroLine = options.view == AnalysisView::Delta;
     model.everyLap = options.everyLap;
-    for (const RunLaps& run : laps) {
-        if (run.run < 1 || run.run > kMaxRuns || options.hidden[Slot(run.run)])
+    for (std::size_t place = 0; place < laps.size(); ++place) {
+        const RunLaps& run = laps[place];
+        if (options.hidden[place])
             continue;
         if (options.view != AnalysisView::Distribution) {
-            model.series.push_back(SeriesOf(lapData, run, options, verdict));
+            model.series.push_back(SeriesOf(selection, run, place, options, verdict));
             continue;
         }
         const auto box = BoxOf(CleanTimes(run.laps));
@@ -217,9 +239,10 @@ AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunL
             continue;
         ModelBox modelBox;
         modelBox.run = run.run;
-        modelBox.label = RunLabel(lapData, run.run);
-        modelBox.colour = RunColor(run.run).value_or(kFrameColor);
-        modelBox.visible = !options.legendHidden[Slot(run.run)];
+        modelBox.place = static_cast<int>(place);
+        modelBox.label = RunLabel(selection, run.run);
+        modelBox.colour = RunColourOfPlace(modelBox.place);
+        modelBox.visible = !options.legendHidden[place];
         modelBox.q1 = static_cast<double>(box->q1);
         modelBox.median = static_cast<double>(box->median);
         modelBox.q3 = static_cast<double>(box->q3);
@@ -415,8 +438,9 @@ std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char de
             value = "+" + value;
         // A lap drawn as a mark at the plot's edge says so.
         const bool offScale = !model.everyLap && (point->value < model.y.min || point->value > model.y.max);
-        const char* note =
-            !point->clean ? (offScale ? " (not clean, off scale)" : " (not clean)") : (offScale ? " (off scale)" : "");
+        const char* note = point->leftOut  ? (offScale ? " (left out, off scale)" : " (left out)")
+                           : !point->clean ? (offScale ? " (not clean, off scale)" : " (not clean)")
+                                           : (offScale ? " (off scale)" : "");
         lines.push_back(series.label + ": " + value + unit + note);
     }
     if (!lines.empty())
@@ -451,7 +475,7 @@ std::optional<Rgb> OutlineFor(Rgb colour, Rgb background)
 
 namespace {
 
-// Dash patterns in pixels, one a run slot: run 1 solid, the others each with its own rhythm.
+// Dash patterns in pixels: run 1 solid, the others each with its own rhythm.
 const std::array<std::vector<double>, kMaxRuns> kRunDashes{{
     {},
     {8, 4},
@@ -467,12 +491,25 @@ const std::array<std::vector<double>, kMaxRuns> kRunDashes{{
 
 }  // namespace
 
+Rgb RunColourOfPlace(int place)
+{
+    return RunColor(place >= 0 ? place % kMaxRuns + 1 : 0).value_or(kFrameColor);
+}
+
+int StyleOfSlot(int slot)
+{
+    if (slot < 1)
+        return 0;
+    const int place = slot - 1;
+    return (place % kMaxRuns + place / kMaxRuns) % kMaxRuns;
+}
+
 RunStroke RunStrokeOf(int run, Rgb background)
 {
     RunStroke stroke;
-    if (run >= 1 && run <= kMaxRuns)
-        stroke.dashes = kRunDashes[Slot(run)];
-    stroke.casing = OutlineFor(RunColor(run).value_or(kFrameColor), background);
+    if (run >= 1)
+        stroke.dashes = kRunDashes[static_cast<std::size_t>(StyleOfSlot(run))];
+    stroke.casing = OutlineFor(RunColourOfPlace(run - 1), background);
     if (stroke.casing)
         stroke.casingWidth = stroke.width + 2 * kCasingMargin;
     return stroke;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/AnalysisSeries.h"
+#include "analysis/RunSelection.h"
 #include "charts/Canvas.h"
 #include "lapdata/LapData.h"
 
@@ -24,29 +25,31 @@ const char* AnalysisViewKey(AnalysisView view);
 const char* AnalysisViewName(AnalysisView view);
 std::optional<AnalysisView> AnalysisViewFromKey(const std::string& key);
 
-// What the verdict tells the chart: the reference run and its clean mean (the zero of the delta),
-// each run's 95% interval of its difference to the reference, the window W of the rolling average
-// and each run's best window of W laps (its first lap).
+// What the verdict tells the chart: the reference run (its number) and its clean mean (the zero of
+// the delta), each run's 95% interval of its difference to the reference, the window W of the
+// rolling average and each run's best window of W laps (its first lap), by the run's place.
 struct VerdictMarks {
     std::optional<int> reference;
     std::optional<Extended> referenceMean;
     int window = 5;
-    std::array<std::optional<std::pair<Extended, Extended>>, kMaxRuns> interval{};
-    std::array<std::optional<int>, kMaxRuns> bestWindowFirstLap{};
+    ByPlace<std::optional<std::pair<Extended, Extended>>> interval;
+    ByPlace<std::optional<int>> bestWindowFirstLap;
 };
 
+// The flags are by the run's place in the selection (a lap file's run N: place N - 1).
 struct AnalysisOptions {
     AnalysisView view = AnalysisView::Speed;
     SpeedUnits units = SpeedUnits::Mph;
-    std::array<bool, kMaxRuns> hidden{};        // left out of the chart (the main window's Hide boxes)
-    std::array<bool, kMaxRuns> legendHidden{};  // kept in the legend, not drawn
-    bool everyLap = false;                      // the value axis fits every lap, not the clean ones
+    ByPlace<bool> hidden;        // left out of the chart (the main window's Hide boxes)
+    ByPlace<bool> legendHidden;  // kept in the legend, not drawn
+    bool everyLap = false;       // the value axis fits every lap, not the clean ones
 };
 
 struct ModelPoint {
     double lap = 0;
     double value = 0;
     bool clean = true;
+    bool leftOut = false;  // left out by the user (never clean)
 };
 
 struct AxisRange {
@@ -56,7 +59,8 @@ struct AxisRange {
 
 // One run's line of a lap view.
 struct ModelSeries {
-    int run = 0;
+    int run = 0;        // the run's number
+    int place = 0;      // the run's place in the selection, from 0: its colour, shape and dashes
     std::string label;  // UTF-8
     Rgb colour;
     bool visible = true;
@@ -69,6 +73,7 @@ struct ModelSeries {
 // One run's box of the distribution, placed at x = its index in `boxes`.
 struct ModelBox {
     int run = 0;
+    int place = 0;
     std::string label;
     Rgb colour;
     bool visible = true;
@@ -100,10 +105,13 @@ struct AnalysisModel {
     AxisRange y;  // the value axis
 };
 
-// Builds the chart of options.view from the record's laps (CountedLapsOfRecord) and the verdict.
-// Runs hidden by options.hidden are left out; legendHidden ones are kept but not visible. The
-// ranges are fitted to what is visible (FitRanges), the value axis to the clean laps unless
-// options.everyLap.
+// Builds the chart of options.view from the selection's laps (CountedLapsOfSelection, in the
+// selection's order) and the verdict. Runs hidden by options.hidden are left out; legendHidden
+// ones are kept but not visible. The ranges are fitted to what is visible (FitRanges), the value
+// axis to the clean laps unless options.everyLap.
+AnalysisModel BuildAnalysisModel(const RunSelection& selection, const std::vector<RunLaps>& laps,
+                                 const AnalysisOptions& options, const VerdictMarks& verdict);
+// The same for the runs of a lap data record.
 AnalysisModel BuildAnalysisModel(const TLapData& lapData, const std::vector<RunLaps>& laps,
                                  const AnalysisOptions& options, const VerdictMarks& verdict);
 
@@ -142,7 +150,8 @@ int StepDecimals(double step);
 double ValueAxisStep(AxisRange range, int maxTicks, int minLabels);
 
 // "Lap 12" and one line per visible run with its value at the lap nearest x ("Run 2: 30.125 s",
-// "(not clean)" after a lap that is not clean, "(off scale)" after one outside the fitted value
+// "(not clean)" after a lap that is not clean, "(left out)" after one the user left out,
+// "(off scale)" after one outside the fitted value
 // axis); in the distribution the box nearest x with its
 // median, quartiles and whiskers. Empty when nothing lies there.
 std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char decimalSeparator);
@@ -156,10 +165,18 @@ double ContrastRatio(Rgb a, Rgb b);
 // white, whichever stands out more from the run colour; nothing when the colour stands out alone.
 std::optional<Rgb> OutlineFor(Rgb colour, Rgb background);
 
+// The colour of the run at `place` (from 0) in a selection: the ten run colours, repeated.
+Rgb RunColourOfPlace(int place);
+
+// The pattern of a run slot (its place in the selection plus 1) among the ten dash patterns or
+// marker shapes: slots 1-10 take patterns 0-9, and each further ten shifts by one more, so that
+// the slots of one colour (1, 11, 21 ...) never share a pattern.
+int StyleOfSlot(int slot);
+
 // How a run's line is stroked on a chart of the given background colour: every run as wide, each
-// run slot with a dash pattern of its own (run 1 solid) so that runs differ by more than colour,
-// and a casing under the line, one pixel wider on each side, only where the run's colour has less
-// than 3:1 contrast with the background (OutlineFor).
+// run slot (its place in the selection plus 1) with a dash pattern (StyleOfSlot; run 1 solid) so
+// that runs differ by more than colour, and a casing under the line, one pixel wider on each side,
+// only where the run's colour has less than 3:1 contrast with the background (OutlineFor).
 inline constexpr double kRunLineWidth = 2;
 inline constexpr double kCasingMargin = 1;
 struct RunStroke {
@@ -177,9 +194,10 @@ RunStroke RunStrokeOf(int run, Rgb background);
 std::optional<int> RunNear(const AnalysisModel& model, double lap, double value, double reachX, double reachY);
 
 // The run's label as the legend, the reference list, the readout and the distribution axis show
-// it, led by its setup: "TIGHT.STG · run 2"; "Run 2" without a setup. The driver follows
-// ("TIGHT.STG · run 2 · Bob") only when the drivers of the record's runs differ (names compared up
-// to their first zero byte). Names in UTF-8.
+// it, led by its setup: "TIGHT.STG · run 2", a library run "TIGHT.STG · #12"; "Run 2" or "#12"
+// without a setup. The driver follows ("TIGHT.STG · run 2 · Bob") only when the drivers of the
+// selection's runs differ (names compared up to their first zero byte). Names in UTF-8.
+std::string RunLabel(const RunSelection& selection, int run);
 std::string RunLabel(const TLapData& lapData, int run);
 
 }  // namespace kestrion

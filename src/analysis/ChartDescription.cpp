@@ -28,20 +28,28 @@ std::string DescribeChart(const TLapData& lapData, Real trackLength, const std::
 std::string DescribeChart(const TLapData& lapData, const RecordStats& stats, const std::string& viewName,
                           const std::array<bool, kMaxRuns>& hidden)
 {
+    return DescribeChart(HoldsRuns(lapData) ? SelectionOfLapData(lapData) : RunSelection{}, stats, viewName, hidden);
+}
+
+std::string DescribeChart(const RunSelection& selection, const RecordStats& stats, const std::string& viewName,
+                          const ByPlace<bool>& hidden)
+{
     std::string text = viewName + " chart";
-    if (!HoldsRuns(lapData))
+    if (selection.runs.empty())
         return text + ", no lap data.";
-    text += " of the track " + NameToUtf8(lapData.TrackName.View()) + ", " + std::to_string(stats.runs.size()) +
+    text += " of the track " + NameToUtf8(selection.track) + ", " + std::to_string(stats.runs.size()) +
             (stats.runs.size() == 1 ? " run." : " runs.");
     for (const RunStats& run : stats.runs) {
-        text += " Run " + std::to_string(run.run);
-        const std::string driver = NameToUtf8(lapData.Driver(run.run).View());
-        const std::string setup = NameToUtf8(lapData.Setup(run.run).View());
+        text += " " + RunTagCapital(selection.source, run.run);
+        const int place = selection.PlaceOf(run.run);
+        const SelectedRun* selected = selection.Find(run.run);
+        const std::string driver = selected != nullptr ? NameToUtf8(selected->driver) : std::string();
+        const std::string setup = selected != nullptr ? NameToUtf8(selected->setup) : std::string();
         if (!driver.empty())
             text += ", " + driver;
         if (!setup.empty())
             text += ", " + setup;
-        if (hidden[run.run - 1]) {
+        if (place >= 0 && hidden[static_cast<std::size_t>(place)]) {
             text += ": hidden.";
             continue;
         }

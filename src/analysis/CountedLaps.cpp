@@ -1,5 +1,7 @@
 #include "analysis/CountedLaps.h"
 
+#include <algorithm>
+
 #include "charts/ChartFrame.h"
 #include "lapdata/LapTime.h"
 
@@ -16,33 +18,51 @@ bool IsClean(Real time, Real best)
 
 }  // namespace
 
-std::vector<CountedLap> CountedLaps(const TLapData& lapData, int run, Real trackLength)
+std::vector<CountedLap> CountedLaps(const SelectedRun& run, Real trackLength)
 {
     std::vector<CountedLap> laps;
-    for (int lap = 2; lap <= LapsToDraw(lapData, run); ++lap) {
-        const Real speed = lapData.Speed(lap, run);
+    const int lapCount = std::min<int>(static_cast<int>(run.lapSpeeds.size()), kMaxLaps);
+    for (int lap = 2; lap <= lapCount; ++lap) {
+        const Real speed = run.lapSpeeds[static_cast<std::size_t>(lap - 1)];
         if (speed.Value() > 0.0L)
-            laps.push_back({lap, LapTime(trackLength, speed), speed, false});
+            laps.push_back({lap, LapTime(trackLength, speed), speed, false, run.IsExcluded(lap)});
     }
-    if (laps.empty())
-        return laps;
-    // The first of equally short laps is the best one.
-    Real best = laps.front().time;
+    // The best lap is found among the laps not left out; the first of equally short laps is the
+    // best one.
+    const CountedLap* best = nullptr;
     for (const CountedLap& lap : laps) {
-        if (lap.time.Value() < best.Value())
-            best = lap.time;
+        if (!lap.excluded && (best == nullptr || lap.time.Value() < best->time.Value()))
+            best = &lap;
     }
+    if (best == nullptr)
+        return laps;
+    const Real bestTime = best->time;
     for (CountedLap& lap : laps)
-        lap.clean = IsClean(lap.time, best);
+        lap.clean = !lap.excluded && IsClean(lap.time, bestTime);
     return laps;
+}
+
+std::vector<CountedLap> CountedLaps(const TLapData& lapData, int run, Real trackLength)
+{
+    SelectedRun selected;
+    selected.number = run;
+    for (int lap = 1; lap <= LapsToDraw(lapData, run); ++lap)
+        selected.lapSpeeds.push_back(lapData.Speed(lap, run));
+    return CountedLaps(selected, trackLength);
+}
+
+std::vector<RunLaps> CountedLapsOfSelection(const RunSelection& selection, Real trackLength)
+{
+    std::vector<RunLaps> runs;
+    runs.reserve(selection.runs.size());
+    for (const SelectedRun& run : selection.runs)
+        runs.push_back({run.number, CountedLaps(run, trackLength)});
+    return runs;
 }
 
 std::vector<RunLaps> CountedLapsOfRecord(const TLapData& lapData, Real trackLength)
 {
-    std::vector<RunLaps> runs;
-    for (int run = 1; run <= RunsToDraw(lapData); ++run)
-        runs.push_back({run, CountedLaps(lapData, run, trackLength)});
-    return runs;
+    return CountedLapsOfSelection(SelectionOfLapData(lapData), trackLength);
 }
 
 std::vector<Extended> CleanTimes(const std::vector<CountedLap>& laps)

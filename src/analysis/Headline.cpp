@@ -10,13 +10,6 @@ namespace kestrion {
 
 namespace {
 
-// "LOOSE.STG (run 2)"; a run without a setup name is still named by its run.
-std::string RunName(const TLapData& lapData, int run)
-{
-    const std::string setup = NameForText(lapData.Setup(run).View());
-    return (setup.empty() ? std::string("unnamed setup") : setup) + " (run " + std::to_string(run) + ")";
-}
-
 std::string Laps(int count)
 {
     return std::to_string(count) + (count == 1 ? " more clean lap" : " more clean laps");
@@ -77,13 +70,13 @@ std::string AdjustedSentence(const RecordVerdict& verdict, const RunVerdict& v, 
     return sentence + ".";
 }
 
-std::string RunSentence(const TLapData& lapData, const RecordVerdict& verdict, const RunVerdict& v,
+std::string RunSentence(const RunSelection& selection, const RecordVerdict& verdict, const RunVerdict& v,
                         const AnalysisSettings& settings, char separator)
 {
     const auto Seconds = [separator](double value) { return FormatFixed(value, 3, separator) + " s"; };
-    const std::string name = RunName(lapData, v.run);
+    const std::string name = SetupRunName(selection, v.run);
     if (v.adjusted)
-        return AdjustedSentence(verdict, v, name, RunName(lapData, *verdict.reference), settings, separator);
+        return AdjustedSentence(verdict, v, name, SetupRunName(selection, *verdict.reference), settings, separator);
     switch (v.verdict) {
         case VerdictWord::Faster:
             return name + " is faster by " + Seconds(std::fabs(*v.diff)) + " a lap.";
@@ -106,6 +99,14 @@ std::string RunSentence(const TLapData& lapData, const RecordVerdict& verdict, c
 }
 
 }  // namespace
+
+std::string SetupRunName(const RunSelection& selection, int run)
+{
+    // A run without a setup name is still named by its run.
+    const SelectedRun* selected = selection.Find(run);
+    const std::string setup = selected != nullptr ? NameForText(selected->setup) : std::string();
+    return (setup.empty() ? std::string("unnamed setup") : setup) + " (" + RunTag(selection.source, run) + ")";
+}
 
 std::vector<std::string> AdjustedCautions(const RunVerdict& run, char separator)
 {
@@ -143,17 +144,23 @@ std::optional<int> LapsToDrive(const RecordVerdict& verdict, const RunVerdict& r
 std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdict, const AnalysisSettings& settings,
                             char separator)
 {
+    return VerdictHeadline(SelectionOfLapData(lapData), verdict, settings, separator);
+}
+
+std::string VerdictHeadline(const RunSelection& selection, const RecordVerdict& verdict,
+                            const AnalysisSettings& settings, char separator)
+{
     if (verdict.runs.empty())
         return "No run yet: import a replay of each setup to compare them.";
     if (!verdict.reference)
         return "No run has 2 clean laps yet: drive more laps to compare the setups.";
-    const std::string reference = RunName(lapData, *verdict.reference);
+    const std::string reference = SetupRunName(selection, *verdict.reference);
     if (verdict.runs.size() == 1)
         return reference + " is the only run: import a replay of another setup to compare.";
     std::string text = reference + (settings.reference ? " is the reference." : " is the fastest.");
     for (const RunVerdict& v : verdict.runs) {
         if (v.run != *verdict.reference)
-            text += ' ' + RunSentence(lapData, verdict, v, settings, separator);
+            text += ' ' + RunSentence(selection, verdict, v, settings, separator);
     }
     return text;
 }

@@ -4,17 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "analysis/RunSelection.h"
 #include "analysis/Verdict.h"
 #include "lapdata/LapData.h"
 
 namespace kestrion {
 
 // The verdict said in words, for a driver to read at a glance: one sentence for the reference and
-// one for every other run, each naming the run by its setup ("LOOSE.STG (run 2)"), for example
+// one for every other run, each naming the run by its setup ("LOOSE.STG (run 2)", a library run
+// by its id: "LOOSE.STG (#12)"), for example
 // "LOOSE.STG (run 2) is the fastest. TIGHT.STG (run 3) is slower by 0.245 s a lap."
 // Times have three decimals and the given decimal separator.
+std::string VerdictHeadline(const RunSelection& selection, const RecordVerdict& verdict,
+                            const AnalysisSettings& settings, char separator = '.');
+// The same for the runs of a lap data record.
 std::string VerdictHeadline(const TLapData& lapData, const RecordVerdict& verdict, const AnalysisSettings& settings,
                             char separator = '.');
+
+// A run named by its setup for the headline: "LOOSE.STG (run 2)", "LOOSE.STG (#12)",
+// "unnamed setup (run 2)".
+std::string SetupRunName(const RunSelection& selection, int run);
 
 // Where a run has a verdict at equal tyre age (RunVerdict::adjusted), its sentence says that one:
 // the two runs' difference at their first and last shared laps when they fade differently; what

@@ -71,6 +71,11 @@ RecordStats ComputeRunStats(const std::vector<RunLaps>& laps)
     return record;
 }
 
+RecordStats ComputeRunStats(const RunSelection& selection, Real trackLength)
+{
+    return ComputeRunStats(CountedLapsOfSelection(selection, trackLength));
+}
+
 RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength)
 {
     return ComputeRunStats(CountedLapsOfRecord(lapData, trackLength));

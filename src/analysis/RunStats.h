@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/CountedLaps.h"
+#include "analysis/RunSelection.h"
 #include "lapdata/LapData.h"
 #include "lapdata/Real.h"
 
@@ -23,20 +24,23 @@ struct LapFigures {
 };
 
 struct RunStats {
-    int run = 0;
+    int run = 0;   // the run's number
     int laps = 0;  // laps that count
     int cleanLaps = 0;
     std::optional<LapFigures> figures;  // nothing when no lap is clean
 };
 
 struct RecordStats {
-    std::vector<RunStats> runs;  // runs 1 to RunCount, in order
-    std::optional<int> bestRun;  // the lowest clean average; the first of equal ones
+    std::vector<RunStats> runs;  // the runs in the order of their laps (the selection's)
+    std::optional<int> bestRun;  // the number of the lowest clean average; the first of equal ones
 };
 
-// Returns the statistics of every run of `laps` (CountedLapsOfRecord), each taken over its clean
-// laps.
+// Returns the statistics of every run of `laps` (CountedLapsOfSelection), each taken over its
+// clean laps.
 RecordStats ComputeRunStats(const std::vector<RunLaps>& laps);
+// The same for every run of the selection on a track of trackLength feet. Throws ArithmeticError
+// when a lap time overflows.
+RecordStats ComputeRunStats(const RunSelection& selection, Real trackLength);
 // The same for every run held (RunCount limited to 0..10) on a track of trackLength feet. Throws
 // ArithmeticError when a lap time overflows, as the lap-time chart does.
 RecordStats ComputeRunStats(const TLapData& lapData, Real trackLength);

@@ -44,18 +44,23 @@ std::optional<FallOff> FallOffOf(const std::vector<CountedLap>& laps)
     return FallOff{fit.slope, fit.ci95};
 }
 
-std::optional<int> ReferenceRun(const std::vector<CleanSample>& samples, const AnalysisSettings& settings)
+// The place of the reference among the runs: the one settings.reference names, else the lowest
+// clean mean among the runs with 2 clean laps.
+std::optional<std::size_t> ReferencePlace(const std::vector<RunLaps>& laps, const std::vector<CleanSample>& samples,
+                                          const AnalysisSettings& settings)
 {
     if (settings.reference) {
         const int run = *settings.reference;
-        if (run < 1 || run > static_cast<int>(samples.size()))
-            throw ArgumentError("There is no run " + std::to_string(run) + " to compare against.");
-        return run;
+        for (std::size_t i = 0; i < laps.size(); ++i) {
+            if (laps[i].run == run)
+                return i;
+        }
+        throw ArgumentError("There is no run " + std::to_string(run) + " to compare against.");
     }
-    std::optional<int> best;
+    std::optional<std::size_t> best;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i].times.size() >= 2 && (!best || samples[i].mean < samples[*best - 1].mean))
-            best = static_cast<int>(i) + 1;
+        if (samples[i].times.size() >= 2 && (!best || samples[i].mean < samples[*best].mean))
+            best = i;
     }
     return best;
 }
@@ -73,21 +78,22 @@ VerdictWord WordOf(double pHolm, double pTost, double diff)
 
 // Every run but the reference against it at equal tyre age, Holm's adjustment over the runs that
 // have a fit.
-void AddAdjustedVerdicts(const std::vector<RunLaps>& laps, const AnalysisSettings& settings, RecordVerdict& record)
+void AddAdjustedVerdicts(const std::vector<RunLaps>& laps, const AnalysisSettings& settings,
+                         std::optional<std::size_t> referencePlace, RecordVerdict& record)
 {
-    if (!record.reference) {
+    if (!referencePlace) {
         for (RunVerdict& v : record.runs)
             v.adjustedReason = "there is no reference (no run has 2 clean laps)";
         return;
     }
-    const std::vector<LapPoint> reference = CleanLapPoints(laps[static_cast<std::size_t>(*record.reference - 1)].laps);
+    const std::vector<LapPoint> reference = CleanLapPoints(laps[*referencePlace].laps);
     std::vector<double> rawP;
     std::vector<RunVerdict*> fitted;
-    for (RunVerdict& v : record.runs) {
-        if (v.run == *record.reference)
+    for (std::size_t i = 0; i < record.runs.size(); ++i) {
+        RunVerdict& v = record.runs[i];
+        if (i == *referencePlace)
             continue;
-        DriftOutcome outcome = FitAtEqualTyreAge(CleanLapPoints(laps[static_cast<std::size_t>(v.run - 1)].laps),
-                                                 reference, settings.margin);
+        DriftOutcome outcome = FitAtEqualTyreAge(CleanLapPoints(laps[i].laps), reference, settings.margin);
         if (!outcome.fit) {
             v.adjustedReason = std::move(outcome.reason);
             continue;
@@ -168,11 +174,13 @@ RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSet
         samples.push_back(CleanSampleOf(run.laps));
 
     RecordVerdict record;
-    record.reference = ReferenceRun(samples, settings);
+    const std::optional<std::size_t> referencePlace = ReferencePlace(laps, samples, settings);
+    if (referencePlace)
+        record.reference = laps[*referencePlace].run;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const CleanSample& sample = samples[i];
         RunVerdict v;
-        v.run = static_cast<int>(i) + 1;
+        v.run = laps[i].run;
         v.cleanLaps = static_cast<int>(sample.times.size());
         if (!sample.times.empty())
             v.mean = static_cast<double>(sample.mean);
@@ -182,20 +190,20 @@ RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSet
         v.bestWindow = FindBestWindow(laps[i].laps, settings.window);
         record.runs.push_back(v);
     }
-    AddAdjustedVerdicts(laps, settings, record);
-    if (!record.reference)
+    AddAdjustedVerdicts(laps, settings, referencePlace, record);
+    if (!referencePlace)
         return record;
 
-    const int reference = *record.reference;
-    const CleanSample& ref = samples[static_cast<std::size_t>(reference - 1)];
+    const CleanSample& ref = samples[*referencePlace];
     std::vector<double> rawP;
     std::vector<RunVerdict*> tested;
-    for (RunVerdict& v : record.runs) {
-        if (v.run == reference) {
+    for (std::size_t i = 0; i < record.runs.size(); ++i) {
+        RunVerdict& v = record.runs[i];
+        if (i == *referencePlace) {
             v.verdict = VerdictWord::Reference;
             continue;
         }
-        const CleanSample& sample = samples[static_cast<std::size_t>(v.run - 1)];
+        const CleanSample& sample = samples[i];
         if (sample.times.size() < 2 || ref.times.size() < 2)
             continue;
         const stats::WelchTest test = stats::Welch(
@@ -220,6 +228,11 @@ RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSet
         v.verdict = WordOf(holm[k], *v.pTost, *v.diff);
     }
     return record;
+}
+
+RecordVerdict ComputeVerdict(const RunSelection& selection, Real trackLength, const AnalysisSettings& settings)
+{
+    return ComputeVerdict(CountedLapsOfSelection(selection, trackLength), settings);
 }
 
 RecordVerdict ComputeVerdict(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings)

@@ -17,7 +17,7 @@ namespace kestrion {
 
 // What the user chooses for the comparison; the analysis window, plot, report and compare share it.
 struct AnalysisSettings {
-    std::optional<int> reference;  // a run number; nothing: the lowest clean mean among runs with 2
+    std::optional<int> reference;  // a run's number; nothing: the lowest clean mean among runs with 2
     int window = 5;                // laps of the best window and of the rolling average
     double margin = 0.10;          // seconds a lap: differences within it count as the same
     double gap = 0.10;             // seconds a lap: the difference that laps needed should resolve
@@ -54,7 +54,7 @@ struct AdjustedVerdict {
 // A run's figures; a figure that does not exist (too few clean laps, no reference, the reference
 // itself) is empty. No field is ever NaN.
 struct RunVerdict {
-    int run = 0;
+    int run = 0;  // the run's number
     int cleanLaps = 0;
     std::optional<double> mean;           // seconds; at least 1 clean lap
     std::optional<double> sd;             // seconds; at least 2 clean laps
@@ -74,14 +74,17 @@ struct RunVerdict {
 };
 
 struct RecordVerdict {
-    std::optional<int> reference;  // nothing when no run has 2 clean laps
-    std::vector<RunVerdict> runs;  // runs 1 to RunCount (at most 10), in order
+    std::optional<int> reference;  // the reference's number; nothing when no run has 2 clean laps
+    std::vector<RunVerdict> runs;  // in the order of the laps given (the selection's)
 };
 
-// The verdict of every run of `laps` (runs 1 to n in order, as CountedLapsOfRecord gives them).
+// The verdict of every run of `laps` (as CountedLapsOfSelection gives them; run numbers differ).
 // Throws ArgumentError when settings.reference names no run held, for a margin or gap not above 0
 // or a window below 1.
 RecordVerdict ComputeVerdict(const std::vector<RunLaps>& laps, const AnalysisSettings& settings);
+// The same for every run of the selection on a track of trackLength feet; throws ArithmeticError
+// too when a lap time overflows.
+RecordVerdict ComputeVerdict(const RunSelection& selection, Real trackLength, const AnalysisSettings& settings);
 // The same for every run held on a track of trackLength feet; throws ArithmeticError too when a
 // lap time overflows.
 RecordVerdict ComputeVerdict(const TLapData& lapData, Real trackLength, const AnalysisSettings& settings);

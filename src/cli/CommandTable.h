@@ -27,9 +27,9 @@ struct CommandCall {
     std::chrono::milliseconds lockWait;  // how long to wait for another Kestrion's locks
     std::ostream& out;
     std::ostream& err;
-    ImageDrawing& images;        // PNG, PDF and the analysis charts
-    const Command& command;      // the entry of the command table that is run
-    const std::string& library;  // the run library's file from --library; empty when not given
+    ImageDrawing& images;    // PNG, PDF and the analysis charts
+    const Command& command;  // the entry of the command table that is run
+    std::string library;     // --library: the run library's file; empty for the default place
 };
 
 // One command of kestrion-cli: the dispatch, --help, each command's --help, the options that take

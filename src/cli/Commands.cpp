@@ -113,8 +113,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                                  : "the command library needs one of its commands, such as list");
         if (command == nullptr)
             throw UsageError("unknown command " + Quoted(args[i]));
-        const std::string libraryPath = library.value_or(std::string());
-        return command->run(CommandCall{args, first, state, lockWait, out, err, images, *command, libraryPath});
+        return command->run(
+            CommandCall{args, first, state, lockWait, out, err, images, *command, library.value_or(std::string())});
     } catch (const UsageError& e) {
         err << "kestrion-cli: " << ForDisplay(e.what()) << "\n\n" << ProgramHelp();
         return kExitUsage;

@@ -7,12 +7,15 @@
 #include <memory>
 #include <ostream>
 
+#include "analysis/CountedLaps.h"
+#include "analysis/RunSelection.h"
 #include "analysis/RunStats.h"
 #include "analysis/Statistics.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/LibraryAccess.h"
+#include "cli/RunInput.h"
 #include "import/Refusal.h"
 #include "import/WorkFiles.h"
 #include "lapdata/Errors.h"
@@ -200,20 +203,6 @@ void ShowText(const LibraryRun& run, const std::optional<LibraryReplay>& replay,
     }
 }
 
-// "3,12,7": the run ids in the order given.
-std::vector<std::int64_t> ParseRunIds(const std::string& list)
-{
-    std::vector<std::int64_t> ids;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = list.find(',', start);
-        ids.push_back(ParseRunId(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos)
-            return ids;
-        start = comma + 1;
-    }
-}
-
 // Refuses runs that one lap file cannot hold together: another track, or other track constants.
 void RefuseMixedRuns(const std::vector<LibraryRun>& runs)
 {
@@ -248,24 +237,18 @@ void RefuseExistingOutput(const std::string& path, const CommandArgs& parsed)
 
 RunSummary SummariseRun(const LibraryRun& run)
 {
-    // The run as a lap file's only run, its left-out laps without a speed: such laps do not count,
-    // so they are neither clean nor the best.
-    auto data = std::make_unique<TLapData>();
-    ClearLapData(*data);
-    data->RunCount = 1;
-    const std::size_t laps = std::min<std::size_t>(run.lapSpeeds.size(), kMaxLaps);
-    data->Laps(1) = static_cast<std::uint8_t>(laps);
-    for (std::size_t lap = 1; lap <= laps; ++lap)
-        data->Speed(static_cast<int>(lap), 1) = run.lapSpeeds[lap - 1];
-    for (const ExcludedLap& excluded : run.excluded) {
-        if (excluded.lap >= 1 && static_cast<std::size_t>(excluded.lap) <= laps)
-            data->Speed(excluded.lap, 1) = Real{};
-    }
+    SelectedRun selected;
+    selected.number = static_cast<int>(run.id);
+    selected.driver = run.driver;
+    selected.setup = run.setup;
+    selected.lapSpeeds = run.lapSpeeds;
+    selected.excluded = run.excluded;
 
     RunSummary summary;
-    summary.counted = CountedLaps(*data, 1, run.trackLength);
+    summary.counted = CountedLaps(selected, run.trackLength);
+    // The best of the laps not left out, the first of equally short ones, as the 107% rule takes it.
     for (const CountedLap& lap : summary.counted) {
-        if (!summary.best || lap.time.Value() < summary.best->time.Value())
+        if (!lap.excluded && (!summary.best || lap.time.Value() < summary.best->time.Value()))
             summary.best = lap;
     }
     const std::vector<Extended> clean = CleanTimes(summary.counted);
@@ -318,7 +301,8 @@ int LibraryExportCommand(const CommandCall& call)
     const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--overwrite"});
     if (!parsed.positional.empty())
         throw UsageError("unexpected argument " + Quoted(parsed.positional.front()));
-    const std::vector<std::int64_t> ids = ParseRunIds(RequiredValue(parsed, "--runs"));
+    const std::vector<int> given = ParseRunIds(RequiredValue(parsed, "--runs"), "--runs");
+    const std::vector<std::int64_t> ids(given.begin(), given.end());
     const std::string& into = RequiredValue(parsed, "--into");
     if (ids.size() > static_cast<std::size_t>(kMaxRuns))
         throw Refusal("A lap file holds at most " + std::to_string(kMaxRuns) + " runs, and --runs names " +

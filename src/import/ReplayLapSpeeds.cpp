@@ -116,12 +116,17 @@ ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, Short
     try {
         BackwardLaps laps(track, limits);
         constexpr std::size_t kBatch = 1 << 14;
-        const auto batch = std::make_unique_for_overwrite<std::uint32_t[]>(kBatch);
-        while (const std::size_t n = replay.NextPositions(batch.get(), kBatch)) {
-            if (!laps.Take(batch.get(), n))
+        const auto batch = std::make_unique_for_overwrite<std::uint32_t[]>(walk == nullptr ? kBatch : 0);
+        for (;;) {
+            // With a capture the walk writes its values straight into the log.
+            std::uint32_t* const values = walk == nullptr ? batch.get() : walk->positions.Room(kBatch);
+            const std::size_t n = replay.NextPositions(values, kBatch);
+            if (n == 0)
+                break;
+            if (!laps.Take(values, n))
                 return ReplaySpeedsOutcome::NeedsTwoPasses;
             if (walk != nullptr)
-                walk->positions.Take(batch.get(), n);
+                walk->positions.Took(n);
         }
         if (!laps.Finish())
             return ReplaySpeedsOutcome::NeedsTwoPasses;

@@ -138,6 +138,7 @@ public:
         if (m_place == Place::OverSeries) {
             if (view == AnalysisView::Distribution)
                 PaintBoxes(painter);
+            PaintLeftOut(painter);
             PaintOffScale(painter);
         }
         painter->restore();
@@ -211,11 +212,29 @@ private:
             }
             painter->setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
             painter->drawLine(top, bottom);
-            const QImage marker = LapMarkImage(LapMark::Clean, MarkerShapeOfRun(s.run), kMarkerSize,
+            const QImage marker = LapMarkImage(LapMark::Clean, MarkerShapeOfRun(s.place + 1), kMarkerSize,
                                                InkOf(s.colour, m_chart.Look()), MarkerPixelRatio());
             const QSizeF size(kMarkerSize, kMarkerSize);
             painter->drawImage(QRectF(At(s.bandX, (low + high) / 2) - QPointF(size.width(), size.height()) / 2, size),
                                marker);
+        }
+    }
+
+    // A dotted ring around each lap the user left out, over its mark as a lap that is not clean.
+    void PaintLeftOut(QPainter* painter) const
+    {
+        const QSizeF size(kMarkerSize, kMarkerSize);
+        for (const ModelSeries& s : m_chart.Model().series) {
+            if (!s.visible)
+                continue;
+            for (const ModelPoint& p : s.points) {
+                if (!p.leftOut)
+                    continue;
+                const QImage ring = LapMarkImage(LapMark::LeftOut, MarkerShapeOfRun(s.place + 1), kMarkerSize,
+                                                 InkOf(s.colour, m_chart.Look()), MarkerPixelRatio());
+                const QPointF centre = At(p.lap, p.value);
+                painter->drawImage(QRectF(centre - QPointF(size.width(), size.height()) / 2, size), ring);
+            }
         }
     }
 
@@ -229,7 +248,7 @@ private:
             if (series == model.series.end())
                 continue;
             const QImage arrow = LapMarkImage(mark.lap.above ? LapMark::OffScaleAbove : LapMark::OffScaleBelow,
-                                              MarkerShapeOfRun(series->run), kOffScaleSize,
+                                              MarkerShapeOfRun(series->place + 1), kOffScaleSize,
                                               InkOf(series->colour, m_chart.Look()), MarkerPixelRatio());
             const QSizeF size(kOffScaleSize, kOffScaleSize);
             painter->drawImage(QRectF(mark.centre - QPointF(size.width(), size.height()) / 2, size), arrow);
@@ -274,7 +293,8 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     std::string lines;
     if (m_model.view != AnalysisView::Distribution) {
         for (const ModelSeries& s : m_model.series)
-            lines += std::to_string(s.run) + (RunStrokeOf(s.run, ToRgb(look.background)).casing ? "o " : " ");
+            lines += std::to_string(s.run) + ":" + std::to_string(s.place) +
+                     (RunStrokeOf(s.place + 1, ToRgb(look.background)).casing ? "o " : " ");
     }
     if (lines != m_linesKey) {
         for (RunLine& run : m_lines) {
@@ -284,8 +304,8 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
                     delete series;
                 }
             }
-            run = RunLine{};
         }
+        m_lines.clear();
         m_linesKey = lines;
     }
     // The axes stay while the kind of x axis does (laps or runs): an axis taken out of a chart and
@@ -458,7 +478,9 @@ void AnalysisChart::BuildLapSeries()
         colour.setAlpha(170);
         zero->setPen(QPen(colour, 1.2, Qt::DashLine));
     }
-    for (const ModelSeries& s : m_model.series) {
+    m_lines.resize(m_model.series.size());
+    for (std::size_t index = 0; index < m_model.series.size(); ++index) {
+        const ModelSeries& s = m_model.series[index];
         const QColor colour = ToQColor(s.colour);
         const std::optional<QColor> outline = OutlineOf(s.colour, m_look);
         if (s.bestWindow) {
@@ -484,8 +506,8 @@ void AnalysisChart::BuildLapSeries()
                 unclean << static_cast<int>(points.size());
             points << QPointF(p.lap, p.value);
         }
-        const RunStroke stroke = RunStrokeOf(s.run, ToRgb(m_look.background));
-        RunLine& run = m_lines[static_cast<std::size_t>(s.run - 1)];
+        const RunStroke stroke = RunStrokeOf(s.place + 1, ToRgb(m_look.background));
+        RunLine& run = m_lines[index];
         if (stroke.casing) {
             if (run.outline == nullptr) {
                 run.outline = new QLineSeries(this);
@@ -505,7 +527,7 @@ void AnalysisChart::BuildLapSeries()
         line->deselectAllPoints();
         line->replace(points);
         line->setPen(StrokePen(colour, stroke.width, stroke.dashes));
-        const int shape = MarkerShapeOfRun(s.run);
+        const int shape = MarkerShapeOfRun(s.place + 1);
         const MarkInk ink = InkOf(s.colour, m_look);
         line->setMarkerSize(kMarkerSize);
         line->setLightMarker(LapMarkImage(LapMark::Clean, shape, kMarkerSize, ink, MarkerPixelRatio()));
@@ -533,7 +555,7 @@ void AnalysisChart::BuildBoxes()
             outliers->append(static_cast<qreal>(i), v);
         AddHelper(outliers, box.run, true);
         outliers->setMarkerSize(kMarkerSize);
-        outliers->setLightMarker(LapMarkImage(LapMark::Clean, MarkerShapeOfRun(box.run), kMarkerSize,
+        outliers->setLightMarker(LapMarkImage(LapMark::Clean, MarkerShapeOfRun(box.place + 1), kMarkerSize,
                                               InkOf(box.colour, m_look), MarkerPixelRatio()));
         outliers->setVisible(box.visible);
     }

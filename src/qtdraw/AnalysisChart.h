@@ -104,7 +104,7 @@ private:
         QLineSeries* outline = nullptr;
         QLineSeries* line = nullptr;
     };
-    std::array<RunLine, kMaxRuns> m_lines{};
+    std::vector<RunLine> m_lines;             // one for each series of the model, in its order
     std::string m_linesKey;                   // which runs the lines are for, and which are outlined
     std::vector<QAbstractSeries*> m_helpers;  // every other series
 

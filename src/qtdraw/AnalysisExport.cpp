@@ -241,7 +241,7 @@ qreal PaintTable(QPainter& painter, const AnalysisTable& table, const ReportTabl
             QColor colour = Qt::black;
             // As in the window: the run's and the verdict's colours, shaded to be read on paper.
             if (!header && c == kRunColumn)
-                colour = ToQColor(ReadableShade(RunColor(table.runs[r]).value_or(Rgb{}), paper));
+                colour = ToQColor(ReadableShade(table.runColours[r], paper));
             if (!header && static_cast<int>(c) == table.verdictColumn && table.verdictColours[r])
                 colour = ToQColor(ReadableShade(*table.verdictColours[r], paper));
             painter.setPen(colour);
@@ -353,8 +353,7 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
     painter.setFont(text);
     const qreal lineHeight = QFontMetricsF(text, &pdf).height();
     y += lineHeight * 0.6;
-    for (const QString& line : {QStringLiteral("Track: %1").arg(FromUtf8(report.track)),
-                                QStringLiteral("Lap file: %1").arg(FromUtf8(report.lapFile)),
+    for (const QString& line : {QStringLiteral("Track: %1").arg(FromUtf8(report.track)), FromUtf8(report.source),
                                 QStringLiteral("Date: %1").arg(FromUtf8(report.date))}) {
         painter.drawText(QRectF(0, y, page.width(), lineHeight), Qt::AlignLeft, line);
         y += lineHeight;

@@ -4,6 +4,8 @@
 #include <QPolygonF>
 #include <QtMath>
 
+#include "analysis/AnalysisModel.h"
+
 namespace kestrion {
 
 namespace {
@@ -41,7 +43,8 @@ QPolygonF Plus(qreal r, qreal t)
 
 int MarkerShapeOfRun(int run)
 {
-    return ((run - 1) % kMarkerShapes + kMarkerShapes) % kMarkerShapes;
+    static_assert(kMarkerShapes == kMaxRuns, "one shape for each run colour");
+    return StyleOfSlot(run);
 }
 
 QPainterPath MarkerPath(int shape, qreal size)

@@ -14,7 +14,8 @@ inline constexpr int kMarkerShapes = 10;
 // so runs differ by more than colour.
 QPainterPath MarkerPath(int shape, qreal size);
 
-// The shape of run slot 1..10.
+// The shape of a run slot (its place in the selection plus 1): slots 1-10 take shapes 0-9, and each
+// further ten runs shift by one more (StyleOfSlot), so that runs of one colour never share a shape.
 int MarkerShapeOfRun(int run);
 
 // The marks a lap can have in the chart, each unlike the others: a clean lap wears its run's shape

@@ -64,7 +64,7 @@ void AnalysisTableWidget::Fill(const AnalysisTable& table, const QPalette& windo
             // read on the table's background (a white or yellow run darker on a light table, a
             // black or navy one lighter on a dark table).
             if (column == 0)
-                item->setForeground(ToQColor(ReadableShade(RunColor(table.runs[r]).value_or(kFrameColor), base)));
+                item->setForeground(ToQColor(ReadableShade(table.runColours[r], base)));
             if (column == table.verdictColumn && table.verdictColours[r])
                 item->setForeground(ToQColor(ReadableShade(*table.verdictColours[r], base)));
             setItem(row, column, item);

@@ -238,17 +238,18 @@ void AnalysisWindow::Refresh()
 
 void AnalysisWindow::FillTable(const TLapData& lapData)
 {
-    m_table->Fill(BuildAnalysisTable(lapData, *m_analysis, LocaleDecimalSeparator(),
+    const RunSelection& selection = m_analysis->selection;
+    m_table->Fill(BuildAnalysisTable(*m_analysis, LocaleDecimalSeparator(),
                                      static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt())),
                   palette());
     m_headlineLabel->setText(
-        FromUtf8(VerdictHeadline(lapData, m_analysis->verdict, m_analysis->settings, LocaleDecimalSeparator())));
+        FromUtf8(VerdictHeadline(selection, m_analysis->verdict, m_analysis->settings, LocaleDecimalSeparator())));
     const RecordStats& stats = m_analysis->stats;
-    m_summaryLabel->setText(
-        QStringLiteral("Track %1.%2")
-            .arg(NameCaption(lapData.TrackName.Str()),
-                 stats.bestRun ? QStringLiteral(" Best run: Run %1 (lowest clean average).").arg(*stats.bestRun)
-                               : QString()));
+    m_summaryLabel->setText(QStringLiteral("Track %1.%2")
+                                .arg(NameCaption(lapData.TrackName.Str()),
+                                     stats.bestRun ? QStringLiteral(" Best run: %1 (lowest clean average).")
+                                                         .arg(FromUtf8(RunTagCapital(selection.source, *stats.bestRun)))
+                                                   : QString()));
     QStringList notes;
     for (const std::string& note : AnalysisNotes(*m_analysis))
         notes << FromUtf8(note);
@@ -269,8 +270,9 @@ void AnalysisWindow::RefreshChart()
     m_unitsChoice->setEnabled(options.view == AnalysisView::Speed);
     // The distribution has clean laps only.
     m_everyLapBox->setEnabled(options.view != AnalysisView::Distribution);
-    m_chartView->Chart().SetModel(BuildAnalysisModel(*lapData, m_analysis->laps, options, m_analysis->marks),
-                                  ChartLookFor(palette()));
+    m_chartView->Chart().SetModel(
+        BuildAnalysisModel(m_analysis->selection, m_analysis->laps, options, m_analysis->marks),
+        ChartLookFor(palette()));
     DescribeChartForScreenReaders(*lapData);
 }
 
@@ -279,7 +281,8 @@ void AnalysisWindow::DescribeChartForScreenReaders(const TLapData& lapData)
     const std::string view = AnalysisViewName(View());
     std::string description;
     try {
-        description = DescribeChart(lapData, m_document.State().TrackLength, view, m_main.HiddenRuns());
+        description = m_analysis ? DescribeChart(m_analysis->selection, m_analysis->stats, view, m_main.HiddenRuns())
+                                 : DescribeChart(lapData, m_document.State().TrackLength, view, m_main.HiddenRuns());
     } catch (const ArithmeticError&) {
         // A lap time too large to state: the chart's title still says what it is.
         description = view + " chart of the track " + NameToUtf8(lapData.TrackName.View()) + '.';

@@ -98,7 +98,7 @@ private:
     AnalysisTableWidget* m_table = nullptr;
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;
-    std::array<bool, kMaxRuns> m_legendHidden{};
+    ByPlace<bool> m_legendHidden;  // by the run's place in the analysis's selection
     // A reference run remembered from the last session, chosen once the record has runs.
     std::optional<int> m_restoredReference;
     bool m_sized = false;

@@ -116,8 +116,11 @@ void AnalysisWindow::CreateControls()
     connect(resetZoom, &QAction::triggered, this, [this] { m_chartView->Chart().ResetZoom(); });
     connect(saveChart, &QAction::triggered, this, &AnalysisWindow::SaveChartAs);
     connect(saveReport, &QAction::triggered, this, &AnalysisWindow::SaveReport);
-    connect(&m_chartView->Chart(), &AnalysisChart::RunShownChanged, this,
-            [this](int run, bool shown) { m_legendHidden[static_cast<std::size_t>(run - 1)] = !shown; });
+    connect(&m_chartView->Chart(), &AnalysisChart::RunShownChanged, this, [this](int run, bool shown) {
+        const int place = m_analysis ? m_analysis->selection.PlaceOf(run) : -1;
+        if (place >= 0)
+            m_legendHidden[static_cast<std::size_t>(place)] = !shown;
+    });
 
     m_headlineLabel = TextLabel("HeadlineLabel", this);
     m_headlineLabel->setAccessibleName(QStringLiteral("Verdict"));

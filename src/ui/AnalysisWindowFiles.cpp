@@ -60,7 +60,7 @@ void AnalysisWindow::SaveReport()
         const std::string name =
             lapFile.empty() ? std::string("(not saved)") : QFileInfo(FromLocal(lapFile)).fileName().toStdString();
         const AnalysisReport report =
-            BuildAnalysisReport(*lapData, *m_analysis, name, QDate::currentDate().toString(Qt::ISODate).toStdString(),
+            BuildAnalysisReport(*m_analysis, name, QDate::currentDate().toString(Qt::ISODate).toStdString(),
                                 static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt()));
         WriteFileAtomically(*picked, AnalysisReportPdf(report));
     });

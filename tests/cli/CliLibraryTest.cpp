@@ -373,7 +373,7 @@ TEST_F(CliLibrary, ExportRefusesWhatOneLapFileCannotHold)
         std::string says;
     };
     const std::vector<Case> cases = {
-        {"1,2,1,2,1,2,1,2,1,2,1", dir.File("out.LAP"), "at most 10 runs"},
+        {"1,2,3,4,5,6,7,8,9,10,11", dir.File("out.LAP"), "at most 10 runs"},
         {"1,3", dir.File("out.LAP"), "different tracks"},
         {"2,4", dir.File("out.LAP"), "different track constants"},
         {"1", library, "that this command reads"},
@@ -387,10 +387,15 @@ TEST_F(CliLibrary, ExportRefusesWhatOneLapFileCannotHold)
     }
     EXPECT_FALSE(dir.Exists("out.LAP"));
     EXPECT_EQ(Json({"library", "list", "--json"})["runs"].size(), 4u);
-    EXPECT_EQ(
-        Json({"library", "export", "--runs", "1,2,1,2,1,2,1,2,1,2", "--into", dir.File("ten.LAP"), "--json"})["runs"]
-            .size(),
-        10u);
+
+    // Ten runs of one track go in, in the order given; an id named twice is a usage error.
+    for (const std::string driver : {"E", "F", "G", "H", "I", "J", "K", "L"})
+        Record(driver, "", {5, 5});
+    EXPECT_EQ(Json({"library", "export", "--runs", "12,1,2,5,6,7,8,9,10,11", "--into", dir.File("ten.LAP"),
+                    "--json"})["runs"],
+              json::parse("[12, 1, 2, 5, 6, 7, 8, 9, 10, 11]"));
+    EXPECT_EQ(Cli({"library", "export", "--runs", "1,2,1", "--into", dir.File("twice.LAP")}).exitCode, 64);
+    EXPECT_FALSE(dir.Exists("twice.LAP"));
 }
 
 TEST_F(CliLibrary, ImportRecordsEveryRunItSavesWithItsReplay)

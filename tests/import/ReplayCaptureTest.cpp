@@ -76,8 +76,8 @@ std::vector<std::uint32_t> RealisticSession()
     return testing::PositionsFromProfile(profile);
 }
 
-// The log alone, fed in batches of the given size, with few laps kept so that dropping what no lap
-// can need happens in small replays too.
+// The log alone, fed in batches of the given size. Few laps kept and few values kept as they come
+// make small walks drop what no lap can need, and turn old values into varints and back.
 TEST(PositionLog, GivesDrivingOrderUpToTheSampleOfTheLastKeptFall)
 {
     struct Case {
@@ -87,16 +87,17 @@ TEST(PositionLog, GivesDrivingOrderUpToTheSampleOfTheLastKeptFall)
         std::size_t laps;
         std::vector<std::uint32_t> expected;
         std::size_t batch = 1000;
+        std::size_t rawValues = 1 << 17;
         std::size_t firstBatch = 0;  // 0: batch
     };
     const auto manyLaps = testing::SteadyLaps(7, 60, 3);
-    // A long first lap that the walk reads last, in a batch of its own that finds the log full of
-    // what no lap can need: the walk has met every fall by then.
+    // A long first lap that the walk reads last, in a batch of its own, after it has met every fall.
     std::vector<std::uint32_t> longFirstLap;
     for (std::uint32_t p = 0; p < 4000; ++p)
         longFirstLap.push_back(p);
     const auto shortLaps = testing::SteadyLaps(100, 20, 0, 1);
     longFirstLap.insert(longFirstLap.end(), shortLaps.begin(), shortLaps.end());
+    const std::vector<std::uint32_t> extremes = {0xFFFFFF, 0, 0xFFFFFF, 0, 0xFFFFFFFFu, 0, 0x80000000u, 7, 9};
     const Case cases[] = {
         {"NoFall", {1, 2, 3}, 200, 0, {}},
         {"NoLapAskedFor", {5, 6, 1, 2}, 200, 0, {}},
@@ -105,17 +106,22 @@ TEST(PositionLog, GivesDrivingOrderUpToTheSampleOfTheLastKeptFall)
         {"FirstOfTwoLaps", {5, 6, 1, 2, 0, 9}, 200, 1, {5, 6, 1}},
         {"RollBackIsAFall", {10, 20, 15, 12, 30, 40, 1, 2}, 200, 2, {10, 20, 15, 12}},
         {"StandstillsAndAFallAtTheFirstStep", {500, 10, 10, 20, 999, 998, 998}, 200, 2, {500, 10, 10, 20, 999, 998}},
-        {"ExtremeSteps", {0xFFFFFF, 0, 0xFFFFFF, 0, 5}, 200, 2, {0xFFFFFF, 0, 0xFFFFFF, 0}},
-        {"WholeWords", {0xFFFFFFFFu, 0, 0x80000000u, 7}, 200, 2, {0xFFFFFFFFu, 0, 0x80000000u, 7}},
+        {"ExtremeSteps", extremes, 200, 4, {extremes.begin(), extremes.end() - 1}},
+        {"ExtremeStepsAsVarints", extremes, 200, 4, {extremes.begin(), extremes.end() - 1}, 1, 1},
         {"OneByOne", {5, 6, 1, 2, 0, 9}, 200, 2, {5, 6, 1, 2, 0}, 1},
         {"ManyLapsFewKept", manyLaps, 2, 2, UpToFall(manyLaps, 2), 3},
         {"ManyLapsOneOfTwoKept", manyLaps, 2, 1, UpToFall(manyLaps, 1), 1},
         {"ManyLapsLargeBatches", manyLaps, 5, 5, UpToFall(manyLaps, 5), 4096},
+        {"ManyLapsFewKeptAsVarints", manyLaps, 2, 2, UpToFall(manyLaps, 2), 3, 5},
+        {"ManyLapsSomeKeptAsVarints", manyLaps, 7, 7, UpToFall(manyLaps, 7), 50, 64},
+        {"ManyLapsFewerAskedForThanKept", manyLaps, 7, 3, UpToFall(manyLaps, 3), 50, 64},
         {"AllLapsKept", manyLaps, 60, 60, UpToFall(manyLaps, 60), 17},
-        {"EveryFallMetBeforeTheLastBatch", longFirstLap, 2, 2, UpToFall(longFirstLap, 2), 4000, shortLaps.size() + 1},
+        {"AllLapsKeptAsVarints", manyLaps, 60, 60, UpToFall(manyLaps, 60), 17, 8},
+        {"EveryFallMetBeforeTheLastBatch", longFirstLap, 2, 2, UpToFall(longFirstLap, 2), 4000, 16,
+         shortLaps.size() + 1},
     };
     for (const auto& c : cases) {
-        PositionLog log(c.mostLaps);
+        PositionLog log(c.mostLaps, c.rawValues);
         const auto walk = Reversed(c.positions);
         const std::size_t first = c.firstBatch != 0 ? c.firstBatch : c.batch;
         log.Take(walk.data(), std::min(first, walk.size()));
