@@ -1,0 +1,129 @@
+// The run library's own costs: recording one run with its positions, listing a library of 1,000
+// runs of 50 laps and finding a lap file's run in it.
+//
+// kestrion_library_bench --make-library FILE [RUNS] makes the library the command-line figures of
+// bench/run are measured on: RUNS runs (default 1,000) of 50 laps, each with its positions, 450 a
+// lap (a track lapped in 30 s), on two tracks, so that `--track` has something to leave out.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "RunBenchmarks.h"
+#include "lapdata/Real.h"
+#include "library/RunLibrary.h"
+
+namespace {
+
+using kestrion::ImportRecord;
+using kestrion::Real;
+using kestrion::RunLibrary;
+
+constexpr int kLaps = 50;
+constexpr std::uint32_t kLapUnits = 188546;
+constexpr int kSamplesPerLap = 450;  // 30 s at 15 a second
+
+ImportRecord MadeRun(int seed)
+{
+    ImportRecord record;
+    auto& replay = record.replay;
+    replay.fileName = "RUN" + std::to_string(seed) + ".RPL";
+    replay.size = 1000000 + seed;
+    for (std::size_t i = 0; i < replay.fingerprint.size(); ++i)
+        replay.fingerprint[i] = static_cast<std::uint8_t>((seed >> (8 * (i % 4))) + static_cast<int>(i));
+    replay.track = seed % 10 == 0 ? "oval" : "kestrel";
+    replay.driver = "Bench Driver   ";
+    replay.lapUnits = static_cast<std::int32_t>(kLapUnits);
+    replay.trackLength = Real::FromExtended(8131.2L);
+    std::uint32_t at = 100;
+    for (int lap = 0; lap < kLaps; ++lap) {
+        for (int i = 0; i < kSamplesPerLap && at < kLapUnits; ++i) {
+            replay.positions.push_back(at);
+            at += kLapUnits / kSamplesPerLap + static_cast<std::uint32_t>((i * 7 + seed) % 13);
+        }
+        at %= kLapUnits;
+    }
+    replay.positions.push_back(at);
+    record.setup = "SETUP" + std::to_string(seed % 7) + ".STG";
+    record.importedAt = "2026-11-" + std::to_string(10 + seed % 18) + "T20:00:00+01:00";
+    for (int lap = 1; lap <= kLaps; ++lap)
+        record.lapSpeeds.push_back(Real::FromExtended(170.0L + (seed % 17) / 10.0L + ((lap * 37) % 11) / 7.0L));
+    return record;
+}
+
+void MakeLibrary(const std::string& path, int runs)
+{
+    std::filesystem::remove(path);
+    RunLibrary library(path);
+    for (int i = 1; i <= runs; ++i)
+        library.Record(MadeRun(i));
+}
+
+std::string BenchFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr ? tmp : "/tmp");
+}
+
+void LibraryRecordRun(benchmark::State& state)
+{
+    const std::string path = BenchFolder() + "/kestrion-bench-record.sqlite";
+    std::filesystem::remove(path);
+    RunLibrary library(path);
+    int seed = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library.Record(MadeRun(++seed)));
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
+}
+BENCHMARK(LibraryRecordRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class ThousandRuns : public benchmark::Fixture {
+public:
+    void SetUp(benchmark::State&) override
+    {
+        if (!std::filesystem::exists(Path()))
+            MakeLibrary(Path(), 1000);
+    }
+    static std::string Path() { return BenchFolder() + "/kestrion-bench-1000.sqlite"; }
+};
+
+BENCHMARK_DEFINE_F(ThousandRuns, ListEveryRun)(benchmark::State& state)
+{
+    const RunLibrary library(Path(), RunLibrary::Access::ReadOnly);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library.Runs());
+}
+BENCHMARK_REGISTER_F(ThousandRuns, ListEveryRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_DEFINE_F(ThousandRuns, FindALapFilesRun)(benchmark::State& state)
+{
+    const RunLibrary library(Path(), RunLibrary::Access::ReadOnly);
+    const ImportRecord run = MadeRun(777);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library.FindRun(run.replay.track, run.replay.driver, run.setup, run.lapSpeeds));
+}
+BENCHMARK_REGISTER_F(ThousandRuns, FindALapFilesRun)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+BENCHMARK_DEFINE_F(ThousandRuns, ReadOneReplaysPositions)(benchmark::State& state)
+{
+    const RunLibrary library(Path(), RunLibrary::Access::ReadOnly);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library.ReplayOfRun(500));
+}
+BENCHMARK_REGISTER_F(ThousandRuns, ReadOneReplaysPositions)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--make-library") == 0) {
+        MakeLibrary(argv[2], argc == 4 ? std::atoi(argv[3]) : 1000);
+        return 0;
+    }
+    return kestrion::bench::RunBenchmarks(argc, argv);
+}
