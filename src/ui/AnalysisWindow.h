@@ -152,6 +152,8 @@ private:
     QComboBox* m_sourceChoice = nullptr;  // lap file or history
     QComboBox* m_trackChoice = nullptr;   // the track of the history
     QWidget* m_historyPane = nullptr;
+    QSplitter* m_historySplitter = nullptr;  // the history above, chart and table below
+    bool m_historySized = false;
     QLabel* m_bestLapLabel = nullptr;
     QLabel* m_bestMeanLabel = nullptr;
     QLineEdit* m_historyFilterEdit = nullptr;

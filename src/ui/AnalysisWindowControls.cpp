@@ -49,6 +49,9 @@ void AnalysisWindow::CreateControls()
         QStringLiteral("Analyse the open lap file's runs, or the track's history from the run library"));
     m_sourceChoice->addItem(QStringLiteral("Lap file"), false);
     m_sourceChoice->addItem(QStringLiteral("History"), true);
+    // Wide enough for "History of" and a track name of eight characters.
+    m_sourceChoice->setMinimumContentsLength(18);
+    m_sourceChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_trackChoice = new QComboBox(this);
     m_trackChoice->setObjectName(QStringLiteral("TrackChoice"));
     m_trackChoice->setAccessibleName(QStringLiteral("Track of the history"));
@@ -191,18 +194,18 @@ void AnalysisWindow::CreateControls()
     // The history's list stands above the chart, with a divider of its own.
     m_historyPane = CreateHistoryPane();
     m_historyPane->hide();
-    auto* outer = new QSplitter(Qt::Vertical, this);
-    outer->setObjectName(QStringLiteral("HistorySplitter"));
-    outer->addWidget(m_historyPane);
-    outer->addWidget(m_splitter);
-    outer->setStretchFactor(0, 2);
-    outer->setStretchFactor(1, 5);
-    outer->setChildrenCollapsible(false);
+    m_historySplitter = new QSplitter(Qt::Vertical, this);
+    m_historySplitter->setObjectName(QStringLiteral("HistorySplitter"));
+    m_historySplitter->addWidget(m_historyPane);
+    m_historySplitter->addWidget(m_splitter);
+    m_historySplitter->setStretchFactor(0, 2);
+    m_historySplitter->setStretchFactor(1, 5);
+    m_historySplitter->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(controls);
-    layout->addWidget(outer, 1);
+    layout->addWidget(m_historySplitter, 1);
 
     const auto chartChoice = [this] {
         if (!m_filling)

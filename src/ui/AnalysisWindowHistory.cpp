@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -120,6 +121,13 @@ void AnalysisWindow::ShowHistory(bool history)
     }
     m_historyPane->setVisible(history);
     m_trackChoice->setVisible(history);
+    if (history && !m_historySized) {
+        // The list gets a third of the height the first time, room for a handful of runs; later
+        // the user's divider stands.
+        m_historySized = true;
+        const int height = m_historySplitter->height();
+        m_historySplitter->setSizes({height / 3, height - height / 3});
+    }
     // Run numbers of one source mean other runs in the other.
     m_filling = true;
     m_referenceChoice->setCurrentIndex(0);
@@ -186,7 +194,6 @@ void AnalysisWindow::ReloadHistory()
     for (const std::string& track : tracks)
         m_trackChoice->addItem(NameCaption(track), QByteArray::fromStdString(track));
     m_trackChoice->setCurrentIndex(m_trackChoice->findData(QByteArray::fromStdString(m_historyTrack)));
-    m_trackChoice->setEnabled(tracks.size() > 1);
     m_sourceChoice->setItemText(1, TrackCaption(m_historyTrack));
     m_filling = false;
 
