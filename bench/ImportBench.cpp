@@ -4,8 +4,13 @@
 // needs it and removed when the program ends. The peak resident memory of an import is taken from
 // a child process that does nothing but that one import, so that the peaks of the cases do not mix.
 //
-// The program also runs as that child: kestrion_import_bench --import-once FOLDER imports
-// FOLDER/bench.RPL with FOLDER as the program directory and exits 0 when a run was added.
+// The import with a capture for the run library (positions and the blocks read) runs next to the
+// same import without one, on session replays of about 1 MB and 200 MB: with a capture, with a
+// capture whose block observer does nothing, and alone; its peak memory is measured the same way.
+//
+// The program also runs as that child: kestrion_import_bench --import-once FOLDER [--capture]
+// imports FOLDER/bench.RPL with FOLDER as the program directory (with a capture when asked) and
+// exits 0 when a run was added.
 // kestrion_import_bench --write-replay BYTES FILE writes a session replay of at least BYTES bytes
 // on the default track (for bench/run's measurements of the whole command-line program).
 
@@ -30,6 +35,7 @@
 #include "ReplayWriter.h"
 #include "RunBenchmarks.h"
 #include "import/ImportReplay.h"
+#include "import/ReplayCapture.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
@@ -40,6 +46,8 @@ namespace {
 constexpr std::int64_t kLargeReplayBytes = std::int64_t{1} << 30;
 // A case number for the 1 GiB replay among the lap counts.
 constexpr std::int64_t kLargeReplay = 0;
+// Case numbers from this one on are the sizes in bytes of session replays.
+constexpr std::int64_t kSessionBytes = 1000;
 // The floor and the import read files in blocks of this size (the import's own reader does).
 constexpr std::size_t kFloorBlock = 1 << 18;
 
@@ -119,7 +127,8 @@ SessionReplay WriteSessionReplay(const std::string& path, std::int64_t bytesWant
 // the object goes.
 class Workspace {
 public:
-    // A replay of the given number of laps, or of 1 GiB for kLargeReplay.
+    // A replay of the given number of laps, a session replay of 1 GiB for kLargeReplay, or one
+    // of at least laps bytes from kSessionBytes on.
     explicit Workspace(std::int64_t laps)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kestrion-bench-XXXXXX").string();
@@ -128,7 +137,9 @@ public:
         m_dir = pattern;
         std::ofstream(m_dir + "/TrackDat.Dat", std::ios::binary) << "atlanta\r\n188546\r\n8131.2\r\n";
         if (laps == kLargeReplay)
-            WriteLargeReplay();
+            WriteSessionReplay(kLargeReplayBytes);
+        else if (laps >= kSessionBytes)
+            WriteSessionReplay(laps);
         else
             WriteReplay(static_cast<std::size_t>(laps));
         m_bytes = static_cast<std::int64_t>(std::filesystem::file_size(ReplayPath()));
@@ -162,9 +173,9 @@ private:
         m_laps = laps;
     }
 
-    void WriteLargeReplay()
+    void WriteSessionReplay(std::int64_t bytes)
     {
-        const SessionReplay written = WriteSessionReplay(ReplayPath(), kLargeReplayBytes);
+        const SessionReplay written = kestrion::WriteSessionReplay(ReplayPath(), bytes);
         m_records = written.records;
         m_laps = written.laps;
     }
@@ -194,16 +205,33 @@ void Report(benchmark::State& bench, const Workspace& work)
     bench.counters["bytes"] = static_cast<double>(work.Bytes());
 }
 
-// One whole import, as the Import Replay command runs it. Returns the laps of the run added.
-int ImportOnce(const std::string& dir, const std::string& replayPath)
+// Sees every block and does nothing with it: what telling an observer costs the import.
+class IdleObserver : public ReplayBlockObserver {
+public:
+    void BlockRead(std::int64_t, const std::uint8_t* bytes, std::size_t) override { benchmark::DoNotOptimize(bytes); }
+};
+
+enum class Capture { None, Positions, PositionsAndBlocks };
+
+// One whole import, as the Import Replay command runs it. Returns the laps of the run added, -1
+// when none was added or the capture asked for is missing.
+int ImportOnce(const std::string& dir, const std::string& replayPath, Capture capture = Capture::None)
 {
     ProgramState state;
     state.ProgramDir = dir;
     SilentPrompts prompts;
     auto lapData = std::make_unique<TLapData>();
     ClearLapData(*lapData);
-    const ImportOutcome outcome = ImportOneReplay(state, *lapData, replayPath, prompts);
+    IdleObserver observer;
+    ReplayCapture captured;
+    if (capture == Capture::PositionsAndBlocks)
+        captured.blocks = &observer;
+    const ImportOutcome outcome =
+        ImportOneReplay(state, *lapData, replayPath, prompts, {}, capture == Capture::None ? nullptr : &captured);
     benchmark::DoNotOptimize(lapData->LapSpeed);
+    benchmark::DoNotOptimize(captured.positions.data());
+    if (capture != Capture::None && (!captured.captured || captured.positions.empty()))
+        return -1;
     return outcome.runAdded ? lapData->Laps(1) : -1;
 }
 
@@ -214,6 +242,22 @@ void Import(benchmark::State& bench)
     for (auto _ : bench) {
         if (ImportOnce(work.Dir(), work.ReplayPath()) != expectedLaps) {
             bench.SkipWithError("the import did not give one lap speed per lap");
+            break;
+        }
+    }
+    Report(bench, work);
+}
+
+// The import of a session replay (range 0: its bytes) without a capture and with one (range 1: a
+// Capture), interleaved case by case when run with --benchmark_enable_random_interleaving.
+void ImportCapture(benchmark::State& bench)
+{
+    const Workspace& work = WorkspaceFor(bench.range(0));
+    const auto capture = static_cast<Capture>(bench.range(1));
+    const auto expectedLaps = static_cast<int>(std::min<std::size_t>(work.Laps(), kMaxLaps));
+    for (auto _ : bench) {
+        if (ImportOnce(work.Dir(), work.ReplayPath(), capture) != expectedLaps) {
+            bench.SkipWithError("the import did not give one lap speed per lap and the capture");
             break;
         }
     }
@@ -244,9 +288,8 @@ void SequentialRead(benchmark::State& bench)
 // starts and ends without importing, the floor of any such process. The child reports its own
 // high-water mark (VmHWM): the kernel's ru_maxrss of a child also counts the parent's memory from
 // before the child's exec.
-void ImportPeakMemory(benchmark::State& bench)
+void PeakMemory(benchmark::State& bench, std::int64_t laps, bool capture)
 {
-    const std::int64_t laps = bench.range(0);
     const std::string dir = laps < 0 ? std::string() : WorkspaceFor(laps).Dir();
     long peakKiB = 0;
     for (auto _ : bench) {
@@ -264,6 +307,8 @@ void ImportPeakMemory(benchmark::State& bench)
             args.emplace_back("--start-only");
         else
             args.insert(args.end(), {"--import-once", dir});
+        if (capture)
+            args.emplace_back("--capture");
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -288,6 +333,17 @@ void ImportPeakMemory(benchmark::State& bench)
     bench.counters["peak_rss_KiB"] = static_cast<double>(peakKiB);
 }
 
+void ImportPeakMemory(benchmark::State& bench)
+{
+    PeakMemory(bench, bench.range(0), false);
+}
+
+// The same with a capture (range 1: a Capture) of a session replay (range 0: its bytes).
+void CapturePeakMemory(benchmark::State& bench)
+{
+    PeakMemory(bench, bench.range(0), static_cast<Capture>(bench.range(1)) != Capture::None);
+}
+
 // Each read next to its import, from the smallest replay to the largest.
 BENCHMARK(SequentialRead)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Import)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -301,6 +357,21 @@ BENCHMARK(ImportPeakMemory)
     ->Arg(-1)
     ->Arg(200)
     ->Arg(kLargeReplay)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr std::int64_t kSession1MB = 1000000;
+constexpr std::int64_t kSession200MB = 200000000;
+BENCHMARK(ImportCapture)
+    ->ArgsProduct({{kSession1MB, kSession200MB},
+                   {static_cast<std::int64_t>(Capture::None), static_cast<std::int64_t>(Capture::Positions),
+                    static_cast<std::int64_t>(Capture::PositionsAndBlocks)}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(CapturePeakMemory)
+    ->ArgsProduct({{kSession1MB, kSession200MB},
+                   {static_cast<std::int64_t>(Capture::None), static_cast<std::int64_t>(Capture::PositionsAndBlocks)}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -340,10 +411,12 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--import-once") == 0) {
+    const bool capture = argc == 4 && std::strcmp(argv[3], "--capture") == 0;
+    if ((argc == 3 || capture) && std::strcmp(argv[1], "--import-once") == 0) {
         const std::string dir = argv[2];
         try {
-            if (kestrion::ImportOnce(dir, dir + "/bench.RPL") <= 0)
+            if (kestrion::ImportOnce(dir, dir + "/bench.RPL",
+                                     capture ? kestrion::Capture::PositionsAndBlocks : kestrion::Capture::None) <= 0)
                 return 1;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());

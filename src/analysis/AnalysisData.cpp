@@ -268,6 +268,14 @@ AnalysisReport BuildAnalysisReport(const AnalysisData& analysis, const std::stri
     report.headline = VerdictHeadline(selection, analysis.verdict, analysis.settings);
     report.track = NameToUtf8(selection.track);
     report.lapFile = lapFile;
+    if (selection.source == RunSource::LapFile) {
+        report.source = "Lap file: " + lapFile;
+    } else {
+        report.source = "Runs";
+        for (std::size_t i = 0; i < selection.runs.size(); ++i)
+            report.source += (i == 0 ? " " : ", ") + RunTag(RunSource::Library, selection.runs[i].number);
+        report.source += " of the run library";
+    }
     report.date = date;
     report.table = BuildAnalysisTable(analysis, '.', units);
     report.notes = AnalysisNotes(analysis);

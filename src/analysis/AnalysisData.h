@@ -72,6 +72,7 @@ struct AnalysisReport {
     std::string headline;  // the verdict in words
     std::string track;
     std::string lapFile;
+    std::string source;  // where the runs come from, as the heading says it: "Lap file: A.LAP"
     std::string date;
     AnalysisTable table;
     std::vector<std::string> notes;

@@ -17,7 +17,7 @@
 #include "cli/ImageDrawing.h"
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
-#include "import/OpenLapData.h"
+#include "cli/RunInput.h"
 #include "import/WorkFiles.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
@@ -72,23 +72,21 @@ AnalysisSettings ParseSettings(const CommandArgs& parsed)
 {
     AnalysisSettings settings;
     if (const std::string* reference = parsed.Value("--reference"))
-        settings.reference = ParseNumberOption(*reference, "--reference", 1, kMaxRuns);
+        settings.reference = ParseNumberOption(*reference, "--reference", 1, MaxRunNumber(parsed));
     if (const std::string* window = parsed.Value("--window"))
         settings.window = ParseNumberOption(*window, "--window", 1, kMaxLaps);
     return settings;
 }
 
-// Opens the lap file as the window does and computes its analysis; lapFileSize is set to the bytes
-// read. A reference beyond the runs held is a usage error.
-AnalysisData Analyse(const std::string& lapFile, const AnalysisSettings& settings, TLapData& data, ProgramState& state,
-                     std::size_t& lapFileSize)
+// Computes the analysis of the runs read. A reference that names none of them is a usage error.
+AnalysisData Analyse(const RunInput& input, const AnalysisSettings& settings)
 {
-    lapFileSize = OpenLapData(lapFile, data, state);
-    if (settings.reference && *settings.reference > RunsToDraw(data))
+    CheckLibraryReference(settings.reference, input);
+    const int held = static_cast<int>(input.selection.runs.size());
+    if (input.selection.source == RunSource::LapFile && settings.reference && *settings.reference > held)
         throw UsageError("option --reference names run " + std::to_string(*settings.reference) +
-                         ", but the lap file holds " + std::to_string(RunsToDraw(data)) +
-                         (RunsToDraw(data) == 1 ? " run" : " runs"));
-    return ComputeAnalysis(data, state.TrackLength, settings);
+                         ", but the lap file holds " + std::to_string(held) + (held == 1 ? " run" : " runs"));
+    return ComputeAnalysis(input.selection, input.trackLength, settings);
 }
 
 std::string Today()
@@ -153,7 +151,6 @@ int PlotCommand(const CommandCall& call)
     std::ostream& out = call.out;
 
     const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--every-lap"});
-    const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& viewKey = RequiredValue(parsed, "--view");
     const auto view = AnalysisViewFromKey(viewKey);
     if (!view)
@@ -166,18 +163,19 @@ int PlotCommand(const CommandCall& call)
     options.view = *view;
     options.units = ParseUnits(parsed);
     options.everyLap = parsed.Has("--every-lap");
-    if (const std::string* hide = parsed.Value("--hide"))
+    if (const std::string* hide = parsed.Value("--hide"); hide != nullptr && parsed.Value("--runs") == nullptr)
         options.hidden = ParseHidden(*hide);
     const AnalysisSettings settings = ParseSettings(parsed);
 
-    RefuseOutputOverInputs(outPath, {lapFile}, state);
-    auto data = std::make_unique<TLapData>();
-    std::size_t lapFileSize = 0;
-    const AnalysisData analysis = Analyse(lapFile, settings, *data, state, lapFileSize);
-    const AnalysisModel model = BuildAnalysisModel(*data, analysis.laps, options, analysis.marks);
+    RefuseOutputOverInputs(outPath, InputFiles(call, parsed), state);
+    const RunInput input = ReadRunInput(call, parsed);
+    if (const std::string* hide = parsed.Value("--hide"))
+        options.hidden = ParseHiddenRuns(*hide, input.selection);
+    const AnalysisData analysis = Analyse(input, settings);
+    const AnalysisModel model = BuildAnalysisModel(analysis.selection, analysis.laps, options, analysis.marks);
     call.images.AnalysisChartFile(model, outPath, width, height);
-    // After the drawing, which kestrion-cli hands over to its companion: the note is given once.
-    NoteShortLapFile(call.err, lapFile, lapFileSize);
+    // After the drawing, which kestrion-cli hands over to its companion: the notes are given once.
+    PrintInputNotes(input, call.err);
     if (parsed.Has("--json"))
         out << AnalysisModelJson(model) << '\n';
     return kExitOk;
@@ -188,19 +186,17 @@ int ReportCommand(const CommandCall& call)
     ProgramState& state = call.state;
 
     const CommandArgs parsed = ParseCommandArgs(call, {});
-    const std::string& lapFile = OnePositional(parsed, "lap file");
     const std::string& outPath = RequiredValue(parsed, "--out");
     CheckExtension(outPath, {".pdf"}, "a file name ending in .pdf");
     const SpeedUnits units = ParseUnits(parsed);
     const AnalysisSettings settings = ParseSettings(parsed);
 
-    RefuseOutputOverInputs(outPath, {lapFile}, state);
-    auto data = std::make_unique<TLapData>();
-    std::size_t lapFileSize = 0;
-    const AnalysisData analysis = Analyse(lapFile, settings, *data, state, lapFileSize);
-    const std::string name = std::filesystem::path(lapFile).filename().string();
-    call.images.AnalysisReportFile(BuildAnalysisReport(*data, analysis, name, Today(), units), outPath);
-    NoteShortLapFile(call.err, lapFile, lapFileSize);
+    RefuseOutputOverInputs(outPath, InputFiles(call, parsed), state);
+    const RunInput input = ReadRunInput(call, parsed);
+    const AnalysisData analysis = Analyse(input, settings);
+    const std::string name = std::filesystem::path(input.lapFile).filename().string();
+    call.images.AnalysisReportFile(BuildAnalysisReport(analysis, name, Today(), units), outPath);
+    PrintInputNotes(input, call.err);
     return kExitOk;
 }
 

@@ -15,12 +15,13 @@ namespace kestrion::cli {
 namespace {
 
 // The options of each command that take a value.
-constexpr std::array<std::string_view, 4> kCompareValues = {"--reference", "--margin", "--gap", "--window"};
+constexpr std::array<std::string_view, 1> kStatsValues = {"--runs"};
+constexpr std::array<std::string_view, 5> kCompareValues = {"--runs", "--reference", "--margin", "--gap", "--window"};
 constexpr std::array<std::string_view, 2> kImportValues = {"--into", "--setup"};
 constexpr std::array<std::string_view, 3> kChartValues = {"--mode", "--hide", "--out"};
-constexpr std::array<std::string_view, 7> kPlotValues = {"--view", "--units", "--reference", "--window",
-                                                         "--hide", "--out",   "--size"};
-constexpr std::array<std::string_view, 4> kReportValues = {"--out", "--reference", "--window", "--units"};
+constexpr std::array<std::string_view, 8> kPlotValues = {"--runs",   "--view", "--units", "--reference",
+                                                         "--window", "--hide", "--out",   "--size"};
+constexpr std::array<std::string_view, 5> kReportValues = {"--runs", "--out", "--reference", "--window", "--units"};
 constexpr std::array<std::string_view, 1> kDeleteValues = {"--run"};
 constexpr std::array<std::string_view, 1> kLearnTrackValues = {"--length"};
 
@@ -34,13 +35,12 @@ constexpr std::array kCommands = {
             "line per lap: run,driver,setup,lap,speed_mph,lap_time_s",
             ShowCommand,
             {}},
-    Command{"stats",
-            "stats LAPFILE [--json]",
+    Command{"stats", "stats LAPFILE|--runs ID,ID... [--json]",
             "best lap, clean laps (within 107% of the best), their average, median and\n"
-            "standard deviation, and each run's difference to the best run",
-            StatsCommand,
-            {}},
-    Command{"compare", "compare LAPFILE [--reference N] [--margin S] [--gap S] [--window W] [--json]",
+            "standard deviation, and each run's difference to the best run; --runs takes\n"
+            "runs of one track from the run library instead of a lap file's",
+            StatsCommand, kStatsValues},
+    Command{"compare", "compare LAPFILE|--runs ID,ID... [--reference N] [--margin S] [--gap S] [--window W] [--json]",
             "every run against the reference run (default: the lowest clean mean): the\n"
             "difference with its 95% interval, whether it is faster, slower or the same\n"
             "within the margin (default 0.1 s), the laps needed to show a gap (default\n"
@@ -52,15 +52,16 @@ constexpr std::array kCommands = {
             ImportCommand, kImportValues},
     Command{"chart", "chart LAPFILE --mode speed|time [--hide N,N...] --out FILE.png|FILE.svg [--json]",
             "the chart of the lap file as the window draws it; --json prints the captions", ChartCommand, kChartValues},
-    Command{"plot",
-            "plot LAPFILE --view speed|time|delta|rolling|distribution [--units mph|kmh] [--reference N] "
-            "[--window W] [--hide N,N...] [--every-lap] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
-            "the analysis chart as the analysis window draws it, with axes, titles and\n"
-            "legend (default size 1000x600); the value axis fits the clean laps, or every\n"
-            "lap with --every-lap; --json prints the series or boxes drawn and the value\n"
-            "axis's range",
-            PlotCommand, kPlotValues},
-    Command{"report", "report LAPFILE --out FILE.pdf [--reference N] [--window W] [--units mph|kmh]",
+    Command{
+        "plot",
+        "plot LAPFILE|--runs ID,ID... --view speed|time|delta|rolling|distribution [--units mph|kmh] [--reference N] "
+        "[--window W] [--hide N,N...] [--every-lap] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
+        "the analysis chart as the analysis window draws it, with axes, titles and\n"
+        "legend (default size 1000x600); the value axis fits the clean laps, or every\n"
+        "lap with --every-lap; --json prints the series or boxes drawn and the value\n"
+        "axis's range",
+        PlotCommand, kPlotValues},
+    Command{"report", "report LAPFILE|--runs ID,ID... --out FILE.pdf [--reference N] [--window W] [--units mph|kmh]",
             "the analysis report: statistics table and lap-speed, lap-time and\n"
             "distribution charts",
             ReportCommand, kReportValues},
@@ -73,11 +74,14 @@ constexpr std::array kCommands = {
             LearnTrackCommand, kLearnTrackValues},
 };
 
-constexpr std::string_view kProgram = "kestrion-cli [--dir DIR] ";
+constexpr std::string_view kProgram = "kestrion-cli [--dir DIR] [--library FILE] ";
 
 constexpr std::string_view kOptionsAndExitCodes =
     "Options:\n"
     "  --dir DIR      the program directory (default: the current directory)\n"
+    "  --library FILE the run library (default: $XDG_DATA_HOME/kestrion/library.sqlite,\n"
+    "                 else ~/.local/share/kestrion/library.sqlite); stats, compare, plot\n"
+    "                 and report leave out the laps it leaves out of a lap file's runs\n"
     "  --wait SECONDS how long import, delete and learn-track --append wait for another\n"
     "                 Kestrion to finish with the same files (default: 10)\n"
     "  --help         show this help and exit\n"

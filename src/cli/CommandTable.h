@@ -29,6 +29,7 @@ struct CommandCall {
     std::ostream& err;
     ImageDrawing& images;    // PNG, PDF and the analysis charts
     const Command& command;  // the entry of the command table that is run
+    std::string library;     // --library: the run library's file; empty for the default place
 };
 
 // One command of kestrion-cli: the dispatch, --help, each command's --help, the options that take

@@ -49,6 +49,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         ProgramState state;
         std::optional<std::string> dir;
+        std::optional<std::string> library;
         std::chrono::milliseconds lockWait = kDefaultLockWait;
         bool waitGiven = false;
         std::size_t i = 0;
@@ -69,6 +70,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 if (args[i + 1].empty())
                     throw UsageError("option --dir needs a folder, not an empty name");
                 dir = args[++i];
+                continue;
+            }
+            if (args[i] == "--library") {
+                if (i + 1 >= args.size())
+                    throw UsageError("option --library needs a value");
+                if (library)
+                    throw UsageError("option --library is given twice");
+                if (args[i + 1].empty())
+                    throw UsageError("option --library needs a file, not an empty name");
+                library = args[++i];
                 continue;
             }
             if (args[i] == "--wait") {
@@ -93,7 +104,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         state.ProgramDir = UsableProgramDir(dir ? &*dir : nullptr);
         if (command == nullptr)
             throw UsageError("unknown command " + Quoted(args[i]));
-        return command->run(CommandCall{args, i + 1, state, lockWait, out, err, images, *command});
+        return command->run(
+            CommandCall{args, i + 1, state, lockWait, out, err, images, *command, library.value_or(std::string())});
     } catch (const UsageError& e) {
         err << "kestrion-cli: " << ForDisplay(e.what()) << "\n\n" << ProgramHelp();
         return kExitUsage;

@@ -15,10 +15,8 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
-#include "cli/LapCommands.h"
-#include "import/OpenLapData.h"
+#include "cli/RunInput.h"
 #include "lapdata/LapData.h"
-#include "lapdata/ProgramState.h"
 #include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
@@ -37,12 +35,20 @@ double ParseSeconds(const std::string& text, const std::string& option)
     return value;
 }
 
-// A name field up to its first zero byte.
-template <std::size_t N>
-std::string NameField(const ShortString<N>& field)
+const SelectedRun& RunOf(const RunSelection& selection, int run)
 {
-    const std::string text = field.Str();
-    return text.substr(0, text.find('\0'));
+    static const SelectedRun kNone;
+    const SelectedRun* selected = selection.Find(run);
+    return selected != nullptr ? *selected : kNone;
+}
+
+// The laps the user left out of a run, with the reasons given.
+Json ExcludedJson(const SelectedRun& run)
+{
+    Json laps = Json::array();
+    for (const ExcludedLap& lap : run.excluded)
+        laps.push_back(Json{{"lap", lap.lap}, {"reason", lap.reason}});
+    return laps;
 }
 
 Json Pair(const std::optional<stats::Interval>& interval)
@@ -81,7 +87,8 @@ Json AdjustedJson(const AdjustedVerdict& adjusted)
 }
 
 // Numbers with 17 significant digits, so that they read back exactly.
-void CompareJson(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
+void CompareJson(const RunSelection& selection, const RecordVerdict& verdict, const AnalysisSettings& options,
+                 std::ostream& out)
 {
     Json runs = Json::array();
     for (const RunVerdict& v : verdict.runs) {
@@ -97,9 +104,10 @@ void CompareJson(const TLapData& data, const RecordVerdict& verdict, const Analy
                           {"mean_time", w.meanTime},
                           {"avg_speed_mph", w.avgSpeed}};
         }
+        const SelectedRun& selected = RunOf(selection, v.run);
         runs.push_back(Json{{"run", v.run},
-                            {"driver", JsonWindows1252(NameField(data.Driver(v.run)))},
-                            {"setup", JsonWindows1252(NameField(data.Setup(v.run)))},
+                            {"driver", JsonWindows1252(NameUpToZero(selected.driver))},
+                            {"setup", JsonWindows1252(NameUpToZero(selected.setup))},
                             {"clean_laps", v.cleanLaps},
                             {"mean", JsonOptional(v.mean)},
                             {"sd", JsonOptional(v.sd)},
@@ -115,22 +123,23 @@ void CompareJson(const TLapData& data, const RecordVerdict& verdict, const Analy
                             {"laps_to_drive", JsonOptional(LapsToDrive(verdict, v))},
                             {"falloff", std::move(fallOff)},
                             {"best_window", std::move(bestWindow)}});
-        if (verdict.reference && v.run == *verdict.reference)
-            continue;
         Json& run = runs.back();
-        if (v.adjusted) {
-            run["adjusted"] = AdjustedJson(*v.adjusted);
-        } else {
-            run["adjusted"] = nullptr;
-            run["adjusted_reason"] = v.adjustedReason;
+        if (!verdict.reference || v.run != *verdict.reference) {
+            if (v.adjusted) {
+                run["adjusted"] = AdjustedJson(*v.adjusted);
+            } else {
+                run["adjusted"] = nullptr;
+                run["adjusted_reason"] = v.adjustedReason;
+            }
         }
+        run["excluded_laps"] = ExcludedJson(selected);
     }
-    const Json doc = {{"track", JsonWindows1252(data.TrackName.Str())},
+    const Json doc = {{"track", JsonWindows1252(selection.track)},
                       {"reference", JsonOptional(verdict.reference)},
                       {"margin", options.margin},
                       {"gap", options.gap},
                       {"window", options.window},
-                      {"headline", VerdictHeadline(data, verdict, options)},
+                      {"headline", VerdictHeadline(selection, verdict, options)},
                       {"runs", std::move(runs)}};
     out << JsonText(doc, JsonDigits::Seventeen) << '\n';
 }
@@ -152,9 +161,9 @@ std::string PValue(double p)
     return p < 0.001 ? "< 0.001" : Fixed(p);
 }
 
-std::string SetupOrNone(const TLapData& data, int run)
+std::string SetupOrNone(const RunSelection& selection, int run)
 {
-    const std::string setup = NameForText(data.Setup(run).View());
+    const std::string setup = NameForText(RunOf(selection, run).setup);
     return setup.empty() ? "(no setup)" : setup;
 }
 
@@ -201,26 +210,34 @@ void AdjustedText(const RunVerdict& v, const RecordVerdict& verdict, const Analy
         out << "  caution: " << caution << '\n';
 }
 
-void CompareText(const TLapData& data, const RecordVerdict& verdict, const AnalysisSettings& options, std::ostream& out)
+void CompareText(const RunSelection& selection, const RecordVerdict& verdict, const AnalysisSettings& options,
+                 std::ostream& out)
 {
-    out << VerdictHeadline(data, verdict, options) << "\n\n";
-    out << "Track: " << NameForText(data.TrackName.View()) << '\n';
+    const RunSource source = selection.source;
+    out << VerdictHeadline(selection, verdict, options) << "\n\n";
+    out << "Track: " << NameForText(selection.track) << '\n';
     if (verdict.reference) {
-        out << "Reference: run " << *verdict.reference << ' ' << SetupOrNone(data, *verdict.reference)
+        out << "Reference: " << RunTag(source, *verdict.reference) << ' ' << SetupOrNone(selection, *verdict.reference)
             << (options.reference ? " (chosen)" : " (the lowest mean of clean laps)") << '\n';
     } else {
         out << "Reference: none (no run has 2 clean laps)\n";
     }
 
-    // At a glance: one line a run, the setups in a column.
+    // At a glance: one line a run, the names and the setups in columns (a lap file's as wide as
+    // "Run 10").
     std::size_t width = 0;
-    for (const RunVerdict& v : verdict.runs)
-        width = std::max(width, Utf8Length(SetupOrNone(data, v.run)));
+    std::size_t tagWidth = source == RunSource::LapFile ? RunTagCapital(source, 10).size() : 0;
+    for (const RunVerdict& v : verdict.runs) {
+        width = std::max(width, Utf8Length(SetupOrNone(selection, v.run)));
+        tagWidth = std::max(tagWidth, RunTagCapital(source, v.run).size());
+    }
     out << '\n';
     for (const RunVerdict& v : verdict.runs) {
-        std::string setup = SetupOrNone(data, v.run);
+        std::string setup = SetupOrNone(selection, v.run);
         setup.append(width - Utf8Length(setup), ' ');
-        out << "Run " << v.run << (v.run < 10 ? "  " : " ") << setup << "  ";
+        std::string tag = RunTagCapital(source, v.run);
+        tag.append(tagWidth - tag.size(), ' ');
+        out << tag << ' ' << setup << "  ";
         if (v.adjusted) {
             const DriftFit& fit = v.adjusted->fit;
             out << Signed(fit.diff) << " s/lap [" << Signed(fit.ci95.lo) << ", " << Signed(fit.ci95.hi) << "]  "
@@ -235,7 +252,8 @@ void CompareText(const TLapData& data, const RecordVerdict& verdict, const Analy
     }
 
     for (const RunVerdict& v : verdict.runs) {
-        out << "\nRun " << v.run << ' ' << SetupOrNone(data, v.run) << ": " << v.cleanLaps
+        out << '\n'
+            << RunTagCapital(source, v.run) << ' ' << SetupOrNone(selection, v.run) << ": " << v.cleanLaps
             << (v.cleanLaps == 1 ? " clean lap" : " clean laps");
         if (v.mean)
             out << ", mean " << Fixed(*v.mean) << " s";
@@ -271,14 +289,12 @@ void CompareText(const TLapData& data, const RecordVerdict& verdict, const Analy
 
 int CompareCommand(const CommandCall& call)
 {
-    ProgramState& state = call.state;
     std::ostream& out = call.out;
 
     const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
-    const std::string& path = OnePositional(parsed, "lap file");
     AnalysisSettings options;
     if (const std::string* text = parsed.Value("--reference"))
-        options.reference = ParseNumberOption(*text, "--reference", 1, kMaxRuns);
+        options.reference = ParseNumberOption(*text, "--reference", 1, MaxRunNumber(parsed));
     if (const std::string* text = parsed.Value("--margin"))
         options.margin = ParseSeconds(*text, "--margin");
     if (const std::string* text = parsed.Value("--gap"))
@@ -286,19 +302,20 @@ int CompareCommand(const CommandCall& call)
     if (const std::string* text = parsed.Value("--window"))
         options.window = ParseNumberOption(*text, "--window", 1, 200);
 
-    auto data = std::make_unique<TLapData>();
-    ClearLapData(*data);
-    NoteShortLapFile(call.err, path, OpenLapData(path, *data, state));
-    const std::vector<RunLaps> laps = CountedLapsOfRecord(*data, state.TrackLength);
-    if (options.reference && *options.reference > static_cast<int>(laps.size())) {
+    const RunInput input = ReadRunInput(call, parsed);
+    PrintInputNotes(input, call.err);
+    CheckLibraryReference(options.reference, input);
+    const std::vector<RunLaps> laps = CountedLapsOfSelection(input.selection, input.trackLength);
+    if (input.selection.source == RunSource::LapFile && options.reference &&
+        *options.reference > static_cast<int>(laps.size())) {
         throw UsageError("option --reference names run " + std::to_string(*options.reference) + ", but the lap file " +
                          (laps.empty() ? std::string("has no run") : "has runs 1 to " + std::to_string(laps.size())));
     }
     const RecordVerdict verdict = ComputeVerdict(laps, options);
     if (parsed.Has("--json"))
-        CompareJson(*data, verdict, options, out);
+        CompareJson(input.selection, verdict, options, out);
     else
-        CompareText(*data, verdict, options, out);
+        CompareText(input.selection, verdict, options, out);
     return kExitOk;
 }
 

@@ -9,17 +9,14 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
-#include "cli/LapCommands.h"
-#include "import/OpenLapData.h"
-#include "lapdata/LapData.h"
-#include "lapdata/ProgramState.h"
+#include "cli/RunInput.h"
 #include "lapdata/Windows1252.h"
 
 namespace kestrion::cli {
 
 namespace {
 
-void StatsJson(const TLapData& data, const RecordStats& stats, std::ostream& out)
+void StatsJson(const RunSelection& selection, const RecordStats& stats, std::ostream& out)
 {
     Json runs = Json::array();
     for (const RunStats& run : stats.runs) {
@@ -38,7 +35,7 @@ void StatsJson(const TLapData& data, const RecordStats& stats, std::ostream& out
         field("average_speed", static_cast<double>(f.averageSpeed));
         field("delta_to_best", static_cast<double>(f.deltaToBest));
     }
-    out << JsonText({{"track", JsonWindows1252(data.TrackName.Str())},
+    out << JsonText({{"track", JsonWindows1252(selection.track)},
                      {"best_run", JsonOptional(stats.bestRun)},
                      {"runs", std::move(runs)}})
         << '\n';
@@ -49,14 +46,17 @@ std::string Fixed(Extended value)
     return FormatFixed(value, 3, '.');
 }
 
-void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out)
+void StatsText(const RunSelection& selection, const RecordStats& stats, std::ostream& out)
 {
-    out << "Track: " << NameForText(data.TrackName.View()) << "\nRuns: " << stats.runs.size()
-        << "\nBest run: " << (stats.bestRun ? std::to_string(*stats.bestRun) : "none") << '\n';
+    const bool library = selection.source == RunSource::Library;
+    out << "Track: " << NameForText(selection.track) << "\nRuns: " << stats.runs.size()
+        << "\nBest run: " << (stats.bestRun ? (library ? "#" : "") + std::to_string(*stats.bestRun) : "none") << '\n';
     for (const RunStats& run : stats.runs) {
-        out << "Run " << run.run << ": driver \"" << NameForText(data.Driver(run.run).View()) << "\", setup \""
-            << NameForText(data.Setup(run.run).View()) << "\", " << run.cleanLaps << " of " << run.laps
-            << (run.laps == 1 ? " lap" : " laps") << " clean\n";
+        const SelectedRun* selected = selection.Find(run.run);
+        out << RunTagCapital(selection.source, run.run) << ": driver \""
+            << NameForText(selected != nullptr ? selected->driver : std::string()) << "\", setup \""
+            << NameForText(selected != nullptr ? selected->setup : std::string()) << "\", " << run.cleanLaps << " of "
+            << run.laps << (run.laps == 1 ? " lap" : " laps") << " clean\n";
         if (!run.figures) {
             out << (run.laps == 0 ? "  no lap counts\n" : "  no clean lap\n");
             continue;
@@ -71,7 +71,8 @@ void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out
         if (stats.bestRun == run.run)
             out << "  the best run\n";
         else
-            out << "  " << Fixed(f.deltaToBest) << " s slower on average than run " << *stats.bestRun << '\n';
+            out << "  " << Fixed(f.deltaToBest) << " s slower on average than "
+                << RunTag(selection.source, *stats.bestRun) << '\n';
     }
 }
 
@@ -79,19 +80,16 @@ void StatsText(const TLapData& data, const RecordStats& stats, std::ostream& out
 
 int StatsCommand(const CommandCall& call)
 {
-    ProgramState& state = call.state;
     std::ostream& out = call.out;
 
     const CommandArgs parsed = ParseCommandArgs(call, {"--json"});
-    auto data = std::make_unique<TLapData>();
-    ClearLapData(*data);
-    const std::string& path = OnePositional(parsed, "lap file");
-    NoteShortLapFile(call.err, path, OpenLapData(path, *data, state));
-    const RecordStats stats = ComputeRunStats(*data, state.TrackLength);
+    const RunInput input = ReadRunInput(call, parsed);
+    PrintInputNotes(input, call.err);
+    const RecordStats stats = ComputeRunStats(input.selection, input.trackLength);
     if (parsed.Has("--json"))
-        StatsJson(*data, stats, out);
+        StatsJson(input.selection, stats, out);
     else
-        StatsText(*data, stats, out);
+        StatsText(input.selection, stats, out);
     return kExitOk;
 }
 

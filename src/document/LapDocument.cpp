@@ -1,6 +1,7 @@
 #include "document/LapDocument.h"
 
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
 #include "import/OpenLapData.h"
@@ -10,6 +11,8 @@
 #include "lapdata/FileNames.h"
 #include "lapdata/LapFile.h"
 #include "lapdata/RunDeletion.h"
+#include "library/ImportRecording.h"
+#include "library/ReplayFingerprint.h"
 
 namespace kestrion {
 
@@ -93,6 +96,17 @@ ImportOutcome LapDocument::Import(const std::string& path, const ImportHooks& ho
 ImportOutcome LapDocument::ImportInto(const std::string& path, const ImportHooks& hooks)
 {
     ImportOutcome outcome;
+    // What the run library keeps is gathered while the import reads the replay anyway.
+    ReplayCapture capture;
+    std::optional<ReplayFingerprinter> fingerprinter;
+    if (hooks.recordRun) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error) {
+            fingerprinter.emplace(static_cast<std::int64_t>(size));
+            capture.blocks = &*fingerprinter;
+        }
+    }
     {
         // The work files and the track table are this import's alone until it is over.
         const auto lock = LockOrAsk({ProgramDirGuard(m_state)});
@@ -101,7 +115,9 @@ ImportOutcome LapDocument::ImportInto(const std::string& path, const ImportHooks
         const WorkFileSession workFiles(m_state, {path});
         for (bool learned = false;;) {
             try {
-                outcome = ImportOneReplay(m_state, *m_lapData, path, m_prompts, [this] { m_touched = true; });
+                outcome = ImportOneReplay(
+                    m_state, *m_lapData, path, m_prompts, [this] { m_touched = true; },
+                    hooks.recordRun ? &capture : nullptr);
                 break;
             } catch (const Refusal&) {
                 // A track that the table does not list yet can be learned from the replay itself; the
@@ -116,12 +132,25 @@ ImportOutcome LapDocument::ImportInto(const std::string& path, const ImportHooks
             }
         }
     }
-    if (!outcome.runAdded || m_lapData->Status == kStatusEmpty || !hooks.chooseSetup)
+    if (!outcome.runAdded)
         return outcome;
-    const std::optional<std::string> setup = hooks.chooseSetup();
-    if (setup && m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
-        m_lapData->Setup(m_lapData->RunCount).Assign(*setup);
-        m_touched = true;
+    if (m_lapData->Status != kStatusEmpty && hooks.chooseSetup) {
+        const std::optional<std::string> setup = hooks.chooseSetup();
+        if (setup && m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
+            m_lapData->Setup(m_lapData->RunCount).Assign(*setup);
+            m_touched = true;
+        }
+    }
+    if (hooks.recordRun && capture.captured && m_lapData->RunCount >= 1 && m_lapData->RunCount <= kMaxRuns) {
+        RunToRecord run;
+        try {
+            const Fingerprint fingerprint = fingerprinter ? fingerprinter->Finish(path) : FingerprintOfFile(path);
+            run.record = RecordOfImport(path, capture, fingerprint, *m_lapData, m_lapData->RunCount);
+        } catch (const Error& e) {
+            // The replay changed under the import or cannot be read again; the import stands.
+            run.failure = e.what();
+        }
+        hooks.recordRun(run);
     }
     return outcome;
 }

@@ -15,6 +15,7 @@
 #include "lapdata/OutputFile.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
+#include "library/RunLibrary.h"
 
 namespace kestrion {
 
@@ -24,6 +25,12 @@ enum class LearnOutcome {
     Learned,     // the entry was added to the table
 };
 
+// What the run library is to keep of an import: the record, or why there is none.
+struct RunToRecord {
+    std::optional<ImportRecord> record;
+    std::string failure;
+};
+
 // The questions an import may have to ask beyond the prompts: both may be left empty.
 struct ImportHooks {
     // Asked when the track table does not list the replay's track; Learned retries the import once.
@@ -31,6 +38,11 @@ struct ImportHooks {
     // Asked once a run was added to a record that holds a track: the setup name to store for it
     // (Windows-1252, at most 12 characters), or nothing to leave it as it is.
     std::function<std::optional<std::string>()> chooseSetup;
+    // Called once a run was added (and its setup chosen) with what the run library keeps of it:
+    // the replay's positions and fingerprint, the run as the record stores it; or, when the replay
+    // could not be read again for its fingerprint, why not. When it is set the import captures
+    // them, which costs it little.
+    std::function<void(const RunToRecord&)> recordRun;
 };
 
 // The open lap file: the lap data record (owned through a pointer that is empty once released),

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "import/ReplayCapture.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
@@ -15,10 +16,12 @@ inline constexpr const char* kPpuTraceFile = "PPU.TXT";
 // RunAdded is true only then, refusals for the track or a full record are shown through prompts.
 // With DiagnosticsOn, "PPU.TXT" (which must exist) is rewritten to hold its first integer alone.
 // Throws Refusal (track not in the table), IoError, FormatError and ArithmeticError.
-// recordChanging, when given, is called just before LapData is first written to.
+// recordChanging, when given, is called just before LapData is first written to. capture, when
+// given, is cleared at the start and filled (captured true) once the import has added the run and
+// ended without an error; its observer is told of the blocks of the replay that the import reads.
 void ImportReplay(std::string& ReplayFileName, ShortString<8>& ReplayTrackName, TLapData& LapData, bool& RunAdded,
                   std::string& ReplayDriverName, ProgramState& state, Prompts& prompts,
-                  const std::function<void()>& recordChanging = {});
+                  const std::function<void()>& recordChanging = {}, ReplayCapture* capture = nullptr);
 
 // What one import did.
 struct ImportOutcome {
@@ -29,8 +32,8 @@ struct ImportOutcome {
 // RunAdded start afresh, and the replay is imported into lapData as ImportReplay does; RunAdded is
 // handed over in the outcome and left false. recordChanging, when given, is called just before
 // lapData is first written to, so that a caller learns of a change also when the import then
-// fails. Throws as ImportReplay does.
+// fails. capture, when given, is filled as ImportReplay fills it. Throws as ImportReplay does.
 ImportOutcome ImportOneReplay(ProgramState& state, TLapData& lapData, const std::string& path, Prompts& prompts,
-                              const std::function<void()>& recordChanging = {});
+                              const std::function<void()>& recordChanging = {}, ReplayCapture* capture = nullptr);
 
 }  // namespace kestrion

@@ -26,8 +26,11 @@ std::uint16_t LittleEndian16(const std::uint8_t* b)
 }
 
 // Large enough that the system calls cost little beside the copying, small enough to stay in the
-// processor's second-level cache while the walk reads it; larger than the longest record.
+// processor's second-level cache while the walk reads it. A whole number of chunks, and the part
+// of a block below the end asked for (at least kBlockSize - kReplayChunkSize + 1 bytes) is longer
+// than the longest record.
 constexpr std::int64_t kBlockSize = 1 << 18;
+static_assert(kBlockSize % kReplayChunkSize == 0 && kBlockSize - kReplayChunkSize > 0xFFFF);
 // How much of the file below the block being walked the kernel is asked to fetch ahead.
 constexpr std::int64_t kFetchAhead = 4 * kBlockSize;
 // How far below the record being read the walk asks the cache for bytes: some twenty records.
@@ -35,7 +38,8 @@ constexpr std::uintptr_t kPrefetchDistance = 2048;
 
 }  // namespace
 
-ReplayFile::ReplayFile(const std::string& path) : m_path(path), m_file(path, BinaryFile::Mode::Read, "replay")
+ReplayFile::ReplayFile(const std::string& path, ReplayBlockObserver* blocks)
+    : m_path(path), m_blocks(blocks), m_file(path, BinaryFile::Mode::Read, "replay")
 {
     m_size = m_file.Size();
     if (m_size < kReplayHeaderSize)
@@ -141,9 +145,13 @@ void ReplayFile::LoadWindowBelow(std::int64_t end)
     if (!m_block)
         m_block =
             std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(std::min(m_size, kBlockSize)));
-    const std::int64_t start = std::max<std::int64_t>(0, end - kBlockSize);
-    ReadAt(start, m_block.get(), static_cast<std::size_t>(end - start));
+    const std::int64_t aligned = (end + kReplayChunkSize - 1) / kReplayChunkSize * kReplayChunkSize;
+    const std::int64_t start = std::max<std::int64_t>(0, aligned - kBlockSize);
+    const std::int64_t blockEnd = std::min(m_size, aligned);
+    ReadAt(start, m_block.get(), static_cast<std::size_t>(blockEnd - start));
     m_blockStart = start;
+    if (m_blocks)
+        m_blocks->BlockRead(start, m_block.get(), static_cast<std::size_t>(blockEnd - start));
     // Only a hint: where it fails the walk reads the same bytes, just with more waiting. Each
     // block is asked for once, when it comes within kFetchAhead of the walk (the first time, all
     // of that stretch): the kernel looks at every page of a stretch asked for, cached or not.

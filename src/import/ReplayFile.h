@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "import/ReplayCapture.h"
 #include "lapdata/BinaryFile.h"
 #include "lapdata/ShortString.h"
 
@@ -25,8 +26,9 @@ inline constexpr std::int64_t kMinRecordLength = 9;
 class ReplayFile {
 public:
     // Opens the replay and reads its header. Throws IoError when it cannot be opened or read, and
-    // FormatError when it is too short to hold the header and the driver name.
-    explicit ReplayFile(const std::string& path);
+    // FormatError when it is too short to hold the header and the driver name. blocks, when given,
+    // is told of every block that the walk reads.
+    explicit ReplayFile(const std::string& path, ReplayBlockObserver* blocks = nullptr);
 
     const std::string& Path() const { return m_path; }
     std::int64_t Size() const { return m_size; }
@@ -54,13 +56,15 @@ private:
     // Reads count bytes at offset with one positioned read (the walk moves backwards, so no file
     // position is kept). Throws IoError, also when the file ends before them.
     void ReadAt(std::int64_t offset, std::uint8_t* buffer, std::size_t count) const;
-    // Reads the block of the file that ends at end (or the whole file up to end when it is
-    // shorter), and asks the kernel to fetch the block below it, which the walk reads next: its
-    // read-ahead only follows forward reads.
+    // Reads the block of the file that holds the bytes below end: it ends at the first chunk
+    // boundary at or above end (or at the end of the file) and starts a block size below that (or
+    // at 0), so that every chunk in it is whole. Tells the observer and asks the kernel to fetch
+    // the stretch below it, which the walk reads next: its read-ahead only follows forward reads.
     void LoadWindowBelow(std::int64_t end);
     [[noreturn]] void Damaged(std::int64_t trailerOffset, std::int64_t length, std::int64_t start) const;
 
     std::string m_path;
+    ReplayBlockObserver* m_blocks = nullptr;
     BinaryFile m_file;  // read with positioned reads on its descriptor only
     std::int64_t m_size = 0;
     std::int32_t m_base = 0;

@@ -87,14 +87,14 @@ private:
 
 ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName,
                                         const TLapData& LapData, std::string& ReplayDriverName, ProgramState& state,
-                                        Prompts& prompts, const ReplaySpeedsLimits& limits)
+                                        Prompts& prompts, const ReplaySpeedsLimits& limits, ReplayWalk* walk)
 {
     // The traces list every position; only the two-pass import writes them.
     if (state.DiagnosticsOn)
         return ReplaySpeedsOutcome::NeedsTwoPasses;
 
     const std::string workPath = InProgramDir(state, kPositionWorkFile);
-    ReplayFile replay(ReplayFileName);
+    ReplayFile replay(ReplayFileName, walk != nullptr ? walk->blocks : nullptr);
     BinaryFile work(workPath, BinaryFile::Mode::Create, "position work file");
     work.Close();
 
@@ -116,10 +116,17 @@ ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, Short
     try {
         BackwardLaps laps(track, limits);
         constexpr std::size_t kBatch = 1 << 14;
-        const auto batch = std::make_unique_for_overwrite<std::uint32_t[]>(kBatch);
-        while (const std::size_t n = replay.NextPositions(batch.get(), kBatch)) {
-            if (!laps.Take(batch.get(), n))
+        const auto batch = std::make_unique_for_overwrite<std::uint32_t[]>(walk == nullptr ? kBatch : 0);
+        for (;;) {
+            // With a capture the walk writes its values straight into the log.
+            std::uint32_t* const values = walk == nullptr ? batch.get() : walk->positions.Room(kBatch);
+            const std::size_t n = replay.NextPositions(values, kBatch);
+            if (n == 0)
+                break;
+            if (!laps.Take(values, n))
                 return ReplaySpeedsOutcome::NeedsTwoPasses;
+            if (walk != nullptr)
+                walk->positions.Took(n);
         }
         if (!laps.Finish())
             return ReplaySpeedsOutcome::NeedsTwoPasses;
@@ -134,6 +141,8 @@ ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, Short
     output.Write(speeds.data(), speeds.size() * sizeof(Real));
     output.Close();
     RemoveFileQuietly(workPath);
+    if (walk != nullptr)
+        walk->replaySize = replay.Size();
     return ReplaySpeedsOutcome::Written;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "import/ReplayCapture.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
@@ -22,6 +23,13 @@ struct ReplaySpeedsLimits {
     std::size_t laps = std::size_t{1} << 17;      // 768 KiB, about six GiB of an ordinary session
 };
 
+// What a walk over the replay collects for a capture of the run.
+struct ReplayWalk {
+    ReplayBlockObserver* blocks = nullptr;  // in: told of every block read, may be null
+    PositionLog positions;                  // out: the values of the walk
+    std::int64_t replaySize = 0;            // out
+};
+
 // The replay reader, the track lookup and the lap speed builder in one backward walk over the
 // replay's record chain, without the position work file in between. Creates "replytmp.dat" empty
 // at the start, as the reader does, so that the same files are touched and the same errors arise;
@@ -31,8 +39,11 @@ struct ReplaySpeedsLimits {
 // Gives NeedsTwoPasses, having changed nothing in state, when diagnostics are on, when the track
 // lookup fails, when the arithmetic fails (the two-pass import then reports it where it arises)
 // or when the reading would pass limits. Throws IoError and FormatError as ReadReplay does.
+// With walk given, its observer is told of the blocks read, and when the speeds are written its
+// log holds every value walked and its size the replay's.
 ReplaySpeedsOutcome ReadReplayLapSpeeds(const std::string& ReplayFileName, ShortString<8>& ReplayTrackName,
                                         const TLapData& LapData, std::string& ReplayDriverName, ProgramState& state,
-                                        Prompts& prompts, const ReplaySpeedsLimits& limits = {});
+                                        Prompts& prompts, const ReplaySpeedsLimits& limits = {},
+                                        ReplayWalk* walk = nullptr);
 
 }  // namespace kestrion

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "import/ReplayCapture.h"
 #include "library/RunLibrary.h"
 
 namespace kestrion {
@@ -15,13 +16,13 @@ namespace kestrion {
 // hash the blocks it reads anyway, in the order it reads them (from the end of the file down);
 // fast enough that it costs an import little, and enough to know a replay again. Not a defence
 // against a forged replay.
-inline constexpr std::int64_t kFingerprintChunkSize = std::int64_t{1} << 16;
-class ReplayFingerprinter {
+inline constexpr std::int64_t kFingerprintChunkSize = kReplayChunkSize;
+class ReplayFingerprinter : public ReplayBlockObserver {
 public:
     explicit ReplayFingerprinter(std::int64_t fileSize);
 
     // Hashes every chunk that lies whole in the block and is not hashed yet.
-    void BlockRead(std::int64_t offset, const std::uint8_t* bytes, std::size_t size);
+    void BlockRead(std::int64_t offset, const std::uint8_t* bytes, std::size_t size) override;
 
     // Reads and hashes the chunks of the file at path that no block held, and gives the
     // fingerprint. Throws IoError when the file cannot be read or its size changed.

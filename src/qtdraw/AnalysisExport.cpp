@@ -353,8 +353,7 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
     painter.setFont(text);
     const qreal lineHeight = QFontMetricsF(text, &pdf).height();
     y += lineHeight * 0.6;
-    for (const QString& line : {QStringLiteral("Track: %1").arg(FromUtf8(report.track)),
-                                QStringLiteral("Lap file: %1").arg(FromUtf8(report.lapFile)),
+    for (const QString& line : {QStringLiteral("Track: %1").arg(FromUtf8(report.track)), FromUtf8(report.source),
                                 QStringLiteral("Date: %1").arg(FromUtf8(report.date))}) {
         painter.drawText(QRectF(0, y, page.width(), lineHeight), Qt::AlignLeft, line);
         y += lineHeight;

@@ -95,6 +95,8 @@ public:
 signals:
     // Emitted when a "Hide" box was ticked or cleared.
     void HiddenRunsChanged();
+    // An import was offered to the run library (recorded or not): its history may have changed.
+    void RunRecorded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,6 +5,7 @@
 #include "charts/ChartFrame.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/Windows1252.h"
+#include "library/ImportRecording.h"
 #include "ui/LearnTrackDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowLayout.h"
@@ -53,6 +54,17 @@ void MainWindow::ImportReplayFile(const std::string& path)
         m_folders.setupFile = setupFolder;
         setupPicked = setup.has_value();
         return setup;
+    };
+    // Every run imported here goes into the run library too; a library that cannot take it never
+    // undoes or blocks the import, the user is only told.
+    hooks.recordRun = [this](const RunToRecord& run) {
+        RecordingOutcome recording;
+        recording.failure = run.failure;
+        if (run.record)
+            recording = RecordImport(RunLibrary::DefaultPath(), *run.record);
+        if (!recording.runId)
+            m_prompts.ShowMessage("Run Not Recorded", NotRecordedMessage(recording));
+        emit RunRecorded();
     };
     const ImportOutcome outcome = m_document.Import(path, hooks);
     if (!outcome.runAdded)

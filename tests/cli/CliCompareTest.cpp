@@ -81,19 +81,19 @@ TEST_F(CliCompare, JsonGivesEveryFigureAndNullWhereNoneExists)
         "\"se\": 1.0846752756281613, \"ci95\": [-2.1941083233554314, 4.7097333233554314], \"df\": 3, "
         "\"p\": 0.33011223972159414, \"p_holm\": 0.33011223972159414, \"p_tost\": 0.81797501142311997, "
         "\"verdict\": \"inconclusive\", \"se_inflation\": 1.0307764064044151, \"r1\": -0.23808794708476237, "
-        "\"slopes_differ_p\": 0.37677096720633586}}, "
+        "\"slopes_differ_p\": 0.37677096720633586}, \"excluded_laps\": []}, "
         "{\"run\": 2, \"driver\": \"Bob\", \"setup\": \"TIGHT.STG\", \"clean_laps\": 3, "
         "\"mean\": 29.375, \"sd\": 1.0825317547305484, \"diff\": null, \"ci95\": null, \"df\": null, "
         "\"p\": null, \"p_holm\": null, \"p_tost\": null, \"hl_shift\": null, \"verdict\": \"reference\", "
         "\"laps_needed\": null, \"laps_to_drive\": null, \"falloff\": {\"slope\": 0.9375, \"ci95\": [0, 1.875]}, "
         "\"best_window\": {\"first_lap\": 2, \"laps\": 2, \"total_time\": 58.125, \"mean_time\": 29.0625, "
-        "\"avg_speed_mph\": 123.87096774193549}}, "
+        "\"avg_speed_mph\": 123.87096774193549}, \"excluded_laps\": []}, "
         "{\"run\": 3, \"driver\": \"Cy\", \"setup\": \"\", \"clean_laps\": 0, \"mean\": null, "
         "\"sd\": null, \"diff\": null, \"ci95\": null, \"df\": null, \"p\": null, \"p_holm\": null, "
         "\"p_tost\": null, \"hl_shift\": null, \"verdict\": \"not enough laps\", \"laps_needed\": null, "
         "\"laps_to_drive\": null, "
         "\"falloff\": null, \"best_window\": null, \"adjusted\": null, "
-        "\"adjusted_reason\": \"the run has fewer than 3 clean laps\"}]}\n",
+        "\"adjusted_reason\": \"the run has fewer than 3 clean laps\", \"excluded_laps\": []}]}\n",
         1e-12);
     // Seventeen significant digits: every double reads back exactly.
     EXPECT_NE(result.out.find("\"margin\": 0.10000000000000001,"), std::string::npos) << result.out;
@@ -207,14 +207,15 @@ TEST_F(CliCompareRecord, JsonGivesTheVerdictAtEqualTyreAge)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::size_t at = result.out.find("\"adjusted\": {");
     ASSERT_NE(at, std::string::npos) << result.out;
-    ExpectJsonNear(result.out.substr(at),
-                   "\"adjusted\": {\"slope\": 0.049853606789250305, \"diff\": 0.021746640735501591, "
-                   "\"drift_part\": -0.29912164073550183, \"se\": 0.01128426770191234, "
-                   "\"ci95\": [-0.001493743636175731, 0.044987025107178913], \"df\": 25, "
-                   "\"p\": 0.065396619081604329, \"p_holm\": 0.065396619081604329, \"p_tost\": 1.4337333e-07, "
-                   "\"verdict\": \"equivalent\", \"se_inflation\": 1.1362076712896432, "
-                   "\"r1\": -0.58492150167008706, \"slopes_differ_p\": 0.59007449714019407}}]}\n",
-                   1e-8);
+    ExpectJsonNear(
+        result.out.substr(at),
+        "\"adjusted\": {\"slope\": 0.049853606789250305, \"diff\": 0.021746640735501591, "
+        "\"drift_part\": -0.29912164073550183, \"se\": 0.01128426770191234, "
+        "\"ci95\": [-0.001493743636175731, 0.044987025107178913], \"df\": 25, "
+        "\"p\": 0.065396619081604329, \"p_holm\": 0.065396619081604329, \"p_tost\": 1.4337333e-07, "
+        "\"verdict\": \"equivalent\", \"se_inflation\": 1.1362076712896432, "
+        "\"r1\": -0.58492150167008706, \"slopes_differ_p\": 0.59007449714019407}, \"excluded_laps\": []}]}\n",
+        1e-8);
     // The reference has no verdict at equal tyre age, not even an empty one.
     EXPECT_EQ(result.out.find("\"adjusted\""), at) << result.out;
 }
@@ -233,12 +234,12 @@ TEST_F(CliCompareRecord, RunsThatFadeDifferentlyGetTheDifferenceAtTheSharedLaps)
     const std::size_t at = json.out.find("\"diff_first_shared_lap\"");
     ASSERT_NE(at, std::string::npos) << json.out;
     const double half = 2.7764451051977987 * std::sqrt(0.0002);
-    ExpectJsonNear(json.out.substr(at),
-                   "\"diff_first_shared_lap\": {\"lap\": 3, \"diff\": -0.1, \"ci95\": [" + std::to_string(-0.1 - half) +
-                       ", " + std::to_string(-0.1 + half) +
-                       "]}, \"diff_last_shared_lap\": {\"lap\": 5, \"diff\": 0.3, \"ci95\": [" +
-                       std::to_string(0.3 - half) + ", " + std::to_string(0.3 + half) + "]}}}]}\n",
-                   1e-6);
+    ExpectJsonNear(
+        json.out.substr(at),
+        "\"diff_first_shared_lap\": {\"lap\": 3, \"diff\": -0.1, \"ci95\": [" + std::to_string(-0.1 - half) + ", " +
+            std::to_string(-0.1 + half) + "]}, \"diff_last_shared_lap\": {\"lap\": 5, \"diff\": 0.3, \"ci95\": [" +
+            std::to_string(0.3 - half) + ", " + std::to_string(0.3 + half) + "]}}, \"excluded_laps\": []}]}\n",
+        1e-6);
     const auto text = Compare(*record, {"--reference", "1"});
     EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
               "SOFT.STG (run 1) is the reference. HARD.STG (run 2) and SOFT.STG (run 1) fade differently: the "

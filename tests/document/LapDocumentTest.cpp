@@ -10,6 +10,7 @@
 #include "document/LapDocument.h"
 #include "import/Refusal.h"
 #include "lapdata/LapFile.h"
+#include "library/ReplayFingerprint.h"
 
 namespace kestrion {
 namespace {
@@ -237,6 +238,34 @@ TEST_F(Document, TheSetupChosenAfterAnImportIsPartOfItsStep)
 
     EXPECT_THROW(document.Import(dir.File("unknown.RPL"), hooks), Refusal);
     EXPECT_EQ(asked, 1) << "no setup is asked for a refused import";
+}
+
+TEST_F(Document, AnImportHandsTheLibraryTheRunAsStoredAndItsReplay)
+{
+    std::vector<RunToRecord> recorded;
+    ImportHooks hooks;
+    hooks.chooseSetup = [] { return std::optional<std::string>("LOOSE.STG"); };
+    hooks.recordRun = [&](const RunToRecord& run) { recorded.push_back(run); };
+    document.Import(dir.File("a.RPL"), hooks);
+    document.Import(dir.File("b.RPL"), hooks);
+    EXPECT_FALSE(document.Import(dir.File("other.RPL"), hooks).runAdded);  // another track than the record's
+
+    ASSERT_EQ(recorded.size(), 2u) << "refused imports record nothing";
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(recorded[run - 1].record) << recorded[run - 1].failure;
+        const ImportRecord& record = *recorded[run - 1].record;
+        EXPECT_EQ(record.setup, "LOOSE.STG");
+        EXPECT_EQ(record.replay.track, Data().TrackName.Str());
+        EXPECT_EQ(record.replay.driver, Data().Driver(run).Str());
+        ASSERT_EQ(record.lapSpeeds.size(), Data().Laps(run));
+        for (int lap = 1; lap <= Data().Laps(run); ++lap)
+            EXPECT_EQ(record.lapSpeeds[lap - 1].bytes, Data().Speed(lap, run).bytes);
+        EXPECT_EQ(record.replay.lapUnits, 1000);
+        EXPECT_EQ(record.replay.fingerprint, FingerprintOfFile(dir.File(run == 1 ? "a.RPL" : "b.RPL")));
+        EXPECT_FALSE(record.replay.positions.empty());
+    }
+    EXPECT_EQ(recorded[0].record->replay.fileName, "a.RPL");
+    EXPECT_NE(recorded[0].record->replay.fingerprint, recorded[1].record->replay.fingerprint);
 }
 
 TEST_F(Document, AnUnknownTrackIsLearnedOrTheImportLeftAsTheUserSays)

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineSeries>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -157,6 +159,50 @@ TEST(LapMarks, EveryRunsMarksAreFilledAndEveryKindLooksDifferent)
             }
         }
     }
+}
+
+// Twelve library runs: the eleventh and twelfth wear the colours of the first and second, with
+// other dashes and marker shapes, and every run has its own line in the chart.
+TEST(AnalysisChartManyRuns, RunsOfOneColourHaveOtherDashesAndShapes)
+{
+    for (int slot = 1; slot <= 20; ++slot)
+        EXPECT_NE(MarkerShapeOfRun(slot), MarkerShapeOfRun(slot + 10)) << slot;
+
+    RunSelection selection;
+    selection.source = RunSource::Library;
+    selection.track = "tst";
+    for (int i = 0; i < 12; ++i) {
+        SelectedRun run;
+        run.number = 50 + i;
+        run.setup = "S" + std::to_string(i) + ".STG";
+        for (const Extended t : {36.0L, 30.0L + i * 0.1L, 31.0L, 30.5L})
+            run.lapSpeeds.push_back(Real::FromExtended(3600.0L / t));
+        selection.runs.push_back(run);
+    }
+    const AnalysisData analysis = ComputeAnalysis(selection, Real::FromExtended(5280), AnalysisSettings{});
+    const AnalysisModel model = BuildAnalysisModel(selection, analysis.laps, AnalysisOptions{}, analysis.marks);
+    QGraphicsScene scene;
+    auto* chart = new AnalysisChart;
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(0, 0, 1000, 600));
+    chart->SetModel(model, ChartLook{});
+    std::map<std::string, QPen> pens;  // of each run's line, by its legend label
+    for (QAbstractSeries* series : chart->series()) {
+        auto* line = dynamic_cast<QLineSeries*>(series);
+        if (line != nullptr && !line->name().isEmpty())
+            pens[line->name().toStdString()] = line->pen();
+    }
+    ASSERT_EQ(pens.size(), 12u);
+    for (int i = 0; i < 2; ++i) {
+        const QPen& first = pens.at(RunLabel(selection, 50 + i));
+        const QPen& eleventh = pens.at(RunLabel(selection, 60 + i));
+        EXPECT_EQ(first.color(), eleventh.color());
+        EXPECT_NE(first.style() == Qt::SolidLine ? QList<qreal>{} : first.dashPattern(), eleventh.dashPattern());
+    }
+    EXPECT_TRUE(chart->RunShown(61));
+    chart->SetRunShown(61, false);
+    EXPECT_FALSE(chart->RunShown(61));
+    EXPECT_TRUE(chart->RunShown(51));
 }
 
 // Ten runs with the longest labels a lap file allows, in a chart the size kestrion-cli plot draws by

@@ -8,12 +8,15 @@
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "AppFixture.h"
 #include "ReplayWriter.h"
 #include "import/ImportReplay.h"
 #include "import/RunInsertion.h"
 #include "import/TrackTable.h"
+#include "library/RunLibrary.h"
 #include "ui/DeleteRunDialog.h"
 #include "ui/HelpWindow.h"
 
@@ -187,6 +190,41 @@ TEST_F(Commands, ImportSaveReopenDeleteFromStartToFinish)
 
 // Names are Windows-1252 in the record: a picked setup name is stored so, cut after 12 whole
 // characters, and every caption shows names decoded.
+TEST_F(Commands, EveryImportIsRecordedInTheRunLibraryOrTheUserIsToldWhy)
+{
+    const auto& dir = programDir.Dir();
+    const std::string dataHome = std::getenv("XDG_DATA_HOME");
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        this, [&](void*) { ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1); });
+    ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+    Import("a.RPL", File("setups/tst/LOOSE.STG"));
+    ASSERT_TRUE(prompts.Messages().empty()) << prompts.Messages().front();
+    {
+        const RunLibrary library(dir.File("data/kestrion/library.sqlite"), RunLibrary::Access::ReadOnly);
+        const auto runs = library.Runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].setup, "LOOSE.STG") << "recorded after the setup was chosen";
+        EXPECT_TRUE(runs[0].hasPositions);
+        std::vector<Real> speeds;
+        for (int lap = 1; lap <= Data().Laps(1); ++lap)
+            speeds.push_back(Data().Speed(lap, 1));
+        EXPECT_EQ(library.FindRun(Data().TrackName.Str(), Data().Driver(1).Str(), Data().Setup(1).Str(), speeds),
+                  runs[0].id);
+    }
+
+    // A library that cannot be made: the import stands, and the user is told why not.
+    dir.Write("blocked", "a file where the library's folder would go");
+    ::setenv("XDG_DATA_HOME", dir.File("blocked").c_str(), 1);
+    Import("b.RPL", File("setups/tst/LOOSE.STG"));
+    EXPECT_EQ(Data().RunCount, 2);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_NE(
+        prompts.Messages()[0].find("Run Not Recorded: The run was imported, but the run library did not record it."),
+        std::string::npos)
+        << prompts.Messages()[0];
+    EXPECT_NE(prompts.Messages()[0].find("blocked"), std::string::npos) << prompts.Messages()[0];
+}
+
 TEST_F(Commands, AccentedNamesAreStoredInWindows1252AndShownDecoded)
 {
     struct Case {

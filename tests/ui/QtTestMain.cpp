@@ -6,9 +6,12 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
+#include "DataHome.h"
+
 int main(int argc, char* argv[])
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kestrion::testing::IsolateDataHome();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrion"));
     QApplication::setApplicationName(QStringLiteral("Kestrion"));
