@@ -58,6 +58,11 @@ AnalysisWindow::AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Pr
         if (isVisible())
             ShowsHistory() ? ReloadHistory() : Refresh();
     });
+    // A run the main window recorded may belong to the history shown, or be a lap-file run's match.
+    connect(&m_main, &MainWindow::RunRecorded, this, [this] {
+        if (isVisible())
+            ShowsHistory() ? ReloadHistory() : Refresh();
+    });
     // The Hide boxes change only what the chart shows.
     connect(&m_main, &MainWindow::HiddenRunsChanged, this, [this] {
         if (isVisible())

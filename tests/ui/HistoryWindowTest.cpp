@@ -221,6 +221,17 @@ TEST_F(HistoryWindowTest, TheOpenLapFilesTrackIsShownAndAnotherCanBePicked)
     EXPECT_EQ(Control<QComboBox>("SourceChoice")->currentText(), QStringLiteral("History of other"));
 }
 
+TEST_F(HistoryWindowTest, ARunImportedInTheMainWindowJoinsTheHistoryShown)
+{
+    ShowHistory();
+    Import("dee.RPL", File("setups/tst/LOOSE.STG"));
+    ExpectNoErrors();
+    ASSERT_EQ(Listed().size(), 9U);
+    EXPECT_EQ(Listed().front(), 10);
+    EXPECT_EQ(Cell(10, HistoryModel::Driver).data().toString(), QStringLiteral("Dee"));
+    EXPECT_EQ(Cell(10, HistoryModel::Setup).data().toString(), QStringLiteral("LOOSE.STG"));
+}
+
 TEST_F(HistoryWindowTest, SortsByEveryColumnAndFiltersByTheTexts)
 {
     ShowHistory();
