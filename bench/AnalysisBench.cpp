@@ -1,22 +1,29 @@
 // Cost of the analysis chart with ten runs of 200 laps, as the analysis window shows it on a 1000
 // by 600 view: a change of view (the chart built anew from the record's analysis, then painted),
-// and a redraw of the chart as it stands (painted again), for each view.
+// and a redraw of the chart as it stands (painted again), for each view. And the filling of the
+// history list from a run library of 1,000 runs of 50 laps (its 900 runs of one track), as the
+// window fills it: read, figures worked out, listed, sorted and its columns fitted.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QTableView>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "FullChartRecord.h"
+#include "MadeLibrary.h"
 #include "RunBenchmarks.h"
 #include "analysis/AnalysisData.h"
 #include "analysis/AnalysisModel.h"
 #include "lapdata/ProgramState.h"
 #include "qtdraw/AnalysisChart.h"
 #include "ui/AnalysisChartView.h"
+#include "ui/HistoryModel.h"
 
 namespace {
 
@@ -105,6 +112,33 @@ void Redraw(benchmark::State& bench)
     bench.SetLabel(AnalysisViewName(shown));
 }
 
+void FillHistoryList(benchmark::State& bench)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/kestrion-bench-history-1000.sqlite";
+    if (!std::filesystem::exists(path))
+        bench::MakeLibrary(path, 1000);
+    const RunLibrary library(path, RunLibrary::Access::ReadOnly);
+    HistoryModel model;
+    HistoryFilter sorted;
+    sorted.setSourceModel(&model);
+    QTableView view;
+    view.resize(1000, 300);
+    view.horizontalHeader()->setResizeContentsPrecision(200);
+    view.setModel(&sorted);
+    view.setSortingEnabled(true);
+    view.sortByColumn(HistoryModel::Date, Qt::DescendingOrder);
+    view.show();
+    for (auto _ : bench) {
+        std::vector<HistoryRow> rows = HistoryRowsOfTrack(library.Runs(), "kestrel");
+        benchmark::DoNotOptimize(BestEverOf(rows));
+        model.Fill(std::move(rows), nullptr, {});
+        view.resizeColumnsToContents();
+    }
+    bench.SetLabel(std::to_string(model.rowCount()) + " runs");
+}
+
+BENCHMARK(FillHistoryList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChangeOfView)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Redraw)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -42,6 +42,9 @@ AnalysisChartView::AnalysisChartView(QWidget* parent)
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     m_rubberBand->hide();
+    m_menu->setObjectName(QStringLiteral("ChartMenu"));
+    // A lap's item that cannot be used says why in its tool tip.
+    m_menu->setToolTipsVisible(true);
 
     m_crosshair = new QGraphicsLineItem(m_chart);
     m_crosshair->setZValue(20);
@@ -82,6 +85,25 @@ std::optional<int> AnalysisChartView::RunUnder(QPoint position) const
     const AxisRange y = m_chart->YRange();
     return RunNear(m_chart->Model(), value.x(), value.y(), kReach / area.width() * (x.max - x.min),
                    kReach / area.height() * (y.max - y.min));
+}
+
+std::optional<std::pair<int, int>> AnalysisChartView::LapPointUnder(QPoint position) const
+{
+    const AnalysisModel& model = m_chart->Model();
+    if (model.view != AnalysisView::Speed && model.view != AnalysisView::Time && model.view != AnalysisView::Delta)
+        return std::nullopt;
+    const std::optional<int> run = RunUnder(position);
+    if (!run)
+        return std::nullopt;
+    const double lap = std::round(m_chart->ValueAt(ChartPoint(position)).x());
+    for (const ModelSeries& series : model.series) {
+        if (series.run != *run)
+            continue;
+        for (const ModelPoint& point : series.points)
+            if (point.lap == lap)
+                return std::pair{*run, static_cast<int>(lap)};
+    }
+    return std::nullopt;
 }
 
 void AnalysisChartView::ShowReadoutAt(QPoint position)
@@ -257,6 +279,13 @@ void AnalysisChartView::contextMenuEvent(QContextMenuEvent* event)
 {
     HideReadout();
     m_menu->clear();
+    if (m_lapMenu) {
+        if (const auto point = LapPointUnder(event->pos())) {
+            m_lapMenu(*m_menu, point->first, point->second);
+            if (!m_menu->isEmpty())
+                m_menu->addSeparator();
+        }
+    }
     m_menu->addActions(actions());
     // popup, not exec: the menu must not run an event loop inside the view's event.
     if (!m_menu->isEmpty())

@@ -2,7 +2,9 @@
 
 #include <QChartView>
 #include <QPoint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QGraphicsLineItem;
 class QGraphicsRectItem;
@@ -34,6 +36,14 @@ public:
     void ShowReadoutAt(QPoint position);
     void HideReadout();
 
+    // Adds the items about one lap point (its run's number and its lap) to the context menu, above
+    // the view's actions, when the menu is opened on a point of a lap view.
+    using LapMenu = std::function<void(QMenu& menu, int run, int lap)>;
+    void SetLapMenu(LapMenu lapMenu) { m_lapMenu = std::move(lapMenu); }
+    // The lap point under a point of the view in the lap speed, lap time and delta views: its run
+    // and lap.
+    std::optional<std::pair<int, int>> LapPointUnder(QPoint position) const;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -55,6 +65,7 @@ private:
     AnalysisChart* m_chart;
     QRubberBand* m_rubberBand;
     QMenu* m_menu;
+    LapMenu m_lapMenu;
     QGraphicsLineItem* m_crosshair;
     QGraphicsRectItem* m_readoutBox;
     QGraphicsSimpleTextItem* m_readoutText;

@@ -16,9 +16,11 @@
 #include "charts/ChartFrame.h"
 #include "lapdata/Errors.h"
 #include "lapdata/Prompts.h"
+#include "library/RunLibrary.h"
 #include "qtdraw/AnalysisChart.h"
 #include "ui/AnalysisChartView.h"
 #include "ui/AnalysisTableWidget.h"
+#include "ui/HistoryModel.h"
 #include "ui/MainWindow.h"
 #include "ui/QtText.h"
 #include "ui/Settings.h"
@@ -52,8 +54,14 @@ AnalysisWindow::AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Pr
     RestoreSettings();
 
     m_subscription = m_document.OnChanged([this] {
+        // An import may add a run to the history, an opened lap file change its track.
         if (isVisible())
-            Refresh();
+            ShowsHistory() ? ReloadHistory() : Refresh();
+    });
+    // A run the main window recorded may belong to the history shown, or be a lap-file run's match.
+    connect(&m_main, &MainWindow::RunRecorded, this, [this] {
+        if (isVisible())
+            ShowsHistory() ? ReloadHistory() : Refresh();
     });
     // The Hide boxes change only what the chart shows.
     connect(&m_main, &MainWindow::HiddenRunsChanged, this, [this] {
@@ -63,12 +71,18 @@ AnalysisWindow::AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Pr
     Refresh();
 }
 
-AnalysisWindow::~AnalysisWindow() = default;
+AnalysisWindow::~AnalysisWindow()
+{
+    // An editor of the history list still open commits as the window hides: while the library is
+    // still there. Nothing may reach the library after that.
+    hide();
+    m_historyModel->Clear();
+}
 
 void AnalysisWindow::showEvent(QShowEvent* event)
 {
-    // While hidden the window does not follow the record; it catches up when shown.
-    Refresh();
+    // While hidden the window does not follow the record or the library; it catches up when shown.
+    ShowsHistory() ? ReloadHistory() : Refresh();
     if (!m_sized) {
         // Where the user left it last time, else at its preferred size beside the main window,
         // clear of its buttons; later the user's own place and size stand.
@@ -102,8 +116,9 @@ void AnalysisWindow::SaveSettings() const
     AnalysisChoices choices;
     choices.view = m_viewChoice->currentData();
     choices.units = m_unitsChoice->currentData();
-    // A reference that waits for its run is still the user's choice.
-    choices.reference = m_restoredReference.value_or(m_referenceChoice->currentData().toInt());
+    // A reference that waits for its run is still the user's choice; a history's run is not a lap
+    // file's.
+    choices.reference = m_restoredReference.value_or(ShowsHistory() ? 0 : m_referenceChoice->currentData().toInt());
     choices.window = m_windowChoice->value();
     choices.everyLap = m_everyLapBox->isChecked();
     choices.details = m_detailsBox->isChecked();
@@ -180,10 +195,11 @@ const AnalysisModel& AnalysisWindow::Model() const
     return m_chartView->Chart().Model();
 }
 
-void AnalysisWindow::FillReferenceChoice(const TLapData* lapData, int runs)
+void AnalysisWindow::FillReferenceChoice(const RunSelection* selection)
 {
     int chosen = m_referenceChoice->currentData().toInt();
-    if (m_restoredReference && runs > 0) {
+    if (m_restoredReference && selection != nullptr && selection->source == RunSource::LapFile &&
+        !selection->runs.empty()) {
         // The first record with runs takes the reference remembered from the last session.
         chosen = *m_restoredReference;
         m_restoredReference.reset();
@@ -191,9 +207,10 @@ void AnalysisWindow::FillReferenceChoice(const TLapData* lapData, int runs)
     m_filling = true;
     m_referenceChoice->clear();
     m_referenceChoice->addItem(QStringLiteral("Automatic (lowest clean average)"), 0);
-    for (int run = 1; run <= runs; ++run)
-        m_referenceChoice->addItem(FromUtf8(RunLabel(*lapData, run)), run);
-    // A run that went away (deleted) gives way to the automatic choice.
+    if (selection != nullptr)
+        for (const SelectedRun& run : selection->runs)
+            m_referenceChoice->addItem(FromUtf8(RunLabel(*selection, run.number)), run.number);
+    // A run that went away (deleted, unticked) gives way to the automatic choice.
     m_referenceChoice->setCurrentIndex(std::max(0, m_referenceChoice->findData(chosen)));
     m_filling = false;
 }
@@ -216,15 +233,16 @@ void AnalysisWindow::ShowMessageInstead(const QString& text)
 
 void AnalysisWindow::Refresh()
 {
-    const TLapData* lapData = m_document.LapData();
-    if (lapData == nullptr || lapData->Status == kStatusEmpty || RunsToDraw(*lapData) == 0) {
-        FillReferenceChoice(lapData, 0);
-        ShowMessageInstead(QStringLiteral("No runs"));
+    QString message = QStringLiteral("No runs");
+    auto toAnalyse = SelectionToAnalyse(message);
+    if (!toAnalyse) {
+        FillReferenceChoice(nullptr);
+        ShowMessageInstead(message);
         return;
     }
-    FillReferenceChoice(lapData, RunsToDraw(*lapData));
+    FillReferenceChoice(&toAnalyse->first);
     try {
-        m_analysis = ComputeAnalysis(*lapData, m_document.State().TrackLength, Settings());
+        m_analysis = ComputeAnalysis(std::move(toAnalyse->first), toAnalyse->second, Settings());
     } catch (const std::exception& e) {
         // Shown here rather than in a message box: this runs whenever the record changes.
         ShowMessageInstead(FromLocal(TextOfFailure(e)));
@@ -232,11 +250,11 @@ void AnalysisWindow::Refresh()
     }
     m_noRunsLabel->hide();
     m_table->show();
-    FillTable(*lapData);
+    FillTable();
     RefreshChart();
 }
 
-void AnalysisWindow::FillTable(const TLapData& lapData)
+void AnalysisWindow::FillTable()
 {
     const RunSelection& selection = m_analysis->selection;
     m_table->Fill(BuildAnalysisTable(*m_analysis, LocaleDecimalSeparator(),
@@ -246,7 +264,7 @@ void AnalysisWindow::FillTable(const TLapData& lapData)
         FromUtf8(VerdictHeadline(selection, m_analysis->verdict, m_analysis->settings, LocaleDecimalSeparator())));
     const RecordStats& stats = m_analysis->stats;
     m_summaryLabel->setText(QStringLiteral("Track %1.%2")
-                                .arg(NameCaption(lapData.TrackName.Str()),
+                                .arg(NameCaption(selection.track),
                                      stats.bestRun ? QStringLiteral(" Best run: %1 (lowest clean average).")
                                                          .arg(FromUtf8(RunTagCapital(selection.source, *stats.bestRun)))
                                                    : QString()));
@@ -258,13 +276,14 @@ void AnalysisWindow::FillTable(const TLapData& lapData)
 
 void AnalysisWindow::RefreshChart()
 {
-    const TLapData* lapData = m_document.LapData();
-    if (!m_analysis || lapData == nullptr)
+    if (!m_analysis)
         return;
     AnalysisOptions options;
     options.view = View();
     options.units = static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt());
-    options.hidden = m_main.HiddenRuns();
+    // The Hide boxes are the lap file's.
+    if (m_analysis->selection.source == RunSource::LapFile)
+        options.hidden = m_main.HiddenRuns();
     options.legendHidden = m_legendHidden;
     options.everyLap = m_everyLapBox->isChecked();
     m_unitsChoice->setEnabled(options.view == AnalysisView::Speed);
@@ -273,19 +292,20 @@ void AnalysisWindow::RefreshChart()
     m_chartView->Chart().SetModel(
         BuildAnalysisModel(m_analysis->selection, m_analysis->laps, options, m_analysis->marks),
         ChartLookFor(palette()));
-    DescribeChartForScreenReaders(*lapData);
+    DescribeChartForScreenReaders();
 }
 
-void AnalysisWindow::DescribeChartForScreenReaders(const TLapData& lapData)
+void AnalysisWindow::DescribeChartForScreenReaders()
 {
     const std::string view = AnalysisViewName(View());
+    const RunSelection& selection = m_analysis->selection;
+    const ByPlace<bool> hidden = selection.source == RunSource::LapFile ? m_main.HiddenRuns() : ByPlace<bool>();
     std::string description;
     try {
-        description = m_analysis ? DescribeChart(m_analysis->selection, m_analysis->stats, view, m_main.HiddenRuns())
-                                 : DescribeChart(lapData, m_document.State().TrackLength, view, m_main.HiddenRuns());
+        description = DescribeChart(selection, m_analysis->stats, view, hidden);
     } catch (const ArithmeticError&) {
         // A lap time too large to state: the chart's title still says what it is.
-        description = view + " chart of the track " + NameToUtf8(lapData.TrackName.View()) + '.';
+        description = view + " chart of the track " + NameToUtf8(selection.track) + '.';
     }
     const QString text = FromUtf8(description);
     if (m_chartView->accessibleDescription() != text)

@@ -2,7 +2,13 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "analysis/AnalysisData.h"
 #include "document/LapDocument.h"
@@ -11,7 +17,10 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QPushButton;
+class QTableView;
 class QSpinBox;
 class QSplitter;
 
@@ -19,8 +28,12 @@ namespace kestrion {
 
 class AnalysisChartView;
 class AnalysisTableWidget;
+class HistoryFilter;
+class HistoryModel;
 class Prompts;
 class MainWindow;
+class RunLibrary;
+struct HistoryRow;
 
 // The analysis window: above, the analysis chart of the document's record in the view chosen
 // (lap speed, lap time, delta, rolling average, distribution); below, in a splitter, one read-only
@@ -32,6 +45,14 @@ class MainWindow;
 // Home resets the chart's zoom wherever the focus is; Ctrl+Z and Ctrl+Shift+Z undo and redo as in
 // the main window. Its place, size, splitter and choices are remembered between runs of the
 // program.
+//
+// The runs come from the open lap file or from the history of a track in the run library: a list
+// of every run of the track, sortable and filtered, whose ticked runs are analysed (the latest up
+// to five at first; the ticks are remembered per track while the program runs). Notes and tags
+// are edited in the list; a lap is left out or taken back from the chart's context menu; both
+// are written to the library at once. Lap-file runs found in the library get its laps left out
+// too. "Open as Lap File" writes up to ten ticked runs to a lap file and asks the main window to
+// open it (OpenLapFileRequested).
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +76,25 @@ public:
     // Writes the geometry, the splitter and the choices to the settings (done when it hides).
     void SaveSettings() const;
 
+    // The runs analysed: the lap file's, or the history of a track from the run library.
+    bool ShowsHistory() const;
+    void ShowHistory(bool history);
+    // The track whose history is shown (bytes); empty when there is none.
+    const std::string& HistoryTrack() const { return m_historyTrack; }
+    // Rereads the history list from the library and analyses its ticked runs.
+    void ReloadHistory();
+    // Writes the ticked runs of the history to a lap file picked by the user and asks the main
+    // window to open it.
+    void OpenAsLapFile();
+    // Leaves a lap of a run (its number in the analysis) out of the figures, asking for the reason,
+    // or takes it back; written to the library.
+    void LeaveLapOut(int run, int lap);
+    void TakeLapBack(int run, int lap);
+
+signals:
+    // A lap file written by OpenAsLapFile, for the main window to open.
+    void OpenLapFileRequested(const std::string& path);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -64,17 +104,30 @@ protected:
 
 private:
     void CreateControls();
+    QWidget* CreateHistoryPane();
     void ShowMessageInstead(const QString& text);
-    void FillTable(const TLapData& lapData);
-    // The automatic choice, then runs 1 to runs of lapData by their labels (lapData may be null
-    // when runs is 0).
-    void FillReferenceChoice(const TLapData* lapData, int runs);
+    void FillTable();
+    // The automatic choice, then the selection's runs by their labels (none when null).
+    void FillReferenceChoice(const RunSelection* selection);
+    // The selection analysed and its track length: the lap file's runs (with the laps the library
+    // leaves out) or the history's ticked runs; nothing, and the message to show, when there is
+    // none.
+    std::optional<std::pair<RunSelection, Real>> SelectionToAnalyse(QString& message);
+    // The library at its default place, opened on first use; null, with m_libraryError saying
+    // why, when it does not exist yet or cannot be opened.
+    RunLibrary* Library();
+    // The library's id of a run of the analysis: a history run's own number, a lap-file run's
+    // match in the library.
+    std::optional<std::int64_t> LibraryIdOf(int run) const;
+    void AddLapMenu(QMenu& menu, int run, int lap);
+    void ShowBestEver(const std::vector<HistoryRow>& rows);
+    void HistoryChecksChanged();
     // Rebuilds the chart from the analysis last computed and the choices; the record is unchanged.
     void RefreshChart();
     void RunCommand(const std::function<void()>& command);
     void RestoreSettings();
     // Tells screen readers what the chart shows: the track, the view and each run's figures.
-    void DescribeChartForScreenReaders(const TLapData& lapData);
+    void DescribeChartForScreenReaders();
 
     LapDocument& m_document;
     LapDocument::Subscription m_subscription;  // the record followed while shown
@@ -96,6 +149,25 @@ private:
     QLabel* m_explanationLabel = nullptr;
     QLabel* m_noRunsLabel = nullptr;
     AnalysisTableWidget* m_table = nullptr;
+    QComboBox* m_sourceChoice = nullptr;  // lap file or history
+    QComboBox* m_trackChoice = nullptr;   // the track of the history
+    QWidget* m_historyPane = nullptr;
+    QSplitter* m_historySplitter = nullptr;  // the history above, chart and table below
+    bool m_historySized = false;
+    QLabel* m_bestLapLabel = nullptr;
+    QLabel* m_bestMeanLabel = nullptr;
+    QLineEdit* m_historyFilterEdit = nullptr;
+    QTableView* m_historyView = nullptr;
+    QLabel* m_historyMessage = nullptr;  // instead of the list: no library, or why it cannot be read
+    QPushButton* m_openAsLapFileButton = nullptr;
+    HistoryModel* m_historyModel = nullptr;
+    HistoryFilter* m_historyFilter = nullptr;
+    std::unique_ptr<RunLibrary> m_library;
+    QString m_libraryError;
+    std::string m_historyTrack;
+    std::string m_lapFileTrack;  // the open lap file's track when the history last followed it
+    std::map<std::string, std::set<std::int64_t>> m_checkedByTrack;  // the ticks of each track's history
+    std::vector<std::optional<std::int64_t>> m_lapFileRunIds;        // lap-file runs in the library, by place
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;
     ByPlace<bool> m_legendHidden;  // by the run's place in the analysis's selection

@@ -43,6 +43,20 @@ void AnalysisWindow::CreateControls()
         l->setBuddy(buddy);
         return l;
     };
+    m_sourceChoice = new QComboBox(this);
+    m_sourceChoice->setObjectName(QStringLiteral("SourceChoice"));
+    m_sourceChoice->setToolTip(
+        QStringLiteral("Analyse the open lap file's runs, or the track's history from the run library"));
+    m_sourceChoice->addItem(QStringLiteral("Lap file"), false);
+    m_sourceChoice->addItem(QStringLiteral("History"), true);
+    // Wide enough for "History of" and a track name of eight characters.
+    m_sourceChoice->setMinimumContentsLength(18);
+    m_sourceChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_trackChoice = new QComboBox(this);
+    m_trackChoice->setObjectName(QStringLiteral("TrackChoice"));
+    m_trackChoice->setAccessibleName(QStringLiteral("Track of the history"));
+    m_trackChoice->setToolTip(QStringLiteral("The track whose history is shown"));
+    m_trackChoice->hide();
     m_viewChoice = new QComboBox(this);
     m_viewChoice->setObjectName(QStringLiteral("ViewChoice"));
     for (const AnalysisView view : kAnalysisViews)
@@ -89,6 +103,10 @@ void AnalysisWindow::CreateControls()
     m_saveReportButton->setObjectName(QStringLiteral("SaveReportButton"));
 
     auto* controls = new QHBoxLayout;
+    controls->addWidget(label("Ru&ns:", m_sourceChoice));
+    controls->addWidget(m_sourceChoice);
+    controls->addWidget(m_trackChoice);
+    controls->addSpacing(12);
     controls->addWidget(label("&View:", m_viewChoice));
     controls->addWidget(m_viewChoice);
     controls->addWidget(label("&Units:", m_unitsChoice));
@@ -173,10 +191,21 @@ void AnalysisWindow::CreateControls()
     m_splitter->setStretchFactor(1, 2);
     m_splitter->setChildrenCollapsible(false);
 
+    // The history's list stands above the chart, with a divider of its own.
+    m_historyPane = CreateHistoryPane();
+    m_historyPane->hide();
+    m_historySplitter = new QSplitter(Qt::Vertical, this);
+    m_historySplitter->setObjectName(QStringLiteral("HistorySplitter"));
+    m_historySplitter->addWidget(m_historyPane);
+    m_historySplitter->addWidget(m_splitter);
+    m_historySplitter->setStretchFactor(0, 2);
+    m_historySplitter->setStretchFactor(1, 5);
+    m_historySplitter->setChildrenCollapsible(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(controls);
-    layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_historySplitter, 1);
 
     const auto chartChoice = [this] {
         if (!m_filling)
@@ -192,6 +221,14 @@ void AnalysisWindow::CreateControls()
     connect(m_unitsChoice, &QComboBox::currentIndexChanged, this, verdictChoice);
     connect(m_referenceChoice, &QComboBox::currentIndexChanged, this, verdictChoice);
     connect(m_windowChoice, &QSpinBox::valueChanged, this, verdictChoice);
+    connect(m_sourceChoice, &QComboBox::currentIndexChanged, this,
+            [this] { ShowHistory(m_sourceChoice->currentData().toBool()); });
+    connect(m_trackChoice, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_filling)
+            return;
+        m_historyTrack = m_trackChoice->currentData().toByteArray().toStdString();
+        ReloadHistory();
+    });
     connect(m_saveChartButton, &QPushButton::clicked, this, &AnalysisWindow::SaveChartAs);
     connect(m_saveReportButton, &QPushButton::clicked, this, &AnalysisWindow::SaveReport);
     setFocusProxy(m_table);

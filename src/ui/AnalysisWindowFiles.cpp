@@ -49,16 +49,17 @@ void AnalysisWindow::SaveChartAs()
 void AnalysisWindow::SaveReport()
 {
     RunCommand([this] {
-        const TLapData* lapData = m_document.LapData();
-        if (!m_analysis || lapData == nullptr)
+        if (!m_analysis)
             return;
         const auto picked = m_prompts.PickFile(FileDialogRequest::Export("Save Report", "PDF Report (*.pdf)", "*.pdf",
                                                                          "pdf", m_main.Folders().saveLapFile));
         if (!picked || picked->empty())
             return;
         const std::string& lapFile = m_document.State().LapFileName;
-        const std::string name =
-            lapFile.empty() ? std::string("(not saved)") : QFileInfo(FromLocal(lapFile)).fileName().toStdString();
+        std::string name = "the run library";
+        if (m_analysis->selection.source == RunSource::LapFile)
+            name =
+                lapFile.empty() ? std::string("(not saved)") : QFileInfo(FromLocal(lapFile)).fileName().toStdString();
         const AnalysisReport report =
             BuildAnalysisReport(*m_analysis, name, QDate::currentDate().toString(Qt::ISODate).toStdString(),
                                 static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt()));

@@ -233,8 +233,12 @@ void MainWindow::AboutButtonClick()
 
 AnalysisWindow& MainWindow::Analysis()
 {
-    if (!m_analysisWindow)
+    if (!m_analysisWindow) {
         m_analysisWindow = std::make_unique<AnalysisWindow>(m_document, *this, m_prompts);
+        // A lap file written from the run library opens here, as a dropped one does.
+        connect(m_analysisWindow.get(), &AnalysisWindow::OpenLapFileRequested, this,
+                [this](const std::string& path) { OpenLapFileAsking(path); });
+    }
     return *m_analysisWindow;
 }
 
