@@ -288,7 +288,8 @@ TEST(CliUsage, HelpAfterAnOptionThatTakesAValueIsItsValue)
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
             EXPECT_EQ(r.out, "");
         } else {
-            EXPECT_TRUE(r.out.starts_with("Usage: kestrion-cli [--dir DIR] [--library FILE] " + c.args.front() + ' ')) << r.out;
+            EXPECT_TRUE(r.out.starts_with("Usage: kestrion-cli [--dir DIR] [--library FILE] " + c.args.front() + ' '))
+                << r.out;
             EXPECT_EQ(r.err, "");
         }
     }

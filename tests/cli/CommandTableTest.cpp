@@ -62,7 +62,8 @@ TEST(CommandTable, HelpListsEveryCommandAndEachCommandHasItsOwn)
         const auto own = testing::RunProcess(KESTRION_CLI, args);
         EXPECT_EQ(own.exitCode, 0);
         EXPECT_TRUE(own.err.empty()) << own.err;
-        EXPECT_TRUE(own.out.starts_with("Usage: kestrion-cli [--dir DIR] [--library FILE] " + std::string(command.name) + ' '))
+        EXPECT_TRUE(
+            own.out.starts_with("Usage: kestrion-cli [--dir DIR] [--library FILE] " + std::string(command.name) + ' '))
             << own.out;
         EXPECT_EQ(own.out, cli::CommandHelp(command));
     }
