@@ -39,6 +39,9 @@
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
 #include "lapdata/Prompts.h"
+#include "library/ImportRecording.h"
+#include "library/ReplayFingerprint.h"
+#include "library/RunLibrary.h"
 
 namespace kestrion {
 namespace {
@@ -211,7 +214,15 @@ public:
     void BlockRead(std::int64_t, const std::uint8_t* bytes, std::size_t) override { benchmark::DoNotOptimize(bytes); }
 };
 
-enum class Capture { None, Positions, PositionsAndBlocks };
+// Library: the capture with the fingerprint of the blocks, and the run recorded in a run library,
+// as the window and `import` do.
+enum class Capture { None, Positions, PositionsAndBlocks, Library };
+
+// The library the Library case records into, beside the replay.
+std::string LibraryOf(const std::string& dir)
+{
+    return dir + "/library.sqlite";
+}
 
 // One whole import, as the Import Replay command runs it. Returns the laps of the run added, -1
 // when none was added or the capture asked for is missing.
@@ -223,16 +234,38 @@ int ImportOnce(const std::string& dir, const std::string& replayPath, Capture ca
     auto lapData = std::make_unique<TLapData>();
     ClearLapData(*lapData);
     IdleObserver observer;
+    std::optional<ReplayFingerprinter> fingerprinter;
     ReplayCapture captured;
     if (capture == Capture::PositionsAndBlocks)
         captured.blocks = &observer;
+    if (capture == Capture::Library) {
+        fingerprinter.emplace(static_cast<std::int64_t>(std::filesystem::file_size(replayPath)));
+        captured.blocks = &*fingerprinter;
+    }
     const ImportOutcome outcome =
         ImportOneReplay(state, *lapData, replayPath, prompts, {}, capture == Capture::None ? nullptr : &captured);
     benchmark::DoNotOptimize(lapData->LapSpeed);
     benchmark::DoNotOptimize(captured.positions.data());
     if (capture != Capture::None && (!captured.captured || captured.positions.empty()))
         return -1;
+    if (capture == Capture::Library && outcome.runAdded) {
+        const RecordingOutcome recorded = RecordImport(
+            LibraryOf(dir), RecordOfImport(replayPath, captured, fingerprinter->Finish(replayPath), *lapData, 1));
+        if (!recorded.runId) {
+            std::fprintf(stderr, "%s\n", recorded.failure.c_str());
+            return -1;
+        }
+    }
     return outcome.runAdded ? lapData->Laps(1) : -1;
+}
+
+// Takes the runs a Library case recorded out of its library again, replay and all, so that every
+// import records its replay anew as a first import does.
+void EmptyLibrary(const std::string& dir)
+{
+    RunLibrary library(LibraryOf(dir));
+    for (const LibraryRun& run : library.Runs())
+        library.Remove(run.id);
 }
 
 void Import(benchmark::State& bench)
@@ -259,6 +292,11 @@ void ImportCapture(benchmark::State& bench)
         if (ImportOnce(work.Dir(), work.ReplayPath(), capture) != expectedLaps) {
             bench.SkipWithError("the import did not give one lap speed per lap and the capture");
             break;
+        }
+        if (capture == Capture::Library) {
+            bench.PauseTiming();
+            EmptyLibrary(work.Dir());
+            bench.ResumeTiming();
         }
     }
     Report(bench, work);
@@ -288,7 +326,7 @@ void SequentialRead(benchmark::State& bench)
 // starts and ends without importing, the floor of any such process. The child reports its own
 // high-water mark (VmHWM): the kernel's ru_maxrss of a child also counts the parent's memory from
 // before the child's exec.
-void PeakMemory(benchmark::State& bench, std::int64_t laps, bool capture)
+void PeakMemory(benchmark::State& bench, std::int64_t laps, Capture capture)
 {
     const std::string dir = laps < 0 ? std::string() : WorkspaceFor(laps).Dir();
     long peakKiB = 0;
@@ -307,8 +345,10 @@ void PeakMemory(benchmark::State& bench, std::int64_t laps, bool capture)
             args.emplace_back("--start-only");
         else
             args.insert(args.end(), {"--import-once", dir});
-        if (capture)
+        if (capture == Capture::PositionsAndBlocks)
             args.emplace_back("--capture");
+        if (capture == Capture::Library)
+            args.emplace_back("--record");
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -335,13 +375,13 @@ void PeakMemory(benchmark::State& bench, std::int64_t laps, bool capture)
 
 void ImportPeakMemory(benchmark::State& bench)
 {
-    PeakMemory(bench, bench.range(0), false);
+    PeakMemory(bench, bench.range(0), Capture::None);
 }
 
 // The same with a capture (range 1: a Capture) of a session replay (range 0: its bytes).
 void CapturePeakMemory(benchmark::State& bench)
 {
-    PeakMemory(bench, bench.range(0), static_cast<Capture>(bench.range(1)) != Capture::None);
+    PeakMemory(bench, bench.range(0), static_cast<Capture>(bench.range(1)));
 }
 
 // Each read next to its import, from the smallest replay to the largest.
@@ -366,12 +406,14 @@ constexpr std::int64_t kSession200MB = 200000000;
 BENCHMARK(ImportCapture)
     ->ArgsProduct({{kSession1MB, kSession200MB},
                    {static_cast<std::int64_t>(Capture::None), static_cast<std::int64_t>(Capture::Positions),
-                    static_cast<std::int64_t>(Capture::PositionsAndBlocks)}})
+                    static_cast<std::int64_t>(Capture::PositionsAndBlocks),
+                    static_cast<std::int64_t>(Capture::Library)}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(CapturePeakMemory)
     ->ArgsProduct({{kSession1MB, kSession200MB},
-                   {static_cast<std::int64_t>(Capture::None), static_cast<std::int64_t>(Capture::PositionsAndBlocks)}})
+                   {static_cast<std::int64_t>(Capture::None), static_cast<std::int64_t>(Capture::PositionsAndBlocks),
+                    static_cast<std::int64_t>(Capture::Library)}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -412,12 +454,17 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool capture = argc == 4 && std::strcmp(argv[3], "--capture") == 0;
-    if ((argc == 3 || capture) && std::strcmp(argv[1], "--import-once") == 0) {
+    const bool record = argc == 4 && std::strcmp(argv[3], "--record") == 0;
+    if ((argc == 3 || capture || record) && std::strcmp(argv[1], "--import-once") == 0) {
         const std::string dir = argv[2];
         try {
-            if (kestrion::ImportOnce(dir, dir + "/bench.RPL",
-                                     capture ? kestrion::Capture::PositionsAndBlocks : kestrion::Capture::None) <= 0)
+            const auto how = record    ? kestrion::Capture::Library
+                             : capture ? kestrion::Capture::PositionsAndBlocks
+                                       : kestrion::Capture::None;
+            if (kestrion::ImportOnce(dir, dir + "/bench.RPL", how) <= 0)
                 return 1;
+            if (record)
+                kestrion::EmptyLibrary(dir);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

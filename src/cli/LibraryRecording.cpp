@@ -9,7 +9,7 @@
 
 #include "cli/LibraryAccess.h"
 #include "lapdata/Errors.h"
-#include "lapdata/FileNames.h"
+#include "library/ImportRecording.h"
 
 namespace kestrion::cli {
 
@@ -39,18 +39,8 @@ ImportRecord ImportWatch::Record(const TLapData& data, int run, const std::strin
 {
     if (!m_capture.captured)
         throw Error("The import of " + Quoted(m_path) + " handed over no positions for the run library.");
-    ImportRecord record;
-    record.replay.fileName = FileNameOf(m_path);
-    record.replay.size = m_capture.replaySize;
-    record.replay.fingerprint = m_fingerprinter.Finish(m_path);
-    record.replay.track = data.TrackName.Str();
-    record.replay.driver = data.Driver(run).Str();
-    record.replay.lapUnits = m_capture.lapUnits;
-    record.replay.trackLength = m_capture.trackLength;
-    record.replay.positions = std::move(m_capture.positions);
+    ImportRecord record = RecordOfImport(m_path, m_capture, m_fingerprinter.Finish(m_path), data, run);
     record.setup = setup;
-    for (int lap = 1; lap <= data.Laps(run); ++lap)
-        record.lapSpeeds.push_back(data.Speed(lap, run));
     return record;
 }
 
