@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -125,6 +126,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "kestrion-cli: " << TextOfFailure(e) << '\n';
         return kExitError;
     }
+}
+
+void HoldOutput(std::FILE* out)
+{
+    // glibc takes a size only with a buffer given; the stream uses it until the program ends.
+    static char buffer[std::size_t{1} << 16];
+    if (::isatty(::fileno(out)) == 0)
+        std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 }
 
 int FinishOutput(int exitCode, std::FILE* out, std::ostream& err)

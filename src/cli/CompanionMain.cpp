@@ -78,6 +78,7 @@ int main(int argc, char* argv[])
     if (argc == 2 && std::strcmp(argv[1], kestrion::cli::kCompanionTrialArgument) == 0)
         return 0;
     kestrion::InstallSignalCleanup();
+    kestrion::cli::HoldOutput(stdout);
     std::set_terminate(EndOnUncaughtException);
     SayCrashesUnderAMemoryLimit();
     kestrion::cli::QtImageDrawing images;

@@ -8,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     kestrion::InstallSignalCleanup();
+    kestrion::cli::HoldOutput(stdout);
     const std::vector<std::string> args(argv + 1, argv + argc);
     kestrion::cli::CompanionHandOver images(args);
     const int code = kestrion::cli::Run(args, std::cout, std::cerr, images);
