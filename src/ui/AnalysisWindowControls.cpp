@@ -102,11 +102,14 @@ void AnalysisWindow::CreateControls()
     m_saveReportButton = new QPushButton(QStringLiteral("Save Report\u2026"), this);
     m_saveReportButton->setObjectName(QStringLiteral("SaveReportButton"));
 
+    // Where the runs come from has a row of its own: the choices of the chart fill theirs at 800
+    // pixels wide.
+    auto* source = new QHBoxLayout;
+    source->addWidget(label("Ru&ns:", m_sourceChoice));
+    source->addWidget(m_sourceChoice);
+    source->addWidget(m_trackChoice);
+    source->addStretch(1);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(label("Ru&ns:", m_sourceChoice));
-    controls->addWidget(m_sourceChoice);
-    controls->addWidget(m_trackChoice);
-    controls->addSpacing(12);
     controls->addWidget(label("&View:", m_viewChoice));
     controls->addWidget(m_viewChoice);
     controls->addWidget(label("&Units:", m_unitsChoice));
@@ -204,6 +207,7 @@ void AnalysisWindow::CreateControls()
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(source);
     layout->addLayout(controls);
     layout->addWidget(m_historySplitter, 1);
 

@@ -183,6 +183,7 @@ void AnalysisWindow::ReloadHistory()
         m_historyTrack = all.back().track;
 
     std::vector<std::string> tracks;
+    tracks.reserve(all.size() + 1);
     for (const LibraryRun& run : all)
         tracks.push_back(run.track);
     if (!m_historyTrack.empty())

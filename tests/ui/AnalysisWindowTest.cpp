@@ -582,6 +582,9 @@ TEST_F(AnalysisChartTest, WheelRubberBandAndPanZoomHomeAndDoubleClickReset)
     QStringList items;
     for (QAction* action : popup->actions())
         items << action->text();
+    // A lap point under the pointer has its own item first, then a separator.
+    if (items.size() == 5 && items[0].startsWith(QStringLiteral("Leave lap ")))
+        items = items.mid(2);
     EXPECT_EQ(items, (QStringList{QStringLiteral("Reset Zoom"), QStringLiteral("Save Chart As\u2026"),
                                   QStringLiteral("Save Report\u2026")}));
     popup->close();
