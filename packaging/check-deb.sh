@@ -29,7 +29,7 @@ grep -q 'kestrion-cli-qt\.so' <<<"$files" && { echo "the package still holds the
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6widgets6 libqt6gui6 libqt6core6; do
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libxxhash0; do
     grep -q "$lib" <<<"$depends" || { echo "the package does not depend on $lib" >&2; exit 1; }
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || { echo "wrong section" >&2; exit 1; }
