@@ -52,10 +52,12 @@ void AnalysisWindow::CreateControls()
     // Wide enough for "History of" and a track name of eight characters.
     m_sourceChoice->setMinimumContentsLength(18);
     m_sourceChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_sourceChoice->view()->setAccessibleName(QStringLiteral("Sources of runs"));
     m_trackChoice = new QComboBox(this);
     m_trackChoice->setObjectName(QStringLiteral("TrackChoice"));
     m_trackChoice->setAccessibleName(QStringLiteral("Track of the history"));
     m_trackChoice->setToolTip(QStringLiteral("The track whose history is shown"));
+    m_trackChoice->view()->setAccessibleName(QStringLiteral("Tracks"));
     m_trackChoice->hide();
     m_viewChoice = new QComboBox(this);
     m_viewChoice->setObjectName(QStringLiteral("ViewChoice"));

@@ -1,5 +1,6 @@
 // The analysis window's history: the runs of a track from the run library, their notes, tags and
 // laps left out, and the lap file made of them.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -49,13 +50,14 @@ QWidget* AnalysisWindow::CreateHistoryPane()
     m_bestLapLabel = new QLabel(pane);
     m_bestLapLabel->setObjectName(QStringLiteral("BestLapEverLabel"));
     m_bestLapLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_bestLapLabel->setAccessibleName(QStringLiteral("Best lap ever"));
     m_bestMeanLabel = new QLabel(pane);
     m_bestMeanLabel->setObjectName(QStringLiteral("BestCleanMeanLabel"));
     m_bestMeanLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_bestMeanLabel->setAccessibleName(QStringLiteral("Best clean mean"));
     m_historyFilterEdit = new QLineEdit(pane);
     m_historyFilterEdit->setObjectName(QStringLiteral("HistoryFilterEdit"));
     m_historyFilterEdit->setPlaceholderText(QStringLiteral("Filter by setup, driver, note, tag or date"));
-    m_historyFilterEdit->setClearButtonEnabled(true);
     m_historyFilterEdit->setAccessibleName(QStringLiteral("Filter"));
     m_openAsLapFileButton = new QPushButton(QStringLiteral("Open as Lap File\u2026"), pane);
     m_openAsLapFileButton->setObjectName(QStringLiteral("OpenAsLapFileButton"));
@@ -65,6 +67,7 @@ QWidget* AnalysisWindow::CreateHistoryPane()
     m_historyMessage->setWordWrap(true);
     m_historyMessage->setTextFormat(Qt::PlainText);
     m_historyMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_historyMessage->setAccessibleName(QStringLiteral("Run library"));
 
     m_historyModel = new HistoryModel(pane);
     m_historyFilter = new HistoryFilter(pane);
@@ -78,6 +81,8 @@ QWidget* AnalysisWindow::CreateHistoryPane()
     m_historyView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_historyView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_historyView->verticalHeader()->hide();
+    if (auto* corner = m_historyView->findChild<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Select every run"));
     m_historyView->verticalHeader()->setDefaultSectionSize(m_historyView->fontMetrics().height() + 6);
     m_historyView->horizontalHeader()->setStretchLastSection(true);
     m_historyView->setWordWrap(false);
