@@ -1,6 +1,11 @@
 #include "library/ReplayFingerprint.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The hashes with the widest vector instructions the processor has (AVX2, AVX-512), chosen when
+// first called; the same values as the plain ones, a few times faster.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
