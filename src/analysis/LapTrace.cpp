@@ -105,4 +105,20 @@ std::vector<double> TraceGrid(double length, int points)
     return grid;
 }
 
+std::vector<double> SectorBoundaries(double length, int sectors)
+{
+    std::vector<double> boundaries;
+    for (int s = 0; s <= sectors && sectors > 0; ++s)
+        boundaries.push_back(s * length / sectors);
+    return boundaries;
+}
+
+std::vector<double> SegmentTimes(const LapPath& lap, const std::vector<double>& boundaries)
+{
+    std::vector<double> times;
+    for (std::size_t s = 1; s < boundaries.size(); ++s)
+        times.push_back(lap.TimeAt(boundaries[s]) - lap.TimeAt(boundaries[s - 1]));
+    return times;
+}
+
 }  // namespace kestrion

@@ -51,4 +51,11 @@ std::vector<LapPath> LapPaths(std::span<const std::uint32_t> samples, std::int32
 // The grid of G points along the lap: x_g = (g + 0.5)·L/G.
 std::vector<double> TraceGrid(double length, int points);
 
+// The boundaries of N equal sectors: s·L/N for s = 0 ... N.
+std::vector<double> SectorBoundaries(double length, int sectors);
+
+// The time of each segment of the lap between consecutive boundaries: T at its end minus T at its
+// start. They add up to the traced lap time, to rounding, when the boundaries run from 0 to L.
+std::vector<double> SegmentTimes(const LapPath& lap, const std::vector<double>& boundaries);
+
 }  // namespace kestrion

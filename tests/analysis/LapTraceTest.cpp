@@ -104,6 +104,30 @@ TEST(LapTrace, PositionsPastTheLapAreClamped)
     EXPECT_DOUBLE_EQ(paths[0].TimeAt(99.0), 4.0 / 15 + 24.0 * (1.0 / 15) / 25.0);
 }
 
+TEST(LapTrace, SectorTimesAddUpToTheLap)
+{
+    const std::vector<std::uint32_t> samples = {60, 80, 5, 20, 20, 45, 75, 95, 3};
+    const auto paths = LapPaths(samples, 100);
+    ASSERT_EQ(paths.size(), 1u);
+    for (const int sectors : {1, 3, 7, 100}) {
+        const auto boundaries = SectorBoundaries(100.0, sectors);
+        ASSERT_EQ(boundaries.size(), static_cast<std::size_t>(sectors) + 1);
+        EXPECT_EQ(boundaries.front(), 0.0);
+        EXPECT_EQ(boundaries.back(), 100.0);
+        const auto times = SegmentTimes(paths[0], boundaries);
+        ASSERT_EQ(times.size(), static_cast<std::size_t>(sectors));
+        double sum = 0;
+        for (const double t : times) {
+            EXPECT_GE(t, 0.0);
+            sum += t;
+        }
+        EXPECT_NEAR(sum, paths[0].TracedTime(), 1e-14) << sectors << " sectors";
+    }
+    // The first of three sectors ends at 33.3: from the crossing through the stop at 20 to 45.
+    const auto thirds = SegmentTimes(paths[0], SectorBoundaries(100.0, 3));
+    EXPECT_DOUBLE_EQ(thirds[0], paths[0].TimeAt(100.0 / 3) - paths[0].Start());
+}
+
 TEST(LapTrace, TheGridLiesInTheMiddleOfEqualStretches)
 {
     EXPECT_EQ(TraceGrid(100.0, 4), (std::vector<double>{12.5, 37.5, 62.5, 87.5}));
