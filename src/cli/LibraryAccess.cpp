@@ -67,11 +67,14 @@ Json LibraryRunJson(const LibraryRun& run)
                 {"note", run.note}};
 }
 
+std::string LibraryPathOrNone(const CommandCall& call)
+{
+    return call.library.empty() ? RunLibrary::DefaultPath() : call.library;
+}
+
 std::string LibraryPath(const CommandCall& call)
 {
-    if (!call.library.empty())
-        return call.library;
-    std::string path = RunLibrary::DefaultPath();
+    std::string path = LibraryPathOrNone(call);
     if (path.empty())
         throw IoError(
             "There is no place for the run library: neither XDG_DATA_HOME nor HOME is set. Give its file "

@@ -16,7 +16,9 @@ std::string RunName(std::int64_t id);
 // The fields of a run that list prints, and show and the edits begin with.
 Json LibraryRunJson(const LibraryRun& run);
 
-// The run library's file: --library, else the default place. Throws IoError when there is none.
+// The run library's file: --library, else the default place; empty when there is none.
+std::string LibraryPathOrNone(const CommandCall& call);
+// The same, throwing IoError when there is none.
 std::string LibraryPath(const CommandCall& call);
 
 // Opens the library of the command, which must exist already: a command that reads or edits runs

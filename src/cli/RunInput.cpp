@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/LapCommands.h"
+#include "cli/LibraryAccess.h"
 #include "import/OpenLapData.h"
 #include "lapdata/Errors.h"
 #include "lapdata/LapData.h"
@@ -17,11 +18,6 @@
 namespace kestrion::cli {
 
 namespace {
-
-std::string LibraryPath(const CommandCall& call)
-{
-    return call.library.empty() ? RunLibrary::DefaultPath() : call.library;
-}
 
 // "#3", "#3 and #7", "#3, #7 and #9".
 std::string Ids(const std::vector<int>& ids)
@@ -38,7 +34,7 @@ std::string Ids(const std::vector<int>& ids)
 RunInput ReadLibraryRuns(const CommandCall& call, const std::string& list)
 {
     const std::vector<int> ids = ParseRunIds(list, "--runs");
-    const std::string path = LibraryPath(call);
+    const std::string path = LibraryPathOrNone(call);
     if (path.empty())
         throw UsageError("option --runs needs the run library: give it with --library FILE, or set HOME");
     const RunLibrary library(path, RunLibrary::Access::ReadOnly);
@@ -101,7 +97,7 @@ RunInput ReadLapFile(const CommandCall& call, const std::string& path)
 
     // The laps left out in the library apply to the same runs of a lap file; without a library,
     // or with one that cannot be read, the lap file's runs are taken whole.
-    const std::string library = LibraryPath(call);
+    const std::string library = LibraryPathOrNone(call);
     std::error_code error;
     if (library.empty() || !std::filesystem::is_regular_file(library, error))
         return input;
@@ -186,7 +182,7 @@ void CheckLibraryReference(const std::optional<int>& reference, const RunInput& 
 std::vector<std::string> InputFiles(const CommandCall& call, const CommandArgs& parsed)
 {
     std::vector<std::string> files = parsed.positional;
-    if (std::string library = LibraryPath(call); !library.empty())
+    if (std::string library = LibraryPathOrNone(call); !library.empty())
         files.push_back(std::move(library));
     return files;
 }

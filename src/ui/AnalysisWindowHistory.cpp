@@ -127,11 +127,14 @@ void AnalysisWindow::ShowHistory(bool history)
     m_historyPane->setVisible(history);
     m_trackChoice->setVisible(history);
     if (history && !m_historySized) {
-        // The list gets a third of the height the first time, room for a handful of runs; later
-        // the user's divider stands.
+        // The list gets room for a handful of runs the first time, at most a third of the height
+        // so that a short window keeps its chart readable; later the user's divider stands.
         m_historySized = true;
         const int height = m_historySplitter->height();
-        m_historySplitter->setSizes({height / 3, height - height / 3});
+        const int handful = m_historyView->horizontalHeader()->sizeHint().height() +
+                            5 * m_historyView->verticalHeader()->defaultSectionSize() + 2 * m_historyView->frameWidth();
+        const int list = std::min(height / 3, handful);
+        m_historySplitter->setSizes({list, height - list});
     }
     // Run numbers of one source mean other runs in the other.
     m_filling = true;
@@ -243,9 +246,11 @@ void AnalysisWindow::ShowBestEver(const std::vector<HistoryRow>& rows)
             return QStringLiteral("%1: -").arg(QString::fromLatin1(what));
         const HistoryRow& row = rows[*at];
         const Extended seconds = mean ? *row.cleanMean : *row.bestLap;
-        return QStringLiteral("%1: %2 s (%3, #%4, %5)")
+        // A run recorded without a setup is named by its number alone.
+        const QString setup = NameCaption(row.run.setup);
+        return QStringLiteral("%1: %2 s (%3#%4, %5)")
             .arg(QString::fromLatin1(what), QString::fromStdString(FormatFixed(seconds, 3, LocaleDecimalSeparator())),
-                 NameCaption(row.run.setup))
+                 setup.isEmpty() ? QString() : setup + QStringLiteral(", "))
             .arg(row.run.id)
             .arg(HistoryDate(row.run.importedAt).left(10));
     };

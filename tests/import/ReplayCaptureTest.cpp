@@ -54,27 +54,12 @@ ReplaySpec Replay(const std::string& track, const std::vector<std::uint32_t>& po
     return replaySpec;
 }
 
-// Steps of every size, backwards rolls, standstills and crossings at the ends of the 24-bit range.
 std::vector<std::uint32_t> Scrambled()
 {
-    std::vector<std::uint32_t> out;
-    std::uint32_t x = 4321;
-    for (int i = 0; i < 20000; ++i) {
-        x = x * 1103515245u + 12345u;
-        const std::uint32_t r = x >> 8;
-        out.push_back(i % 97 == 0 ? 0xFFFFFFu : i % 89 == 0 ? 0u : r % 7 == 0 && !out.empty() ? out.back() : r % 50000);
-    }
-    return out;
+    return testing::ScrambledPositions(4321);
 }
 
-std::vector<std::uint32_t> RealisticSession()
-{
-    testing::SpeedProfile profile;
-    profile.lapSpeedsMph = {150.0, 172.5, 171.25, 0.5, 168.0, 174.0, 173.9, 160.0};
-    profile.startFraction = 0.3;
-    profile.standstills = {{100, 30}, {5000, 450}};
-    return testing::PositionsFromProfile(profile);
-}
+using testing::RealisticSession;
 
 // The log alone, fed in batches of the given size. Few laps kept and few values kept as they come
 // make small walks drop what no lap can need, and turn old values into varints and back.

@@ -120,4 +120,25 @@ std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& p)
     return positions;
 }
 
+std::vector<std::uint32_t> RealisticSession()
+{
+    SpeedProfile profile;
+    profile.lapSpeedsMph = {150.0, 172.5, 171.25, 0.5, 168.0, 174.0, 173.9, 160.0};
+    profile.startFraction = 0.3;
+    profile.standstills = {{100, 30}, {5000, 450}};
+    return PositionsFromProfile(profile);
+}
+
+std::vector<std::uint32_t> ScrambledPositions(std::uint32_t seed)
+{
+    std::vector<std::uint32_t> out;
+    std::uint32_t x = seed;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        const std::uint32_t r = x >> 8;
+        out.push_back(i % 97 == 0 ? 0xFFFFFFu : i % 89 == 0 ? 0u : r % 7 == 0 && !out.empty() ? out.back() : r % 50000);
+    }
+    return out;
+}
+
 }  // namespace kestrion::testing

@@ -59,4 +59,12 @@ std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& profile);
 // counted on without wrapping. Whole numbers only, so that lap speeds come out exact.
 std::vector<std::uint32_t> SteadyLaps(std::uint32_t step, int laps, std::uint32_t start = 0, int after = 3);
 
+// A session on the default track with laps of varied speed, one lap hardly driven and two stops:
+// the walk's usual and unusual steps in one replay.
+std::vector<std::uint32_t> RealisticSession();
+
+// 20,000 positions from the seed with steps of every size, backwards rolls, standstills and
+// crossings at the ends of the 24-bit range.
+std::vector<std::uint32_t> ScrambledPositions(std::uint32_t seed);
+
 }  // namespace kestrion::testing

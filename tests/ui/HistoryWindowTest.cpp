@@ -208,6 +208,18 @@ TEST_F(HistoryWindowTest, ListsEveryRunOfTheLatestTrackWithTheLatestFiveTickedAn
     ExpectNoErrors();
 }
 
+TEST_F(HistoryWindowTest, ABestRunWithoutASetupIsNamedByItsNumberAlone)
+{
+    ShowHistory();
+    {
+        RunLibrary library(LibraryPath());
+        library.Record(TimedImport("tst", "Hal", "", 9, {36, 27.5, 28, 28}));
+    }
+    emit Main().RunRecorded();
+    EXPECT_EQ(Control<QLabel>("BestLapEverLabel")->text(), QStringLiteral("Best lap ever: 27.500 s (#10, 2026-12-09)"));
+    ExpectNoErrors();
+}
+
 TEST_F(HistoryWindowTest, TheOpenLapFilesTrackIsShownAndAnotherCanBePicked)
 {
     Open("s.LAP");
