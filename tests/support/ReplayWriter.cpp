@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <stdexcept>
 
 namespace kestrion::testing {
@@ -93,12 +94,116 @@ std::vector<std::uint32_t> SteadyLaps(std::uint32_t step, int laps, std::uint32_
     return positions;
 }
 
+namespace {
+
+// Braking takes this share of a corner's slowdown, speeding up out of it the rest.
+constexpr double kBrakingShare = 0.4;
+// The lap is cut into this many steps to find the time the car takes to each point of it.
+constexpr std::size_t kShapeSteps = 1 << 14;
+
+// How much of its depth a corner takes off the speed at the lap fraction f: 1 at the slowest
+// point, falling as a half cosine to 0 at each end of the slowdown, round the lap.
+double Slowdown(const SpeedProfile::Corner& corner, double f)
+{
+    double offset = f - corner.at;
+    offset -= std::floor(offset + 0.5);  // -0.5 to below 0.5
+    const double side = (offset < 0 ? kBrakingShare : 1.0 - kBrakingShare) * corner.width;
+    const double t = std::abs(offset) / side;
+    return t >= 1.0 ? 0.0 : 0.5 * (1.0 + std::cos(std::numbers::pi * t));
+}
+
+// The time from the line to the lap fractions i / kShapeSteps, as a share of the lap's time: the
+// integral of 1 / shape (trapezoids), which is the same for every lap of the profile.
+std::vector<double> TimeShares(const std::vector<SpeedProfile::Corner>& corners)
+{
+    std::vector<double> shares(kShapeSteps + 1, 0.0);
+    double before = 1.0 / CornerShape(corners, 0.0);
+    for (std::size_t i = 1; i <= kShapeSteps; ++i) {
+        const double after = 1.0 / CornerShape(corners, static_cast<double>(i) / kShapeSteps);
+        shares[i] = shares[i - 1] + (before + after) / 2.0;
+        before = after;
+    }
+    const double whole = shares.back();
+    for (double& share : shares)
+        share /= whole;
+    return shares;
+}
+
+double ShareAt(const std::vector<double>& shares, double fraction)
+{
+    const double at = std::clamp(fraction, 0.0, 1.0) * kShapeSteps;
+    const auto a = std::min(static_cast<std::size_t>(at), kShapeSteps - 1);
+    return shares[a] + (at - static_cast<double>(a)) * (shares[a + 1] - shares[a]);
+}
+
+// The lap fraction the car reaches after the given share of the lap's time.
+double FractionAt(const std::vector<double>& shares, double share)
+{
+    const auto b = static_cast<std::size_t>(std::upper_bound(shares.begin(), shares.end(), share) - shares.begin());
+    if (b == 0)
+        return 0.0;
+    if (b > kShapeSteps)
+        return 1.0;
+    const std::size_t a = b - 1;
+    return (static_cast<double>(a) + (share - shares[a]) / (shares[b] - shares[a])) / kShapeSteps;
+}
+
+// The positions of a profile with corners: sample i is taken i / 15 s of driving after the start
+// (standing still stops that clock), where the laps' times and the shape put the car.
+std::vector<std::uint32_t> PositionsThroughCorners(const SpeedProfile& p)
+{
+    for (const auto& corner : p.corners) {
+        if (!(corner.depth >= 0.0 && corner.depth < 1.0 && corner.width > 0.0))
+            throw std::invalid_argument("a corner needs a depth from 0 to below 1 and a width above 0");
+    }
+    const std::vector<double> shares = TimeShares(p.corners);
+    const auto seconds = [&p](std::size_t lap) {
+        return p.trackLengthFeet / (p.lapSpeedsMph[std::min(lap, p.lapSpeedsMph.size() - 1)] * 5280.0 / 3600.0);
+    };
+    const auto units = static_cast<std::uint32_t>(p.lapUnits);
+    std::vector<std::uint32_t> positions;
+    double lapStart = -seconds(0) * ShareAt(shares, p.startFraction);  // on the driving clock
+    std::size_t lap = 0;
+    std::size_t afterLast = 0;
+    auto standstill = p.standstills.begin();
+    for (std::size_t driven = 0;; ++driven) {
+        const double t = static_cast<double>(driven) / 15.0;
+        while (t >= lapStart + seconds(lap)) {
+            lapStart += seconds(lap);
+            ++lap;
+        }
+        if (lap >= p.lapSpeedsMph.size()) {
+            if (afterLast == p.samplesAfterLastLap)
+                break;
+            ++afterLast;
+        }
+        const double fraction = FractionAt(shares, (t - lapStart) / seconds(lap));
+        const std::uint32_t current = std::min(static_cast<std::uint32_t>(fraction * units), units - 1);
+        positions.push_back(current);
+        for (; standstill != p.standstills.end() && standstill->atSample == positions.size() - 1; ++standstill)
+            positions.insert(positions.end(), standstill->samples, current);
+    }
+    return positions;
+}
+
+}  // namespace
+
+double CornerShape(const std::vector<SpeedProfile::Corner>& corners, double f)
+{
+    double shape = 1.0;
+    for (const auto& corner : corners)
+        shape = std::min(shape, 1.0 - corner.depth * Slowdown(corner, f));
+    return shape;
+}
+
 std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& p)
 {
     for (const double mph : p.lapSpeedsMph) {
         if (!(mph > 0.0))
             throw std::invalid_argument("every lap of a profile needs a speed above 0");
     }
+    if (!p.corners.empty() && !p.lapSpeedsMph.empty())
+        return PositionsThroughCorners(p);
     std::vector<std::uint32_t> positions;
     const double unitsPerFoot = p.lapUnits / p.trackLengthFeet;
     double distance = p.startFraction * p.lapUnits;  // units from the start of lap 1's line
