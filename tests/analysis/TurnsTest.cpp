@@ -175,29 +175,32 @@ TEST(Turns, ALapWithoutCornersIsOneTurn)
 
 TEST(Turns, ADipCountsAsACornerOnlyWhenItIsDeepEnough)
 {
-    // A dip at the end of the back straight of the four corners, after its top at 0.52.
-    const auto withDip = [](double mph, Kind kind) {
-        std::vector<Knot> knots = kFourCorners;
-        knots.insert(knots.begin() + 4, {{0.55, 190.0 - mph, kind}, {0.57, 190.0, P}});
-        return knots;
+    // A dip on a straight between two tops: a corner when it drops at least 1.5 mph and 3% of the
+    // lap's speed range below them.
+    const auto narrowRange = [](double mph, Kind kind) {
+        return std::vector<Knot>{{0.10, 170.0, P},          {0.35, 155.0, C}, {0.60, 172.0, P},
+                                 {0.65, 172.0 - mph, kind}, {0.70, 172.0, P}, {0.85, 158.0, C}};
     };
-    const auto grid = TraceGrid(kLength, 400);
-    // 1 mph is below the 1.5 mph floor; 3.5 mph is above both the floor and 3% of the 48 mph range.
-    ExpectOneTurnPerCorner(TurnBoundaries(grid, Speeds(withDip(1.0, W), 400, 0.2), kLength), withDip(1.0, W),
-                           "a 1 mph dip");
-    ExpectOneTurnPerCorner(TurnBoundaries(grid, Speeds(withDip(3.5, C), 400, 0.2), kLength), withDip(3.5, C),
-                           "a 3.5 mph dip");
-
-    // On a lap of a wide speed range the dip must also drop 3% of the range: 3.5 mph of 160 is not
-    // enough, 6 mph is.
-    const auto onFastLap = [](double mph, Kind kind) {
+    const auto wideRange = [](double mph, Kind kind) {
         return std::vector<Knot>{{0.05, 220.0, P},          {0.25, 60.0, C},  {0.45, 200.0, P},
                                  {0.50, 200.0 - mph, kind}, {0.55, 205.0, P}, {0.75, 120.0, C}};
     };
-    ExpectOneTurnPerCorner(TurnBoundaries(grid, Speeds(onFastLap(3.5, W), 400, 0.0), kLength), onFastLap(3.5, W),
-                           "3.5 mph on a 160 mph range");
-    ExpectOneTurnPerCorner(TurnBoundaries(grid, Speeds(onFastLap(6.0, C), 400, 0.0), kLength), onFastLap(6.0, C),
-                           "6 mph on a 160 mph range");
+    struct Case {
+        const char* what;
+        std::vector<Knot> knots;
+    };
+    const std::vector<Case> cases = {
+        {"1.2 mph on a 17 mph range", narrowRange(1.2, W)},
+        {"2 mph on a 17 mph range", narrowRange(2.0, C)},
+        {"3.5 mph on a 160 mph range", wideRange(3.5, W)},
+        {"6 mph on a 160 mph range", wideRange(6.0, C)},
+    };
+    const auto grid = TraceGrid(kLength, 400);
+    for (const Case& c : cases) {
+        for (const double noise : {0.0, 0.2})
+            ExpectOneTurnPerCorner(TurnBoundaries(grid, Speeds(c.knots, 400, noise), kLength), c.knots,
+                                   std::string(c.what) + ", noise " + std::to_string(noise));
+    }
 }
 
 TEST(Turns, TwoSlowPointsCloseTogetherAreOneCorner)
