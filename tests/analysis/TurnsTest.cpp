@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplayWriter.h"
 #include "analysis/LapTrace.h"
 #include "analysis/Turns.h"
 
@@ -69,31 +70,31 @@ std::vector<std::optional<double>> Speeds(const std::vector<Knot>& knots, int po
     return speeds;
 }
 
-std::vector<double> Where(const std::vector<Knot>& knots, Kind kind)
+std::vector<double> Where(const std::vector<Knot>& knots, Kind kind, double length)
 {
     std::vector<double> at;
     for (const Knot& k : knots) {
         if (k.kind == kind)
-            at.push_back(k.at * kLength);
+            at.push_back(k.at * length);
     }
     return at;
 }
 
-double RoundTheLap(double a, double b)
+double RoundTheLap(double a, double b, double length)
 {
     const double d = std::abs(a - b);
-    return std::min(d, kLength - d);
+    return std::min(d, length - d);
 }
 
 // Boundaries from 0 to the lap's length, strictly increasing, one turn per corner with the
 // corner's slowest point inside it, and every cut near the top of a straight.
 void ExpectOneTurnPerCorner(const std::vector<double>& boundaries, const std::vector<Knot>& knots,
-                            const std::string& what)
+                            const std::string& what, double length = kLength)
 {
-    const auto corners = Where(knots, Kind::Corner);
+    const auto corners = Where(knots, Kind::Corner, length);
     ASSERT_EQ(boundaries.size(), corners.size() + 1) << what;
     EXPECT_EQ(boundaries.front(), 0.0) << what;
-    EXPECT_EQ(boundaries.back(), kLength) << what;
+    EXPECT_EQ(boundaries.back(), length) << what;
     for (std::size_t b = 1; b < boundaries.size(); ++b)
         EXPECT_LT(boundaries[b - 1], boundaries[b]) << what;
     std::vector<int> cornersInTurn(corners.size(), 0);
@@ -104,12 +105,12 @@ void ExpectOneTurnPerCorner(const std::vector<double>& boundaries, const std::ve
         ++cornersInTurn[static_cast<std::size_t>(turn)];
     }
     EXPECT_EQ(cornersInTurn, std::vector<int>(corners.size(), 1)) << what << ": corners per turn";
-    const auto peaks = Where(knots, Kind::Peak);
+    const auto peaks = Where(knots, Kind::Peak, length);
     for (std::size_t b = 1; b + 1 < boundaries.size(); ++b) {
-        double nearest = kLength;
+        double nearest = length;
         for (const double p : peaks)
-            nearest = std::min(nearest, RoundTheLap(boundaries[b], p));
-        EXPECT_LT(nearest, 0.03 * kLength) << what << ": the cut at " << boundaries[b] << " is off the straight's top";
+            nearest = std::min(nearest, RoundTheLap(boundaries[b], p, length));
+        EXPECT_LT(nearest, 0.03 * length) << what << ": the cut at " << boundaries[b] << " is off the straight's top";
     }
 }
 
@@ -256,6 +257,46 @@ TEST(Turns, GridAndSpeedsMustMatch)
 {
     EXPECT_THROW(TurnBoundaries(TraceGrid(kLength, 10), std::vector<std::optional<double>>(9, 150.0), kLength),
                  std::invalid_argument);
+}
+
+// A car driven through corners, as the sample replays are made: the mean speed of its laps along the
+// lap shows one turn per corner, cut where the car starts braking for the next one.
+TEST(Turns, TheTurnsOfADrivenLap)
+{
+    testing::SpeedProfile profile;
+    profile.startFraction = 0.5;
+    profile.lapSpeedsMph = {150.0, 171.0, 172.5, 170.2, 171.8, 169.9, 172.0};
+    // at, depth, braking, exit; the first corner's braking zone runs across the line.
+    profile.corners = {
+        {0.02, 0.12, 0.05, 0.05}, {0.30, 0.25, 0.04, 0.07}, {0.55, 0.08, 0.08, 0.06}, {0.80, 0.15, 0.05, 0.04}};
+    const auto paths = LapPaths(testing::PositionsFromProfile(profile), profile.lapUnits);
+    ASSERT_EQ(paths.size(), profile.lapSpeedsMph.size() - 1);
+    const auto length = static_cast<double>(profile.lapUnits);
+    const double feet = profile.trackLengthFeet;
+    for (const LapPath& lap : paths) {
+        const double mph = profile.lapSpeedsMph[static_cast<std::size_t>(lap.lap) - 1];
+        EXPECT_NEAR(lap.TracedTime(), feet / (mph * 5280.0 / 3600.0), 0.01) << "lap " << lap.lap;
+    }
+
+    const auto grid = TraceGrid(length, 200);
+    std::vector<std::optional<double>> mean(grid.size(), 0.0);
+    for (std::size_t g = 0; g < grid.size(); ++g) {
+        for (const LapPath& lap : paths)
+            *mean[g] += *lap.SpeedAt(grid[g], feet) / static_cast<double>(paths.size());
+    }
+    // At each corner's slowest point the car goes 1 - depth of the lap's top speed.
+    const double top = **std::max_element(mean.begin(), mean.end());
+    std::vector<Knot> knots;
+    for (const auto& corner : profile.corners) {
+        const auto g = static_cast<std::size_t>(corner.at * static_cast<double>(grid.size()));
+        const double slowest = **std::min_element(mean.begin() + static_cast<std::ptrdiff_t>(g) - 1,
+                                                  mean.begin() + static_cast<std::ptrdiff_t>(g) + 2);
+        EXPECT_NEAR(slowest / top, 1.0 - corner.depth, 0.01) << "the corner at " << corner.at;
+        knots.push_back({corner.at, slowest, C});
+        knots.push_back(
+            {corner.at > corner.braking ? corner.at - corner.braking : corner.at - corner.braking + 1.0, top, P});
+    }
+    ExpectOneTurnPerCorner(TurnBoundaries(grid, mean, length), knots, "driven laps", length);
 }
 
 }  // namespace

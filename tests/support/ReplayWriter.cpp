@@ -96,25 +96,31 @@ std::vector<std::uint32_t> SteadyLaps(std::uint32_t step, int laps, std::uint32_
 
 namespace {
 
-// Braking takes this share of a corner's slowdown, speeding up out of it the rest.
-constexpr double kBrakingShare = 0.4;
 // The lap is cut into this many steps to find the time the car takes to each point of it.
 constexpr std::size_t kShapeSteps = 1 << 14;
 
 // How much of its depth a corner takes off the speed at the lap fraction f: 1 at the slowest
-// point, falling as a half cosine to 0 at each end of the slowdown, round the lap.
+// point, a half cosine down to 0 back to the start of the braking zone, and a decay by a factor e
+// every `exit` of the lap after it, round the lap.
 double Slowdown(const SpeedProfile::Corner& corner, double f)
 {
-    double offset = f - corner.at;
-    offset -= std::floor(offset + 0.5);  // -0.5 to below 0.5
-    const double side = (offset < 0 ? kBrakingShare : 1.0 - kBrakingShare) * corner.width;
-    const double t = std::abs(offset) / side;
-    return t >= 1.0 ? 0.0 : 0.5 * (1.0 + std::cos(std::numbers::pi * t));
+    double after = f - corner.at;
+    after -= std::floor(after);  // 0 to below 1
+    const double before = 1.0 - after;
+    if (before <= corner.braking)
+        return 0.5 * (1.0 + std::cos(std::numbers::pi * before / corner.braking));
+    return std::exp(-after / corner.exit);
 }
 
-// The time from the line to the lap fractions i / kShapeSteps, as a share of the lap's time: the
-// integral of 1 / shape (trapezoids), which is the same for every lap of the profile.
-std::vector<double> TimeShares(const std::vector<SpeedProfile::Corner>& corners)
+// The time from the line to the lap fractions i / kShapeSteps, as a share of the lap's time, which
+// is the same for every lap of the profile, and the integral of 1 / shape over the lap (I): a lap
+// of T seconds goes at trackLength / T x I x shape(f) at f.
+struct TimeShares {
+    std::vector<double> shares;
+    double inverseShape = 0;
+};
+
+TimeShares TimeSharesOf(const std::vector<SpeedProfile::Corner>& corners)
 {
     std::vector<double> shares(kShapeSteps + 1, 0.0);
     double before = 1.0 / CornerShape(corners, 0.0);
@@ -126,7 +132,22 @@ std::vector<double> TimeShares(const std::vector<SpeedProfile::Corner>& corners)
     const double whole = shares.back();
     for (double& share : shares)
         share /= whole;
-    return shares;
+    return {shares, whole / kShapeSteps};
+}
+
+// The seconds T of a lap whose samples, as the import averages them, go at `feetPerSecond`, when
+// `driven` of the lap (a share of its time) is driven over `distance` feet. The import leaves out
+// the steps across the line: on average `leftOut` seconds (1/15 for a lap from crossing to
+// crossing), driven at the line's speed c x feet / T with c = I x shape(0). So the rest must make
+// (distance - c x feet x leftOut / T) / (driven x T - leftOut) = feetPerSecond: the larger root of
+// a quadratic in T, which is distance / feetPerSecond / driven when c is 1 (the line lies where the
+// car goes at the lap's mean speed).
+double LapSeconds(double feet, double distance, double driven, double feetPerSecond, double c, double leftOut)
+{
+    const double a = feetPerSecond * driven;
+    const double b = distance + feetPerSecond * leftOut;
+    const double e = c * feet * leftOut;
+    return (b + std::sqrt(std::max(b * b - 4.0 * a * e, 0.0))) / (2.0 * a);
 }
 
 double ShareAt(const std::vector<double>& shares, double fraction)
@@ -153,16 +174,32 @@ double FractionAt(const std::vector<double>& shares, double share)
 std::vector<std::uint32_t> PositionsThroughCorners(const SpeedProfile& p)
 {
     for (const auto& corner : p.corners) {
-        if (!(corner.depth >= 0.0 && corner.depth < 1.0 && corner.width > 0.0))
-            throw std::invalid_argument("a corner needs a depth from 0 to below 1 and a width above 0");
+        if (!(corner.depth >= 0.0 && corner.depth < 1.0 && corner.braking > 0.0 && corner.braking < 1.0 &&
+              corner.exit > 0.0))
+            throw std::invalid_argument("a corner needs a depth from 0 to below 1, a braking zone and an exit");
     }
-    const std::vector<double> shares = TimeShares(p.corners);
-    const auto seconds = [&p](std::size_t lap) {
-        return p.trackLengthFeet / (p.lapSpeedsMph[std::min(lap, p.lapSpeedsMph.size() - 1)] * 5280.0 / 3600.0);
+    const auto [shares, inverseShape] = TimeSharesOf(p.corners);
+    // Each lap's seconds, so that its samples average the lap speed as the import measures it; the
+    // first lap is driven from startFraction only, the samples after the last at its pace.
+    const double lineSpeed = inverseShape * CornerShape(p.corners, 0.0);
+    const auto feetPerSecond = [&p](std::size_t lap) {
+        return p.lapSpeedsMph[std::min(lap, p.lapSpeedsMph.size() - 1)] * 5280.0 / 3600.0;
     };
+    const double feet = p.trackLengthFeet;
+    const double firstShare = ShareAt(shares, p.startFraction);
+    std::vector<double> lapSeconds;
+    // The first lap starts at a sample, and only the part of a sample's step before its end
+    // crossing is left out of it: half a step on average.
+    constexpr double step = 1.0 / 15.0;
+    lapSeconds.push_back(firstShare < 1.0 ? LapSeconds(feet, (1.0 - p.startFraction) * feet, 1.0 - firstShare,
+                                                       feetPerSecond(0), lineSpeed, step / 2.0)
+                                          : feet / feetPerSecond(0));
+    for (std::size_t lap = 1; lap < p.lapSpeedsMph.size(); ++lap)
+        lapSeconds.push_back(LapSeconds(feet, feet, 1.0, feetPerSecond(lap), lineSpeed, step));
+    const auto seconds = [&lapSeconds](std::size_t lap) { return lapSeconds[std::min(lap, lapSeconds.size() - 1)]; };
     const auto units = static_cast<std::uint32_t>(p.lapUnits);
     std::vector<std::uint32_t> positions;
-    double lapStart = -seconds(0) * ShareAt(shares, p.startFraction);  // on the driving clock
+    double lapStart = -seconds(0) * firstShare;  // on the driving clock
     std::size_t lap = 0;
     std::size_t afterLast = 0;
     auto standstill = p.standstills.begin();
