@@ -105,11 +105,7 @@ BENCHMARK_DEFINE_F(ThousandRuns, SegmentsOfThirtyRuns)(benchmark::State& state)
         benchmark::DoNotOptimize(kestrion::ComputeSegments(trace, settings));
     }
 }
-BENCHMARK_REGISTER_F(ThousandRuns, SegmentsOfThirtyRuns)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_REGISTER_F(ThousandRuns, SegmentsOfThirtyRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -21,16 +22,16 @@ constexpr double kSample = 1.0 / 15;
 // Drives round the made track from `start`, `step(position)` units a sample, until the line has
 // been crossed `laps` times, then one sample more. A run of `laps` crossings has paths for laps 2
 // to `laps`.
-std::vector<std::uint32_t> Drive(const std::function<std::uint32_t(std::uint32_t)>& step, std::uint32_t start,
-                                 int laps)
+std::vector<std::uint32_t> Drive(const std::function<std::uint32_t(std::uint32_t)>& step, std::uint32_t start, int laps,
+                                 std::uint32_t lap = kLap)
 {
     std::vector<std::uint32_t> samples{start};
     int crossings = 0;
     while (crossings < laps) {
         const std::uint32_t next = samples.back() + step(samples.back());
-        if (next >= static_cast<std::uint32_t>(kLap))
+        if (next >= lap)
             ++crossings;
-        samples.push_back(next % kLap);
+        samples.push_back(next % lap);
     }
     samples.push_back(samples.back() + step(samples.back()));
     return samples;
@@ -48,7 +49,7 @@ struct MadeRun {
     std::vector<ExcludedLap> excluded = {};
 };
 
-TraceInput InputOf(const std::vector<MadeRun>& runs)
+TraceInput InputOf(const std::vector<MadeRun>& runs, std::int32_t lapUnits = kLap)
 {
     TraceInput input;
     input.selection.track = "made";
@@ -63,7 +64,7 @@ TraceInput InputOf(const std::vector<MadeRun>& runs)
         run.lapSpeeds.assign(static_cast<std::size_t>(falls), Real::FromExtended(100));
         run.excluded = made.excluded;
         input.selection.runs.push_back(run);
-        input.positions.push_back(RunPositions{made.samples, kLap, Real::FromExtended(kFeet)});
+        input.positions.push_back(RunPositions{made.samples, lapUnits, Real::FromExtended(kFeet)});
     }
     return input;
 }
@@ -209,6 +210,34 @@ TEST(TraceAnalysis, EqualBestsNameTheLowestRunNumber)
     const SegmentAnalysis segments = ComputeSegments(trace, {});
     EXPECT_EQ(segments.theoreticalBestRuns, (std::vector<int>{2, 2, 2}));
     EXPECT_EQ(trace.reference, 7);  // equal means: the first
+}
+
+TEST(TraceAnalysis, TurnsHoldOneCornerEachAndAddUpToTheLap)
+{
+    // A lap of 3000 units with two corners, at a quarter and three quarters of the lap: 20 units a
+    // sample there, 50 on the straights between them.
+    constexpr std::uint32_t kLong = 3000;
+    const auto twoCorners = [](std::uint32_t x) {
+        const double f = static_cast<double>(x) / kLong;
+        return static_cast<std::uint32_t>(std::lround(35 + 15 * std::cos(4 * 3.14159265358979 * f)));
+    };
+    const TraceInput input = InputOf({{1, Drive(twoCorners, 100, 5, kLong)}}, kLong);
+    TraceSettings settings;
+    settings.kind = SegmentKind::Turns;
+    const TraceAnalysis trace = ComputeTrace(input, settings);
+    const SegmentAnalysis turns = ComputeSegments(trace, settings);
+    ASSERT_EQ(turns.segments.size(), 2u);
+    EXPECT_EQ(turns.segments.front().from, 0.0);
+    EXPECT_EQ(turns.segments.back().to, 3000.0);
+    for (const double corner : {750.0, 2250.0}) {
+        const auto holding = std::count_if(turns.segments.begin(), turns.segments.end(),
+                                           [&](const Segment& s) { return s.from < corner && corner < s.to; });
+        EXPECT_EQ(holding, 1) << corner;
+    }
+    EXPECT_LT(turns.segments[0].to, 2250.0);
+    const RunSegments& run = turns.runs[0];
+    EXPECT_NEAR(*run.segments[0].mean + *run.segments[1].mean, *trace.runs[0].meanTracedLap, 1e-9);
+    EXPECT_EQ(SegmentName(turns.kind, 2), "T2");
 }
 
 TEST(TraceModel, TheGapViewDrawsEachRunWithItsBandAndTheSegmentsViewItsBars)
