@@ -48,7 +48,7 @@ std::string ReferenceName(const RunSelection& selection, const std::optional<int
     return setup.empty() ? RunTag(selection.source, *reference) : setup;
 }
 
-std::string Titled(const RunSelection& selection, std::string title)
+std::string Titled(const RunSelection& selection, const std::string& title)
 {
     const std::string track = NameToUtf8(selection.track);
     return track.empty() ? title : title + " - " + track;
