@@ -101,7 +101,7 @@ BENCHMARK_DEFINE_F(ThousandRuns, SegmentsOfThirtyRuns)(benchmark::State& state)
             selection.runs.push_back({static_cast<int>(id), run->driver, run->setup, run->lapSpeeds, run->excluded});
         }
         const kestrion::TraceInput input = kestrion::TraceInputOf(selection, trackLength, &library);
-        const kestrion::TraceAnalysis trace = kestrion::ComputeTrace(input, settings);
+        const kestrion::TraceAnalysis trace = kestrion::ComputeTrace(input, settings, kestrion::TraceDetail::LapsOnly);
         benchmark::DoNotOptimize(kestrion::ComputeSegments(trace, settings));
     }
 }

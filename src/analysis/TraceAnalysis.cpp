@@ -124,7 +124,7 @@ const RunSegments* SegmentAnalysis::Find(int run) const
     return nullptr;
 }
 
-TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& settings)
+TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& settings, TraceDetail detail)
 {
     if (settings.points < kMinTracePoints || settings.points > kMaxTracePoints)
         throw ArgumentError("The trace needs " + std::to_string(kMinTracePoints) + " to " +
@@ -151,6 +151,8 @@ TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& setting
                 analysis.trackLengthFt = run.trackLengthFt;
                 analysis.positions = TraceGrid(run.lapUnits, settings.points);
             }
+        }
+        if (!run.paths.empty() && detail == TraceDetail::AlongTheLap) {
             run.speed.assign(points, std::nullopt);
             run.time.assign(points, std::nullopt);
             timeSummaries[place].assign(points, {});
@@ -179,6 +181,8 @@ TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& setting
     if (!referencePlace)
         return analysis;
     analysis.reference = analysis.runs[*referencePlace].run;
+    if (detail == TraceDetail::LapsOnly)
+        return analysis;
     const std::vector<stats::Summary>& reference = timeSummaries[*referencePlace];
     for (std::size_t place = 0; place < analysis.runs.size(); ++place) {
         RunTrace& run = analysis.runs[place];
@@ -194,7 +198,7 @@ TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& setting
             const stats::Summary& own = timeSummaries[place][g];
             run.gap[g] = own.mean - reference[g].mean;
             if (own.n >= 2)
-                run.gapCi95[g] = stats::Welch(own, reference[g]).ci95;
+                run.gapCi95[g] = stats::WelchInterval(own, reference[g]);
         }
     }
     return analysis;

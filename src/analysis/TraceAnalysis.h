@@ -74,12 +74,17 @@ struct TraceAnalysis {
     const RunTrace* Find(int run) const;
 };
 
+// How much of the trace to compute: everything, or the laps analysed, their paths and the
+// reference alone (all that segments need), without the values along the grid.
+enum class TraceDetail { AlongTheLap, LapsOnly };
+
 // Traces every run of the input along a grid of settings.points points; a run with other track
 // constants than the first is traced on its own lap (the grid taken as fractions of the lap).
 // Throws ArgumentError when settings.reference names a run that is not in the selection or has
 // fewer than 2 analysed laps, and for points outside 10..5000. Throws ArithmeticError when a lap
 // time overflows.
-TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& settings);
+TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& settings,
+                           TraceDetail detail = TraceDetail::AlongTheLap);
 
 // Speed (mph) along the lap of one analysed lap of a run (an index into RunTrace::laps) at the
 // grid's fractions.
