@@ -296,13 +296,15 @@ AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnal
         return value ? FormatFixed(static_cast<Extended>(*value), 3, decimalSeparator) : std::string("-");
     };
     AnalysisTable table;
-    table.header = {"Run", "Laps traced", "Best lap (s)", "Theoretical best (s)", "Gains most (s)", "Loses most (s)"};
-    table.compactColumns = table.header.size();
+    table.header = {"Run"};
     for (const Segment& segment : segments.segments)
         table.header.push_back(SegmentName(segments.kind, segment.number) + " (s) [95%]");
+    table.compactColumns = table.header.size();
+    table.header.insert(table.header.end(),
+                        {"Laps traced", "Best lap (s)", "Theoretical best (s)", "Gains most (s)", "Loses most (s)"});
     table.numeric.assign(table.header.size(), true);
-    for (const std::size_t text : {0, 4, 5})
-        table.numeric[text] = false;
+    table.numeric[0] = false;
+    table.numeric[table.header.size() - 2] = table.numeric[table.header.size() - 1] = false;
     for (const RunSegments& run : segments.runs) {
         const auto most = [&](const std::optional<int>& segment) -> std::string {
             if (!segment)
@@ -313,12 +315,7 @@ AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnal
             }
             return SegmentName(segments.kind, *segment);
         };
-        std::vector<std::string> row{RunLabel(selection, run.run),
-                                     std::to_string(run.laps.size()),
-                                     number(run.tracedBestLap),
-                                     number(run.theoreticalBest),
-                                     most(run.gainsMost),
-                                     most(run.losesMost)};
+        std::vector<std::string> row{RunLabel(selection, run.run)};
         for (const SegmentStat& s : run.segments) {
             std::string cell = number(s.mean);
             if (s.verdict == VerdictWord::Reference) {
@@ -331,7 +328,9 @@ AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnal
             }
             row.push_back(std::move(cell));
         }
-        row.resize(table.header.size(), "-");
+        row.resize(table.compactColumns, "-");
+        row.insert(row.end(), {std::to_string(run.laps.size()), number(run.tracedBestLap), number(run.theoreticalBest),
+                               most(run.gainsMost), most(run.losesMost)});
         const int place = selection.PlaceOf(run.run);
         table.rows.push_back(std::move(row));
         table.runs.push_back(run.run);
@@ -355,14 +354,12 @@ ReportTracePage BuildTracePage(const RunSelection& selection, const TraceAnalysi
         segments.reference ? RunTagCapital(selection.source, *segments.reference) : "the reference run";
     const std::string kind = segments.kind == SegmentKind::Turns ? "turn" : "sector";
     page.notes = {
-        "Along the lap: each run's laps traced from its positions (its clean laps within 107% of its best traced "
-        "lap). The time gap is a run's mean time into the lap minus " +
-            reference + "'s (rising: it loses time there), with the range of 95% confidence.",
-        "Each " + kind + ": the mean time in it (s), then the difference to " + reference +
-            "'s with its 95% interval and the verdict, the margin for \"equivalent\" being the lap's shared out by "
-            "the " +
-            kind + "'s part of the reference lap. The theoretical best adds up the run's best time in each " + kind +
-            ".",
+        "The time gap: a run's mean time into the lap minus " + reference +
+            "'s (rising: it loses time there), with its 95% range, over the run's laps traced from its positions "
+            "(its clean laps within 107% of its best traced lap). Each " +
+            kind + ": the mean time in it, then the difference to " + reference +
+            "'s with its 95% interval and the verdict (the margin for \"equivalent\" is the lap's shared out by the " +
+            kind + "'s part of the reference lap). The theoretical best adds up the best time in each " + kind + ".",
     };
     if (segments.theoreticalBest) {
         std::string best = "Theoretical best of all runs: " +

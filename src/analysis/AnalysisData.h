@@ -68,9 +68,10 @@ Rgb ReadableShade(Rgb colour, Rgb background, double minimum = 4.5);
 std::vector<std::string> AnalysisNotes(const AnalysisData& analysis);
 
 // The segments of the runs in a table like the statistics table, a row per run in the selection's
-// order: the run, its laps traced, its best traced lap and theoretical best, the segments where it
-// gains and loses most ("S2 -0.120"), then per segment its mean time, and for the runs other than
-// the reference the difference to the reference's with its 95% interval and the verdict.
+// order: the run, then per segment its mean time and, for the runs other than the reference, the
+// difference to the reference's with its 95% interval and the verdict (these are the compact
+// columns); then its laps traced, best traced lap and theoretical best, and the segments where it
+// gains and loses most ("S2 -0.120").
 AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnalysis& segments,
                                 char decimalSeparator);
 

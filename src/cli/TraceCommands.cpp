@@ -309,9 +309,13 @@ AlongTheLap Analyse(TraceInput input, const TraceSettings& settings)
     along.note = MissingPositionsNote(input);
     try {
         along.trace = ComputeTrace(input, settings);
-    } catch (const ArgumentError& e) {
-        // Reached only for a reference without 2 analysed laps: the others are checked beforehand.
-        throw Refusal(e.what());
+    } catch (const ArgumentError&) {
+        // Reached only for a reference without 2 laps traced: the other faults are usage errors,
+        // found beforehand.
+        throw Refusal(RunTagCapital(input.selection.source, settings.reference.value_or(0)) +
+                      " has fewer than 2 laps traced from its positions, so it cannot be the reference. Choose "
+                      "another with --reference, or leave the option out to take the run with the lowest mean "
+                      "traced lap.");
     }
     along.segments = ComputeSegments(along.trace, settings);
     along.input = std::move(input);

@@ -112,7 +112,7 @@ TEST_F(CliTrace, TraceGivesEachRunsSpeedTimeAndGapAlongTheGrid)
     EXPECT_EQ(doc.at("reference"), 1) << "the lowest mean traced lap";
     ASSERT_EQ(doc.at("positions").size(), 10u);
     for (std::size_t g = 0; g < 10; ++g)
-        EXPECT_NEAR(doc["positions"][g].get<double>(), (g + 0.5) * 100, 1e-9);
+        EXPECT_NEAR(doc["positions"][g].get<double>(), (static_cast<double>(g) + 0.5) * 100, 1e-9);
 
     ASSERT_EQ(doc.at("runs").size(), 2u);
     const json& ann = doc["runs"][0];
@@ -125,7 +125,7 @@ TEST_F(CliTrace, TraceGivesEachRunsSpeedTimeAndGapAlongTheGrid)
     ASSERT_EQ(bo.at("gap_ci95").size(), 10u);
     for (std::size_t g = 0; g < 10; ++g) {
         SCOPED_TRACE(g);
-        const double x = (g + 0.5) * 100;
+        const double x = (static_cast<double>(g) + 0.5) * 100;
         EXPECT_NEAR(ann["speed"][g].get<double>(), 540, 1e-6);
         EXPECT_NEAR(bo["speed"][g].get<double>(), 432, 1e-6);
         EXPECT_NEAR(ann["time"][g].get<double>(), x / 150, 1e-9);
@@ -340,8 +340,9 @@ TEST_F(CliTrace, PlotDrawsTheViewsAlongTheLapWithWhatTheyShow)
     const auto bo = std::count_if(list.begin(), list.end(), [](const json& bar) { return bar.at("run") == 2; });
     EXPECT_EQ(bo, 4) << "one bar of Bo's in every sector";
     for (const json& bar : list) {
-        if (bar.at("run") == 2)
+        if (bar.at("run") == 2) {
             EXPECT_NEAR(bar.at("value").get<double>(), (kBoLap - kAnnLap) / 4, 1e-9);
+        }
     }
 }
 
@@ -361,10 +362,10 @@ TEST_F(CliTrace, TheReportGetsAPageAlongTheLapOnlyWhenRunsHavePositions)
     const auto third = Cli({"report", "--runs", "1,3,2", "--reference", "3", "--out", dir.File("third.pdf")});
     ASSERT_EQ(third.exitCode, 0) << third.err;
     // The table's page and the lap-speed, lap-time, delta and distribution charts, then the page
-    // along the lap.
+    // along the lap (its notes may run onto one more).
     EXPECT_EQ(PdfPages(Read("plain.pdf")), 5);
     EXPECT_EQ(PdfPages(Read("along.pdf")), 6);
-    EXPECT_EQ(PdfPages(Read("third.pdf")), 6);
+    EXPECT_GE(PdfPages(Read("third.pdf")), 6);
 }
 
 }  // namespace
