@@ -362,8 +362,9 @@ ReportTracePage BuildTracePage(const RunSelection& selection, const TraceAnalysi
             kind + "'s part of the reference lap). The theoretical best adds up the best time in each " + kind + ".",
     };
     if (segments.theoreticalBest) {
-        std::string best = "Theoretical best of all runs: " +
-                           FormatFixed(static_cast<Extended>(*segments.theoreticalBest), 3, '.') + " s (";
+        std::string best =
+            "Theoretical best of all runs: " + FormatFixed(static_cast<Extended>(*segments.theoreticalBest), 3, '.') +
+            " s (";
         for (std::size_t i = 0; i < segments.theoreticalBestRuns.size() && i < segments.segments.size(); ++i)
             best += (i > 0 ? ", " : "") + SegmentName(segments.kind, segments.segments[i].number) + " " +
                     RunTag(selection.source, segments.theoreticalBestRuns[i]);

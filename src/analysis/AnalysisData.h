@@ -72,8 +72,7 @@ std::vector<std::string> AnalysisNotes(const AnalysisData& analysis);
 // difference to the reference's with its 95% interval and the verdict (these are the compact
 // columns); then its laps traced, best traced lap and theoretical best, and the segments where it
 // gains and loses most ("S2 -0.120").
-AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnalysis& segments,
-                                char decimalSeparator);
+AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnalysis& segments, char decimalSeparator);
 
 // The report's page along the lap: the time gap chart, the segments table and how to read them.
 struct ReportTracePage {

@@ -20,11 +20,11 @@
 #include "cli/LapCommands.h"
 #include "cli/RunInput.h"
 #include "cli/TraceCommands.h"
+#include "import/Refusal.h"
 #include "import/WorkFiles.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
 #include "lapdata/ProgramState.h"
-#include "import/Refusal.h"
 
 namespace kestrion::cli {
 
@@ -117,22 +117,21 @@ std::string AnalysisModelJson(const AnalysisModel& model)
         doc["lap_length"] = model.lapLength;
         Json& segments = doc["segments"] = Json::array();
         for (const ModelSegment& segment : model.segments)
-            segments.push_back(Json{{"segment", segment.number},
-                                    {"name", segment.name},
-                                    {"from", segment.from},
-                                    {"to", segment.to}});
+            segments.push_back(
+                Json{{"segment", segment.number}, {"name", segment.name}, {"from", segment.from}, {"to", segment.to}});
     }
     if (model.view == AnalysisView::Segments) {
         Json& bars = doc["bars"] = Json::array();
         for (const ModelBar& bar : model.bars) {
-            bars.push_back(Json{{"run", bar.run},
-                                {"label", bar.label},
-                                {"colour", Colour(bar.colour)},
-                                {"segment", bar.segment},
-                                {"x", bar.x},
-                                {"value", bar.value},
-                                {"ci95", bar.interval ? Json{bar.interval->first, bar.interval->second} : Json(nullptr)},
-                                {"verdict", bar.verdict}});
+            bars.push_back(
+                Json{{"run", bar.run},
+                     {"label", bar.label},
+                     {"colour", Colour(bar.colour)},
+                     {"segment", bar.segment},
+                     {"x", bar.x},
+                     {"value", bar.value},
+                     {"ci95", bar.interval ? Json{bar.interval->first, bar.interval->second} : Json(nullptr)},
+                     {"verdict", bar.verdict}});
         }
     } else if (model.view == AnalysisView::Distribution) {
         Json& boxes = doc["boxes"] = Json::array();
@@ -185,8 +184,9 @@ int PlotCommand(const CommandCall& call)
     const std::string& viewKey = RequiredValue(parsed, "--view");
     const auto view = AnalysisViewFromKey(viewKey);
     if (!view)
-        throw UsageError("option --view takes speed, time, delta, rolling, distribution, trace, gap or segments, not \"" +
-                         viewKey + "\"");
+        throw UsageError(
+            "option --view takes speed, time, delta, rolling, distribution, trace, gap or segments, not \"" + viewKey +
+            "\"");
     if (!IsTraceView(*view)) {
         for (const char* option : {"--points", "--sectors", "--distance"}) {
             if (parsed.Value(option) != nullptr)

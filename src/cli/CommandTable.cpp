@@ -23,9 +23,9 @@ constexpr std::array<std::string_view, 2> kImportValues = {"--into", "--setup"};
 constexpr std::array<std::string_view, 4> kTraceValues = {"--runs", "--points", "--reference", "--units"};
 constexpr std::array<std::string_view, 3> kSegmentsValues = {"--runs", "--sectors", "--reference"};
 constexpr std::array<std::string_view, 3> kChartValues = {"--mode", "--hide", "--out"};
-constexpr std::array<std::string_view, 11> kPlotValues = {
-    "--runs", "--view", "--units", "--reference", "--window", "--hide", "--out", "--size", "--points", "--sectors",
-    "--distance"};
+constexpr std::array<std::string_view, 11> kPlotValues = {"--runs",   "--view",    "--units",   "--reference",
+                                                          "--window", "--hide",    "--out",     "--size",
+                                                          "--points", "--sectors", "--distance"};
 constexpr std::array<std::string_view, 5> kReportValues = {"--runs", "--out", "--reference", "--window", "--units"};
 constexpr std::array<std::string_view, 1> kDeleteValues = {"--run"};
 constexpr std::array<std::string_view, 1> kLearnTrackValues = {"--length"};
@@ -73,17 +73,17 @@ constexpr std::array kCommands = {
             ImportCommand, kImportValues},
     Command{"chart", "chart LAPFILE --mode speed|time [--hide N,N...] --out FILE.png|FILE.svg [--json]",
             "the chart of the lap file as the window draws it; --json prints the captions", ChartCommand, kChartValues},
-    Command{
-        "plot",
-        "plot LAPFILE|--runs ID,ID... --view speed|time|delta|rolling|distribution|trace|gap|segments [--units mph|kmh] "
-        "[--reference N] [--window W] [--hide N,N...] [--every-lap] [--points G] [--sectors N | --turns] "
-        "[--distance feet|percent] [--best-lap] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
-        "the analysis chart as the analysis window draws it, with axes, titles and\n"
-        "legend (default size 1000x600); the value axis fits the clean laps, or every\n"
-        "lap with --every-lap; --json prints the series or boxes drawn and the value\n"
-        "axis's range; trace, gap and segments are drawn along the lap from the runs'\n"
-        "positions (--best-lap: the speed trace of each run's best lap)",
-        PlotCommand, kPlotValues},
+    Command{"plot",
+            "plot LAPFILE|--runs ID,ID... --view speed|time|delta|rolling|distribution|trace|gap|segments "
+            "[--units mph|kmh] [--reference N] [--window W] [--hide N,N...] [--every-lap] [--points G] [--sectors N | "
+            "--turns] "
+            "[--distance feet|percent] [--best-lap] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
+            "the analysis chart as the analysis window draws it, with axes, titles and\n"
+            "legend (default size 1000x600); the value axis fits the clean laps, or every\n"
+            "lap with --every-lap; --json prints the series or boxes drawn and the value\n"
+            "axis's range; trace, gap and segments are drawn along the lap from the runs'\n"
+            "positions (--best-lap: the speed trace of each run's best lap)",
+            PlotCommand, kPlotValues},
     Command{"report", "report LAPFILE|--runs ID,ID... --out FILE.pdf [--reference N] [--window W] [--units mph|kmh]",
             "the analysis report: statistics table and lap-speed, lap-time and\n"
             "distribution charts, and when runs have positions the time gap along the lap\n"

@@ -71,15 +71,15 @@ void TraceJson(const RunSelection& selection, const TraceAnalysis& trace, SpeedU
     Json runs = Json::array();
     for (const RunTrace& run : trace.runs) {
         const bool reference = trace.reference == run.run;
-        runs.push_back(Json{
-            {"run", run.run},
-            {"laps", run.laps},
-            {"speed", AlongGrid(run.speed, points, [units](double mph) { return Json(InUnits(mph, units)); })},
-            {"time", AlongGrid(run.time, points, number)},
-            {"gap", AlongGrid(run.gap, points, number)},
-            {"gap_ci95", reference ? Json(nullptr) : AlongGrid(run.gapCi95, points, [](const stats::Interval& ci) {
-                                                        return Json{ci.lo, ci.hi};
-                                                    })}});
+        runs.push_back(
+            Json{{"run", run.run},
+                 {"laps", run.laps},
+                 {"speed", AlongGrid(run.speed, points, [units](double mph) { return Json(InUnits(mph, units)); })},
+                 {"time", AlongGrid(run.time, points, number)},
+                 {"gap", AlongGrid(run.gap, points, number)},
+                 {"gap_ci95", reference ? Json(nullptr) : AlongGrid(run.gapCi95, points, [](const stats::Interval& ci) {
+                      return Json{ci.lo, ci.hi};
+                  })}});
     }
     out << JsonText({{"track", JsonWindows1252(selection.track)},
                      {"lap_units", trace.lapUnits},
@@ -232,6 +232,7 @@ void PrintColumns(const std::vector<std::vector<std::string>>& rows, std::ostrea
             if (c + 1 < row.size())
                 line.append(widths[c] - Utf8Length(row[c]) + 2, ' ');
         }
+        line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';
     }
 }
@@ -276,7 +277,8 @@ void SegmentsText(const RunSelection& selection, const TraceAnalysis& trace, con
         if (run.theoreticalBest)
             out << ", theoretical best " << Fixed(*run.theoreticalBest) << " s";
         out << '\n';
-        std::vector<std::vector<std::string>> rows{{"", "Mean (s)", "Best (s)", "To reference (s) [95%]", "Verdict"}};
+        std::vector<std::vector<std::string>> rows{{segments.kind == SegmentKind::Turns ? "Turn" : "Sector", "Mean (s)",
+                                                    "Best (s)", "To reference (s) [95%]", "Verdict"}};
         for (const SegmentStat& s : run.segments) {
             const auto value = [](const std::optional<double>& v) { return v ? Fixed(*v) : std::string("-"); };
             std::string diff = "-";

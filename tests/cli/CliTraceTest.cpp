@@ -68,7 +68,8 @@ protected:
         for (std::size_t i = 1; keepPositions && i < positions.size(); ++i) {
             falls += positions[i] < positions[i - 1] ? 1 : 0;
             if (falls == steps.size()) {
-                record.replay.positions.assign(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(i + 1));
+                record.replay.positions.assign(positions.begin(),
+                                               positions.begin() + static_cast<std::ptrdiff_t>(i + 1));
                 break;
             }
         }
@@ -208,10 +209,10 @@ TEST_F(CliTrace, SegmentsTextShowsTheTableAtAGlance)
     RecordAnnAndBo();
     const auto r = Cli({"segments", "--runs", "1,2"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* text : {"Sectors: S1 0%-33%, S2 33%-67%, S3 67%-100%", "Theoretical best of all runs: 6.667 s",
-                             "5 laps, best lap 6.667 s, theoretical best 6.667 s",
-                             "5 laps, best lap 8.333 s, theoretical best 8.333 s", "reference", "+0.556",
-                             "loses most in S"}) {
+    for (const char* text :
+         {"Sectors: S1 0%-33%, S2 33%-67%, S3 67%-100%", "Theoretical best of all runs: 6.667 s",
+          "5 laps, best lap 6.667 s, theoretical best 6.667 s", "5 laps, best lap 8.333 s, theoretical best 8.333 s",
+          "reference", "+0.556", "loses most in S"}) {
         EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
     }
 }
@@ -323,8 +324,8 @@ TEST_F(CliTrace, PlotDrawsTheViewsAlongTheLapWithWhatTheyShow)
     }
     // What reaches the drawing: the gap's 95% band at every point of the runs behind the reference,
     // the segments' bars and categories.
-    const json gap = Json({"plot", "--runs", "1,2", "--view", "gap", "--points", "20", "--out", dir.File("g.svg"),
-                           "--json"});
+    const json gap =
+        Json({"plot", "--runs", "1,2", "--view", "gap", "--points", "20", "--out", dir.File("g.svg"), "--json"});
     EXPECT_NEAR(gap.at("lap_length").get<double>(), 5280, 1e-9) << "a lap in feet";
     ASSERT_EQ(gap.at("series").size(), 2u);
     EXPECT_TRUE(gap["series"][0].at("ci95").is_null());
@@ -332,8 +333,8 @@ TEST_F(CliTrace, PlotDrawsTheViewsAlongTheLapWithWhatTheyShow)
     EXPECT_EQ(gap["series"][1]["ci95"].size(), gap["series"][1]["points"].size());
     EXPECT_NEAR(gap["series"][1]["points"].back()[1].get<double>(), 975.0 / 600, 1e-6);
 
-    const json bars = Json({"plot", "--runs", "1,2", "--view", "segments", "--sectors", "4", "--out",
-                            dir.File("b.svg"), "--json"});
+    const json bars =
+        Json({"plot", "--runs", "1,2", "--view", "segments", "--sectors", "4", "--out", dir.File("b.svg"), "--json"});
     ASSERT_EQ(bars.at("segments").size(), 4u);
     EXPECT_EQ(bars["segments"][0].at("name"), "S1");
     const auto& list = bars.at("bars");
