@@ -149,6 +149,7 @@ struct AnalysisModel {
     std::vector<ModelSegment> segments;  // along the lap: the turns marked; segments: the categories
     std::vector<ModelBar> bars;          // segments
     double lapLength = 0;                // along the lap: the distance of a whole lap in x
+    TraceDistance distance = TraceDistance::Feet;  // along the lap: what x measures
     bool zeroLine = false;
     bool everyLap = false;  // y fits every lap rather than the clean ones (FitRanges)
     AxisRange x;

@@ -21,6 +21,16 @@ namespace kestrion {
 AnalysisModel BuildTraceModel(const RunSelection& selection, const TraceAnalysis& trace,
                               const SegmentAnalysis& segments, const AnalysisOptions& options);
 
+// FitRanges of a view along the lap: x the whole lap (the segments: half a category beyond the
+// first and last), y the visible lines, bands, bars and intervals (and zero in the gap and segments
+// views), widened by 5% of their span on each side.
+void FitTraceRanges(AnalysisModel& model);
+
+// ReadoutAt of a view along the lap: the distance at x and each visible run's value at the grid
+// point nearest it (the gap with its interval); in the segments view the segment nearest x and each
+// run's difference with its interval and verdict.
+std::vector<std::string> TraceReadoutAt(const AnalysisModel& model, double x, char decimalSeparator);
+
 // The text of a distance along the lap: "2,345 ft" or "28.8%" (decimal separator given).
 std::string DistanceText(double x, TraceDistance distance, char decimalSeparator);
 
