@@ -1,6 +1,5 @@
 #include "analysis/SegmentsTable.h"
 
-
 #include "analysis/Headline.h"
 #include "analysis/RunStats.h"
 
@@ -8,7 +7,20 @@ namespace kestrion {
 
 namespace {
 
-enum Column { RunColumn, SegmentColumn, Mean, Sd, Best, Theoretical, ToReference, Verdict, Where, Laps, PHolm, Columns };
+enum Column {
+    RunColumn,
+    SegmentColumn,
+    Mean,
+    Sd,
+    Best,
+    Theoretical,
+    ToReference,
+    Verdict,
+    Where,
+    Laps,
+    PHolm,
+    Columns
+};
 
 std::string PText(double p, char separator)
 {
@@ -32,8 +44,7 @@ std::string RunsOfBests(const RunSelection& selection, const SegmentAnalysis& se
 
 }  // namespace
 
-AnalysisTable BuildSegmentsTable(const RunSelection& selection, const SegmentAnalysis& segments,
-                                 char decimalSeparator)
+AnalysisTable BuildSegmentsTable(const RunSelection& selection, const SegmentAnalysis& segments, char decimalSeparator)
 {
     const auto number = [decimalSeparator](const std::optional<double>& value) {
         return value ? FormatFixed(static_cast<Extended>(*value), 3, decimalSeparator) : std::string("-");
@@ -88,8 +99,8 @@ AnalysisTable BuildSegmentsTable(const RunSelection& selection, const SegmentAna
                 if (stat->verdict == VerdictWord::Reference)
                     row[ToReference] = "reference";
                 else if (stat->diff && stat->ci95)
-                    row[ToReference] = Signed(*stat->diff, decimalSeparator) + " " +
-                                       SignedInterval(*stat->ci95, decimalSeparator);
+                    row[ToReference] =
+                        Signed(*stat->diff, decimalSeparator) + " " + SignedInterval(*stat->ci95, decimalSeparator);
                 else if (stat->diff)
                     row[ToReference] = Signed(*stat->diff, decimalSeparator);
                 if (stat->pHolm)
@@ -120,7 +131,8 @@ AnalysisTable BuildSegmentsTable(const RunSelection& selection, const SegmentAna
         if (run.gainsMost)
             where = "gains most in " + SegmentName(segments.kind, *run.gainsMost);
         if (run.losesMost)
-            where += (where.empty() ? "loses most in " : ", loses most in ") + SegmentName(segments.kind, *run.losesMost);
+            where +=
+                (where.empty() ? "loses most in " : ", loses most in ") + SegmentName(segments.kind, *run.losesMost);
         row[Where] = where;
         const int place = selection.PlaceOf(run.run);
         addRow(std::move(row), run.run, RunColourOfPlace(place < 0 ? 0 : place), false, std::nullopt);

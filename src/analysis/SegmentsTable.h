@@ -17,7 +17,6 @@ namespace kestrion {
 // the theoretical best over every run and which run each segment's best comes from. Numbers have
 // three decimals and the given separator, "-" where a figure does not exist. The runs column is
 // in the run's colour; the "Every run" row is emphasised.
-AnalysisTable BuildSegmentsTable(const RunSelection& selection, const SegmentAnalysis& segments,
-                                 char decimalSeparator);
+AnalysisTable BuildSegmentsTable(const RunSelection& selection, const SegmentAnalysis& segments, char decimalSeparator);
 
 }  // namespace kestrion

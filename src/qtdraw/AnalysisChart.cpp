@@ -199,8 +199,7 @@ private:
             painter->fillRect(QRectF(QPointF(left, area.top()), QPointF(right, area.bottom())), shade);
             painter->setPen(look.text);
             const QRectF label(QPointF(left, area.top() + 2), QPointF(right, area.top() + 2 + metrics.height()));
-            painter->drawText(label.adjusted(-20, 0, 20, 0), Qt::AlignHCenter | Qt::AlignTop,
-                              FromUtf8(segment.name));
+            painter->drawText(label.adjusted(-20, 0, 20, 0), Qt::AlignHCenter | Qt::AlignTop, FromUtf8(segment.name));
         }
     }
 
@@ -445,7 +444,8 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     m_helpers.clear();
     // The runs' lines are kept from one model to the next when the same runs are drawn the same
     // way, as on a change of view: creating series is what a redraw costs most.
-    std::string lines;
+    // The segments view's entries are squares of their own, not kept for the other views.
+    std::string lines = m_model.view == AnalysisView::Segments ? "bars " : "";
     if (m_model.view != AnalysisView::Distribution) {
         for (const ModelSeries& s : m_model.series)
             lines += std::to_string(s.run) + ":" + std::to_string(s.place) +
@@ -753,8 +753,17 @@ void AnalysisChart::BuildBars()
     // Each run of the bars that has no line of the model gets a legend entry of its own, a square
     // in its colour, which hides and shows its bars as a line's entry does.
     std::vector<int> runs;
-    for (const ModelSeries& s : m_model.series)
+    for (std::size_t i = 0; i < m_model.series.size() && i < m_lines.size(); ++i) {
+        const ModelSeries& s = m_model.series[i];
         runs.push_back(s.run);
+        // The runs' entries are squares, as their bars are blocks of colour.
+        const QColor colour = ToQColor(s.colour);
+        for (QLegendMarker* marker : legend()->markers(m_lines[i].line)) {
+            marker->setShape(QLegend::MarkerShapeRectangle);
+            marker->setBrush(colour);
+            marker->setPen(QPen(OutlineOf(s.colour, m_look).value_or(colour.darker(130)), 1));
+        }
+    }
     for (const ModelBar& bar : m_model.bars) {
         if (std::find(runs.begin(), runs.end(), bar.run) != runs.end())
             continue;

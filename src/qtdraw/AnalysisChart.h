@@ -31,10 +31,10 @@ ChartLook ChartLookFor(const QPalette& palette);
 // in its colour, its slot's marker shape and dash pattern, cased only where the colour fades into
 // the background, and each lap's mark (LapMark). Along the lap the lines have no marks and break
 // where the grid has no value, the time gap has each run's 95% band, the turns are shaded under
-// the lines, and the segments view has a bar per run and segment with its interval's whisker. The same chart is shown in the window, rendered
-// into images, SVG, PDF and the report. The legend stays under the chart while its labels fit in
-// one row, and stands beside it otherwise. Clicking a legend entry hides or shows that run in this
-// chart; the pointer on an entry puts the run in focus.
+// the lines, and the segments view has a bar per run and segment with its interval's whisker. The same chart is shown
+// in the window, rendered into images, SVG, PDF and the report. The legend stays under the chart while its labels fit
+// in one row, and stands beside it otherwise. Clicking a legend entry hides or shows that run in this chart; the
+// pointer on an entry puts the run in focus.
 class AnalysisChart : public QChart {
     Q_OBJECT
 public:
@@ -131,9 +131,9 @@ private:
     XKind m_xKind = XKind::Laps;
     double m_traceStep = 0;
     QString m_emptyText;
-    PaintedLayer* m_under = nullptr;     // the delta's bands
-    PaintedLayer* m_over = nullptr;      // the boxes, the delta's bars, the off-scale marks
-    QMarginsF m_margins;                 // the chart's own, without the room a detached legend takes
+    PaintedLayer* m_under = nullptr;  // the delta's bands
+    PaintedLayer* m_over = nullptr;   // the boxes, the delta's bars, the off-scale marks
+    QMarginsF m_margins;              // the chart's own, without the room a detached legend takes
     std::optional<int> m_focus;
     std::optional<int> m_hovered;
     bool m_zoomed = false;

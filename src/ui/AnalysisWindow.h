@@ -163,7 +163,7 @@ private:
     QLabel* m_distanceLabel = nullptr;
     QLabel* m_traceLapsLabel = nullptr;
     QLabel* m_traceNoteLabel = nullptr;  // above the chart: runs without positions
-    QCheckBox* m_detailsBox = nullptr;  // the table's every column
+    QCheckBox* m_detailsBox = nullptr;   // the table's every column
     QComboBox* m_exportSizeChoice = nullptr;
     QPushButton* m_saveChartButton = nullptr;
     QPushButton* m_saveReportButton = nullptr;

@@ -40,7 +40,8 @@ struct SegmentsFixture {
         reference.laps = {2, 3, 4};
         reference.tracedBestLap = 20.125;
         reference.theoreticalBest = 20.0;
-        reference.segments = {Stat(1, 10.25, 10.0, VerdictWord::Reference), Stat(2, 10.25, 10.0, VerdictWord::Reference)};
+        reference.segments = {Stat(1, 10.25, 10.0, VerdictWord::Reference),
+                              Stat(2, 10.25, 10.0, VerdictWord::Reference)};
         RunSegments other;
         other.run = 2;
         other.laps = {2, 3};
@@ -79,8 +80,9 @@ TEST(SegmentsTable, EachSegmentHasARowPerRunThenEachRunsLapAndTheBestOfEveryRun)
 {
     const SegmentsFixture f(SegmentKind::Sectors);
     const AnalysisTable table = BuildSegmentsTable(f.selection, f.segments, '.');
-    EXPECT_EQ(Joined(table.header), "Run\tSector\tMean (s)\tStd dev (s)\tBest (s)\tTheoretical best (s)\t"
-                                    "To reference (s) [95%]\tVerdict\tGains or loses most\tLaps\tp (Holm)");
+    EXPECT_EQ(Joined(table.header),
+              "Run\tSector\tMean (s)\tStd dev (s)\tBest (s)\tTheoretical best (s)\t"
+              "To reference (s) [95%]\tVerdict\tGains or loses most\tLaps\tp (Holm)");
     const std::vector<std::string> expected{
         "TIGHT \xc2\xb7 run 1\tS1\t10.250\t0.125\t10.000\t\treference\treference\t\t3\t-",
         "LOOSE \xc2\xb7 run 2\tS1\t10.000\t0.125\t9.500\t\t-0.250 [-0.375, -0.125]\tfaster\tgains most\t2\t< 0.001",
@@ -120,8 +122,9 @@ TEST(SegmentsTable, TurnsAreNamedAsTurnsAndNumbersTakeTheGivenSeparator)
     const AnalysisTable table = BuildSegmentsTable(f.selection, f.segments, ',');
     EXPECT_EQ(table.header[1], "Turn");
     ASSERT_EQ(table.rows.size(), 7u);
-    EXPECT_EQ(Joined(table.rows[1]),
-              "LOOSE \xc2\xb7 run 2\tT1\t10,000\t0,125\t9,500\t\t-0,250 [-0,375, -0,125]\tfaster\tgains most\t2\t< 0,001");
+    EXPECT_EQ(
+        Joined(table.rows[1]),
+        "LOOSE \xc2\xb7 run 2\tT1\t10,000\t0,125\t9,500\t\t-0,250 [-0,375, -0,125]\tfaster\tgains most\t2\t< 0,001");
     EXPECT_EQ(Joined(table.rows[3]), "LOOSE \xc2\xb7 run 2\tT2\t-\t-\t-\t\t-\tnot enough laps\t\t2\t-");
     EXPECT_EQ(table.rows[5][8], "gains most in T1");
     EXPECT_EQ(table.rows[6][8], "best of T1 run 2, T2 run 1");
