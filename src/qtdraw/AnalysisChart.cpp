@@ -680,7 +680,8 @@ void AnalysisChart::BuildLapSeries()
         points.reserve(static_cast<qsizetype>(s.points.size()));
         // Along the lap the lines are painted (PaintedLayer), broken where the grid has no value;
         // the series only carries the run's legend entry.
-        for (const ModelPoint& p : alongLap ? std::vector<ModelPoint>() : s.points) {
+        static const std::vector<ModelPoint> kNoPoints;
+        for (const ModelPoint& p : alongLap ? kNoPoints : s.points) {
             if (!p.clean)
                 unclean << static_cast<int>(points.size());
             points << QPointF(p.lap, p.value);

@@ -1,6 +1,8 @@
 // The analysis window along the lap: the speed trace, the time gap and the segments, drawn from the
 // positions of the runs analysed, which the run library keeps with each run's replay.
+#include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <algorithm>
 
 #include "analysis/SegmentsTable.h"

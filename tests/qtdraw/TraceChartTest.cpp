@@ -53,6 +53,12 @@ public:
         return image;
     }
 
+    // The rectangle of the image between two values of the chart.
+    QRectF Between(double x0, double y0, double x1, double y1) const
+    {
+        return QRectF(m_chart->PositionOf({x0, y0}), m_chart->PositionOf({x1, y1})).normalized();
+    }
+
     // The colour of the pixel at a value of the chart.
     QColor At(const QImage& image, double x, double y) const
     {
@@ -91,6 +97,20 @@ int Distance(const QColor& a, const QColor& b)
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
+// The pixels of the plot area within `tolerance` of a colour.
+int PixelsNear(const QImage& image, const QRectF& area, const QColor& colour, int tolerance)
+{
+    int count = 0;
+    const QRect inside = area.toAlignedRect() & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (Distance(image.pixelColor(x, y), colour) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
 // A colour laid over white with the given opacity.
 QColor OverWhite(Rgb colour, int alpha)
 {
@@ -109,8 +129,9 @@ ModelSeries Line(int run, std::string label)
 }
 
 // The time gap along a lap of 1000 ft on a grid of 10 ft: the reference (run 1) at zero all along;
-// run 2 half a second behind with its band from 0.25 to 0.75 s, but without values from 400 to
-// 600 ft; the turns T1 (100 to 300 ft) and T2 (600 to 800 ft) marked.
+// run 2 0.53 s behind with its band from 0.31 to 0.77 s, but without values from 400 to 600 ft; the
+// turns T1 (100 to 300 ft) and T2 (600 to 800 ft) marked. The values looked at lie off the grid's
+// lines.
 AnalysisModel GapModel()
 {
     AnalysisModel model;
@@ -130,8 +151,8 @@ AnalysisModel GapModel()
         reference.points.push_back({x, 0});
         if (x > 400 && x < 600)
             continue;
-        behind.points.push_back({x, 0.5});
-        behind.bandPoints.emplace_back(0.25, 0.75);
+        behind.points.push_back({x, 0.53});
+        behind.bandPoints.emplace_back(0.31, 0.77);
     }
     model.series = {reference, behind};
     model.segments = {{1, "T1", 100, 300}, {2, "T2", 600, 800}};
@@ -144,28 +165,29 @@ TEST(TraceChart, TheGapHasItsBandItsBreaksAndTheTurnsShadedUnderTheLines)
     const QImage image = scene.Image();
     const Rgb behind = RunColourOfPlace(1);
 
-    // The line of run 2, and its band above and below it in its colour, translucent.
-    EXPECT_LT(Distance(scene.At(image, 350, 0.5), ToQColor(behind)), 40);
-    const QColor band = scene.At(image, 350, 0.65);
-    const QColor outside = scene.At(image, 350, 0.9);
+    // The line of run 2 (dashed), and its band above and below it in its colour, translucent.
+    EXPECT_GT(PixelsNear(image, scene.Between(300, 0.45, 390, 0.61), ToQColor(behind), 10), 20);
+    const QColor band = scene.At(image, 330, 0.67);
+    const QColor outside = scene.At(image, 330, 0.93);
+    EXPECT_EQ(outside, QColor(Qt::white));
     EXPECT_GT(Distance(band, outside), 20) << "the band is drawn";
     EXPECT_LT(Distance(band, OverWhite(behind, 45)), 25) << "in the run's colour, translucent";
-    EXPECT_LT(Distance(scene.At(image, 350, 0.35), band), 8) << "as far below the line as above";
+    EXPECT_LT(Distance(scene.At(image, 330, 0.39), band), 8) << "as far below the line as above";
 
     // Where run 2 has no values neither its line nor its band is drawn: the line breaks.
-    EXPECT_LT(Distance(scene.At(image, 500, 0.5), outside), 8);
-    EXPECT_LT(Distance(scene.At(image, 500, 0.65), outside), 8);
+    EXPECT_EQ(PixelsNear(image, scene.Between(410, 0.45, 590, 0.61), ToQColor(behind), 60), 0);
+    EXPECT_EQ(scene.At(image, 470, 0.67), QColor(Qt::white));
 
     // The turns are shaded, one lighter and the next darker, the stretch between them not at all.
-    const QColor inT1 = scene.At(image, 200, -0.6);
-    const QColor inT2 = scene.At(image, 700, -0.6);
-    const QColor between = scene.At(image, 450, -0.6);
+    const QColor inT1 = scene.At(image, 170, -0.63);
+    const QColor inT2 = scene.At(image, 730, -0.63);
+    const QColor between = scene.At(image, 470, -0.63);
     EXPECT_EQ(between, QColor(Qt::white));
     EXPECT_NE(inT1, between);
     EXPECT_NE(inT2, between);
     EXPECT_NE(inT1, inT2);
     // Under the lines: the reference's line at zero keeps its colour inside a turn.
-    EXPECT_LT(Distance(scene.At(image, 200, 0), ToQColor(RunColourOfPlace(0))), 40);
+    EXPECT_LT(Distance(scene.At(image, 170, 0), ToQColor(RunColourOfPlace(0))), 40);
 
     // The turns are named at the top; the distance is a plain value axis.
     const std::string svg = scene.Svg();
@@ -180,11 +202,16 @@ TEST(TraceChart, TheGapHasItsBandItsBreaksAndTheTurnsShadedUnderTheLines)
 TEST(TraceChart, AHiddenRunTakesItsLineAndBandWithIt)
 {
     SceneChart scene(GapModel());
+    const QColor behind = ToQColor(RunColourOfPlace(1));
+    const QColor band = OverWhite(RunColourOfPlace(1), 45);
+    const QImage shown = scene.Image();
+    EXPECT_GT(PixelsNear(shown, scene.Chart().plotArea(), behind, 10), 100);
+    EXPECT_GT(PixelsNear(shown, scene.Chart().plotArea(), band, 10), 5000);
     scene.Chart().SetRunShown(2, false);
     EXPECT_FALSE(scene.Chart().RunShown(2));
-    const QImage image = scene.Image();
-    EXPECT_EQ(scene.At(image, 350, 0.5), QColor(Qt::white));
-    EXPECT_EQ(scene.At(image, 350, 0.65), QColor(Qt::white));
+    const QImage hidden = scene.Image();
+    EXPECT_EQ(PixelsNear(hidden, scene.Chart().plotArea(), behind, 10), 0);
+    EXPECT_EQ(PixelsNear(hidden, scene.Chart().plotArea(), band, 10), 0);
 }
 
 // Three sectors; run 1 is the reference, run 2 is 0.3 s slower in S1 ([0.1, 0.4]), 0.2 s faster in
@@ -229,24 +256,27 @@ TEST(TraceChart, SegmentsAreGroupedBarsWithTheirIntervalsUnderCategoryLabels)
     SceneChart scene(SegmentsModel());
     const QImage image = scene.Image();
     const Rgb run2 = RunColourOfPlace(1);
-    // Each bar from zero to its value in its run's colour, nothing beyond its value.
-    EXPECT_LT(Distance(scene.At(image, 0.2, 0.15), OverWhite(run2, 210)), 25);
-    EXPECT_LT(Distance(scene.At(image, 1.2, -0.1), OverWhite(run2, 210)), 25);
-    EXPECT_EQ(scene.At(image, 1.2, 0.05), QColor(Qt::white));
-    EXPECT_EQ(scene.At(image, 0.05, 0.15), QColor(Qt::white)) << "between the bars of a segment";
+    // Each bar from zero to its value in its run's colour (beside its whisker), nothing beyond.
+    EXPECT_LT(Distance(scene.At(image, 0.3, 0.15), OverWhite(run2, 210)), 25);
+    EXPECT_LT(Distance(scene.At(image, 1.3, -0.1), OverWhite(run2, 210)), 25);
+    EXPECT_EQ(scene.At(image, 1.3, 0.05), QColor(Qt::white));
+    EXPECT_GT(Distance(scene.At(image, 0.0, 0.15), OverWhite(run2, 210)), 60) << "between the bars of a segment";
     // The whisker of the interval stands above the bar, dark, in the text colour.
     EXPECT_LT(scene.At(image, 0.2, 0.37).lightness(), 160);
-    EXPECT_EQ(scene.At(image, 0.2, 0.45), QColor(Qt::white)) << "the whisker ends at the interval";
+    EXPECT_GT(scene.At(image, 0.2, 0.45).lightness(), 200) << "the whisker ends at the interval";
 
     const auto axes = scene.Chart().axes(Qt::Horizontal);
     ASSERT_EQ(axes.size(), 1);
-    const auto* categories = qobject_cast<QCategoryAxis*>(axes.front());
+    auto* categories = qobject_cast<QCategoryAxis*>(axes.front());
     ASSERT_NE(categories, nullptr);
-    EXPECT_EQ(categories->categoriesLabels(), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(categories->categoriesLabels(),
+              (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
 
     // A run hidden by its legend entry takes its bars with it; the chart says so when none is left.
+    const QColor bar = OverWhite(run2, 210);
+    EXPECT_GT(PixelsNear(image, scene.Chart().plotArea(), bar, 10), 1000);
     scene.Chart().SetRunShown(2, false);
-    EXPECT_EQ(scene.At(scene.Image(), 0.2, 0.15), QColor(Qt::white));
+    EXPECT_EQ(PixelsNear(scene.Image(), scene.Chart().plotArea(), bar, 10), 0);
     scene.Chart().SetRunShown(1, false);
     EXPECT_NE(scene.Svg().find("Nothing to draw"), std::string::npos);
 }

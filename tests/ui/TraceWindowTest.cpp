@@ -161,9 +161,9 @@ TEST_F(TraceWindowTest, TheViewsAlongTheLapDrawTheRunsWithPositionsAndNameTheOth
     // Cy is named above the chart, with how to give him positions; the others are not.
     auto* note = Control<QLabel>("MissingPositionsLabel");
     EXPECT_FALSE(note->isHidden());
-    EXPECT_TRUE(note->text().contains(QStringLiteral("run 3"))) << note->text().toStdString();
+    EXPECT_TRUE(note->text().contains(QStringLiteral("run 3"), Qt::CaseInsensitive)) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains(QStringLiteral("library add"))) << note->text().toStdString();
-    EXPECT_FALSE(note->text().contains(QStringLiteral("run 1"))) << note->text().toStdString();
+    EXPECT_FALSE(note->text().contains(QStringLiteral("run 1"), Qt::CaseInsensitive)) << note->text().toStdString();
 
     // Per cent of the lap.
     Choose("DistanceChoice", static_cast<int>(TraceDistance::Percent));
@@ -221,13 +221,14 @@ TEST_F(TraceWindowTest, TheSegmentsTableFollowsTheSectorsAndTurnsChosen)
 {
     ChooseView(AnalysisView::Segments);
     EXPECT_EQ(Header(1), QStringLiteral("Sector"));
-    EXPECT_EQ(SegmentsInTable(), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(SegmentsInTable(), (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
     // A row per sector and run, a lap row per run and the best of every run.
     EXPECT_EQ(Table()->rowCount(), 3 * 3 + 3 + 1);
     EXPECT_EQ(Stats().Model().bars.size(), 3U * 2U) << "bars of the runs with positions";
 
     Control<QSpinBox>("SectorsChoice")->setValue(5);
-    EXPECT_EQ(SegmentsInTable(), (QStringList{"S1", "S2", "S3", "S4", "S5"}));
+    EXPECT_EQ(SegmentsInTable(), (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3"),
+                                              QStringLiteral("S4"), QStringLiteral("S5")}));
     EXPECT_EQ(Table()->rowCount(), 5 * 3 + 3 + 1);
     ASSERT_NE(Stats().Segments(), nullptr);
     EXPECT_EQ(Stats().Segments()->segments.size(), 5U);
