@@ -25,10 +25,28 @@ struct Sample {
     const char* file;
     const char* setup;
     const char* driver;
-    double baseMph;      // the run's typical lap speed
-    double fadeMph;      // speed lost per lap as the tyres wear
-    std::uint32_t seed;  // varies the laps a little, the same way on every machine
+    double baseMph;       // the run's typical lap speed
+    double fadeMph;       // speed lost per lap as the tyres wear
+    std::uint32_t seed;   // varies the laps a little, the same way on every machine
+    double cornerDepths;  // how much the setup slows the car in the corners, 1 for the baseline
 };
+
+// The four corners of the kestrel track, as the baseline setup takes them: a medium turn 1 at the
+// end of the front straight, a tight, slow turn 2 onto the long back straight, a long, fast turn 3
+// and a sharper turn 4 onto the front straight, on which the line lies.
+SpeedProfile::Corner KestrelCorner(int turn, double depths)
+{
+    switch (turn) {
+        case 1:
+            return {0.16, 0.14 * depths, 0.06, 0.05};
+        case 2:
+            return {0.36, 0.22 * depths, 0.04, 0.06};
+        case 3:
+            return {0.76, 0.09 * depths, 0.08, 0.07};
+        default:
+            return {0.91, 0.15 * depths, 0.04, 0.04};
+    }
+}
 
 // A small deterministic generator: the samples must come out byte for byte the same everywhere.
 double Jitter(std::uint32_t& state)
@@ -43,6 +61,8 @@ ReplaySpec MakeReplay(const Sample& s)
     profile.lapUnits = 188546;
     profile.trackLengthFeet = 8131.2;
     profile.startFraction = 0.62;  // the replay starts on the back straight
+    for (int turn = 1; turn <= 4; ++turn)
+        profile.corners.push_back(KestrelCorner(turn, s.cornerDepths));
     std::uint32_t state = s.seed;
     profile.lapSpeedsMph.push_back(s.baseMph - 25.0);  // lap 1: out of the pits
     for (int lap = 2; lap <= 12; ++lap)
@@ -94,9 +114,11 @@ int main(int argc, char* argv[])
     }
     const std::string dir = argv[1];
     const std::vector<Sample> samples = {
-        {"kestrel-baseline.RPL", "BASELINE.STG", "Sam Sample", 178.0, 0.10, 11},
-        {"kestrel-loose.RPL", "LOOSE.STG", "Sam Sample", 179.2, 0.22, 23},
-        {"kestrel-tight.RPL", "TIGHT.STG", "Sam Sample", 176.8, 0.04, 37},
+        // LOOSE carries more speed through the corners and less to the ends of the straights, TIGHT
+        // the opposite; the lap speeds decide which is faster over the lap.
+        {"kestrel-baseline.RPL", "BASELINE.STG", "Sam Sample", 178.0, 0.10, 11, 1.0},
+        {"kestrel-loose.RPL", "LOOSE.STG", "Sam Sample", 179.2, 0.22, 23, 0.6},
+        {"kestrel-tight.RPL", "TIGHT.STG", "Sam Sample", 176.8, 0.04, 37, 1.4},
     };
     try {
         for (const auto& s : samples)

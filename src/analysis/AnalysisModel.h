@@ -57,9 +57,9 @@ struct VerdictMarks {
 struct AnalysisOptions {
     AnalysisView view = AnalysisView::Speed;
     SpeedUnits units = SpeedUnits::Mph;
-    ByPlace<bool> hidden;        // left out of the chart (the main window's Hide boxes)
-    ByPlace<bool> legendHidden;  // kept in the legend, not drawn
-    bool everyLap = false;       // the value axis fits every lap, not the clean ones
+    ByPlace<bool> hidden;                          // left out of the chart (the main window's Hide boxes)
+    ByPlace<bool> legendHidden;                    // kept in the legend, not drawn
+    bool everyLap = false;                         // the value axis fits every lap, not the clean ones
     TraceDistance distance = TraceDistance::Feet;  // the views along the lap
     TraceLaps traceLaps = TraceLaps::Mean;         // the speed trace
 };
@@ -144,11 +144,11 @@ struct AnalysisModel {
     std::string unit;         // "s", "mph" or "km/h", for readouts
     std::optional<int> reference;
     int window = 5;
-    std::vector<ModelSeries> series;  // lap views
-    std::vector<ModelBox> boxes;      // distribution
-    std::vector<ModelSegment> segments;  // along the lap: the turns marked; segments: the categories
-    std::vector<ModelBar> bars;          // segments
-    double lapLength = 0;                // along the lap: the distance of a whole lap in x
+    std::vector<ModelSeries> series;               // lap views
+    std::vector<ModelBox> boxes;                   // distribution
+    std::vector<ModelSegment> segments;            // along the lap: the turns marked; segments: the categories
+    std::vector<ModelBar> bars;                    // segments
+    double lapLength = 0;                          // along the lap: the distance of a whole lap in x
     TraceDistance distance = TraceDistance::Feet;  // along the lap: what x measures
     bool zeroLine = false;
     bool everyLap = false;  // y fits every lap rather than the clean ones (FitRanges)

@@ -273,6 +273,7 @@ SegmentAnalysis ComputeSegments(const TraceAnalysis& trace, const TraceSettings&
     for (std::size_t place = 0; place < trace.runs.size(); ++place) {
         const RunTrace& run = trace.runs[place];
         std::vector<double> boundaries;
+        boundaries.reserve(fractions.size());
         for (const double f : fractions)
             boundaries.push_back(f * run.lapUnits);
         times[place].assign(count, {});

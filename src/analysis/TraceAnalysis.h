@@ -26,7 +26,7 @@ struct RunPositions {
 // The runs of a selection and the positions of those that have them, by the run's place.
 struct TraceInput {
     RunSelection selection;
-    Real trackLength;                                  // feet: the selection's, for the lap times
+    Real trackLength;                                    // feet: the selection's, for the lap times
     std::vector<std::optional<RunPositions>> positions;  // by place; nothing: the run has none
 };
 
@@ -57,10 +57,10 @@ struct RunTrace {
     double lapUnits = 0;       // L of the run's paths
     double trackLengthFt = 0;  // the run's track length
     std::optional<double> meanTracedLap;
-    std::optional<std::size_t> bestLap;  // index into laps of the lowest traced time (first of equal)
-    std::vector<std::optional<double>> speed;  // mean speed (mph) at each grid point
-    std::vector<std::optional<double>> time;   // mean time into the lap (s) at each grid point
-    std::vector<std::optional<double>> gap;    // time minus the reference's; 0 for the reference
+    std::optional<std::size_t> bestLap;                   // index into laps of the lowest traced time (first of equal)
+    std::vector<std::optional<double>> speed;             // mean speed (mph) at each grid point
+    std::vector<std::optional<double>> time;              // mean time into the lap (s) at each grid point
+    std::vector<std::optional<double>> gap;               // time minus the reference's; 0 for the reference
     std::vector<std::optional<stats::Interval>> gapCi95;  // Welch; nothing for the reference
 };
 
@@ -86,7 +86,7 @@ TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& setting
 std::vector<std::optional<double>> LapSpeedTrace(const RunTrace& run, std::size_t lapIndex, int points);
 
 struct Segment {
-    int number = 0;  // from 1
+    int number = 0;   // from 1
     double from = 0;  // position, in the trace's lap units
     double to = 0;
 };

@@ -48,7 +48,7 @@ std::string ReferenceName(const RunSelection& selection, const std::optional<int
     return setup.empty() ? RunTag(selection.source, *reference) : setup;
 }
 
-std::string Titled(const RunSelection& selection, std::string title)
+std::string Titled(const RunSelection& selection, const std::string& title)
 {
     const std::string track = NameToUtf8(selection.track);
     return track.empty() ? title : title + " - " + track;
@@ -86,8 +86,8 @@ AnalysisModel BuildTraceModel(const RunSelection& selection, const TraceAnalysis
     model.reference = trace.reference;
     const std::string speedUnit = options.units == SpeedUnits::Kmh ? "km/h" : "mph";
     const std::string reference = ReferenceName(selection, trace.reference);
-    const std::string distanceTitle =
-        options.distance == TraceDistance::Percent ? "Distance from the line (% of lap)" : "Distance from the line (ft)";
+    const std::string distanceTitle = options.distance == TraceDistance::Percent ? "Distance from the line (% of lap)"
+                                                                                 : "Distance from the line (ft)";
     model.distance = options.distance;
     model.lapLength = options.distance == TraceDistance::Percent ? 100.0 : trace.trackLengthFt;
 
@@ -277,10 +277,9 @@ std::vector<std::string> TraceReadoutAt(const AnalysisModel& model, double x, ch
     for (const ModelSeries& series : model.series) {
         if (!series.visible || series.points.empty())
             continue;
-        const auto nearest = std::min_element(series.points.begin(), series.points.end(),
-                                              [&](const ModelPoint& a, const ModelPoint& b) {
-                                                  return std::abs(a.lap - x) < std::abs(b.lap - x);
-                                              });
+        const auto nearest = std::min_element(
+            series.points.begin(), series.points.end(),
+            [&](const ModelPoint& a, const ModelPoint& b) { return std::abs(a.lap - x) < std::abs(b.lap - x); });
         const auto i = static_cast<std::size_t>(nearest - series.points.begin());
         at = nearest->lap;
         std::string line = series.label + ": ";

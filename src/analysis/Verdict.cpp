@@ -65,7 +65,6 @@ std::optional<std::size_t> ReferencePlace(const std::vector<RunLaps>& laps, cons
     return best;
 }
 
-
 // Every run but the reference against it at equal tyre age, Holm's adjustment over the runs that
 // have a fit.
 void AddAdjustedVerdicts(const std::vector<RunLaps>& laps, const AnalysisSettings& settings,

@@ -191,6 +191,31 @@ TEST_F(ImportReplayTest, RealisticSessionOnTheDefaultTrack)
     EXPECT_EQ(state.MaxSpeed, lapData->Speed(6, 1));
 }
 
+// Laps that slow into corners keep the lap speeds of the profile as the import measures them. The
+// step across the line, which no lap counts, goes at the top speed here, well above the laps'
+// mean; where the line falls between two samples moves each lap's speed a little, but not their
+// mean over the laps.
+TEST_F(ImportReplayTest, SessionThroughCornersKeepsItsLapSpeeds)
+{
+    testing::SpeedProfile profile;
+    profile.lapSpeedsMph = {150.0};
+    for (int lap = 2; lap <= 16; ++lap)
+        profile.lapSpeedsMph.push_back(170.0 + lap % 3 - 0.3 * (lap % 5));
+    profile.startFraction = 0.3;
+    profile.standstills = {{100, 30}};
+    profile.corners = {{0.25, 0.3, 0.06, 0.06}, {0.5, 0.25, 0.05, 0.05}, {0.75, 0.3, 0.06, 0.06}};
+    ASSERT_TRUE(Import(Replay("atlanta", testing::PositionsFromProfile(profile), 120)));
+    ASSERT_EQ(lapData->Laps(1), profile.lapSpeedsMph.size());
+    double sumOff = 0;
+    for (std::size_t lap = 1; lap <= profile.lapSpeedsMph.size(); ++lap) {
+        const double off = lapData->Speed(static_cast<int>(lap), 1).ToDouble() - profile.lapSpeedsMph[lap - 1];
+        EXPECT_LT(std::abs(off), 0.1) << "lap " << lap;
+        if (lap >= 2)
+            sumOff += off;
+    }
+    EXPECT_LT(std::abs(sumOff / static_cast<double>(profile.lapSpeedsMph.size() - 1)), 0.01);
+}
+
 TEST_F(ImportReplayTest, ReplayOfAnotherTrackChangesNothing)
 {
     ASSERT_TRUE(Import(Replay("testoval", Session{{2, 2}}.Positions())));
