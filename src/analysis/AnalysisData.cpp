@@ -40,9 +40,6 @@ AnalysisData ComputeAnalysis(RunSelection selection, Real trackLength, const Ana
     return analysis;
 }
 
-namespace {
-
-// Each verdict has its word and a colour; the word alone says it all.
 std::optional<Rgb> VerdictColour(VerdictWord word)
 {
     switch (word) {
@@ -61,6 +58,8 @@ std::optional<Rgb> VerdictColour(VerdictWord word)
     }
     return std::nullopt;
 }
+
+namespace {
 
 AnalysisTable TableOf(const RunSelection& selection, const AnalysisData& analysis, char decimalSeparator,
                       SpeedUnits units)

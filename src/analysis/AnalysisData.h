@@ -59,6 +59,9 @@ AnalysisTable BuildAnalysisTable(const AnalysisData& analysis, char decimalSepar
 AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator,
                                  SpeedUnits units = SpeedUnits::Mph);
 
+// The colour of a verdict word in the tables (none for the reference); the word alone says it all.
+std::optional<Rgb> VerdictColour(VerdictWord word);
+
 // The shade of a text colour to write on `background` with at least `minimum` contrast (WCAG 2):
 // the colour itself when it has that much, else the nearest shade of the same hue towards black on
 // a light background or towards white on a dark one (black or white when even that falls short).
