@@ -305,12 +305,12 @@ void SegmentsText(const RunSelection& selection, const TraceAnalysis& trace, con
 }
 
 // Computes the trace and segments of runs some of which have positions.
-AlongTheLap Analyse(TraceInput input, const TraceSettings& settings)
+AlongTheLap Analyse(TraceInput input, const TraceSettings& settings, TraceDetail detail)
 {
     AlongTheLap along;
     along.note = MissingPositionsNote(input);
     try {
-        along.trace = ComputeTrace(input, settings);
+        along.trace = ComputeTrace(input, settings, detail);
     } catch (const ArgumentError&) {
         // Reached only for a reference without 2 laps traced: the other faults are usage errors,
         // found beforehand.
@@ -344,7 +344,7 @@ TraceSettings ParseTraceSettings(const CommandArgs& parsed)
 }
 
 std::optional<AlongTheLap> AnalyseAlongTheLap(const CommandCall& call, const RunInput& input,
-                                              const TraceSettings& settings, bool requirePositions)
+                                              const TraceSettings& settings, bool requirePositions, TraceDetail detail)
 {
     CheckLibraryReference(settings.reference, input);
     const int held = static_cast<int>(input.selection.runs.size());
@@ -359,7 +359,7 @@ std::optional<AlongTheLap> AnalyseAlongTheLap(const CommandCall& call, const Run
                           MissingPositionsNote(positions));
         return std::nullopt;
     }
-    return Analyse(std::move(positions), settings);
+    return Analyse(std::move(positions), settings, detail);
 }
 
 int TraceCommand(const CommandCall& call)
@@ -392,7 +392,8 @@ int SegmentsCommand(const CommandCall& call)
     const TraceSettings settings = ParseTraceSettings(parsed);
     const RunInput input = ReadRunInput(call, parsed);
     PrintInputNotes(input, call.err);
-    const std::optional<AlongTheLap> along = AnalyseAlongTheLap(call, input, settings, true);
+    // Segments need the laps traced, not the values along the grid.
+    const std::optional<AlongTheLap> along = AnalyseAlongTheLap(call, input, settings, true, TraceDetail::LapsOnly);
     if (!along->note.empty())
         call.err << "kestrion-cli: " << along->note << '\n';
     if (parsed.Has("--json"))

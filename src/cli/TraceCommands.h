@@ -35,8 +35,9 @@ TraceSettings ParseTraceSettings(const CommandArgs& parsed);
 // library that cannot be read gives none), traced and cut into segments. A reference that names
 // none of the runs is a usage error, one with fewer than 2 analysed laps is refused. When none of
 // the runs has positions (and there is a run): throws Refusal when requirePositions, else returns
-// nothing.
+// nothing. With TraceDetail::LapsOnly the trace holds no values along the grid (segments need none).
 std::optional<AlongTheLap> AnalyseAlongTheLap(const CommandCall& call, const RunInput& input,
-                                              const TraceSettings& settings, bool requirePositions);
+                                              const TraceSettings& settings, bool requirePositions,
+                                              TraceDetail detail = TraceDetail::AlongTheLap);
 
 }  // namespace kestrion::cli
