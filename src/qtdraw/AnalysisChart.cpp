@@ -215,8 +215,9 @@ private:
         painter->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     }
 
-    // The 95% band of each run's gap to the reference, a translucent area in the run's colour;
-    // the run in focus more strongly.
+    // The 95% band of each run's gap to the reference, a translucent area in the run's colour
+    // (or its outline's, where the colour fades into the background); the run in focus more
+    // strongly.
     void PaintTraceBands(QPainter* painter) const
     {
         const std::optional<int> focus = m_chart.FocusRun();
@@ -224,7 +225,8 @@ private:
         for (const ModelSeries& s : m_chart.Model().series) {
             if (!s.visible || s.bandPoints.size() != s.points.size())
                 continue;
-            QColor fill = ToQColor(s.colour);
+            // A colour that fades into the background shows its band in its outline's colour.
+            QColor fill = OutlineOf(s.colour, m_chart.Look()).value_or(ToQColor(s.colour));
             fill.setAlpha(focus == s.run ? 90 : 45);
             painter->setBrush(fill);
             for (const auto& [first, last] : Pieces(s)) {

@@ -293,6 +293,7 @@ void AnalysisWindow::FillTable()
 
 void AnalysisWindow::RefreshChart()
 {
+    ShowChoicesOfView();
     if (!m_analysis)
         return;
     AnalysisOptions options;
@@ -308,7 +309,6 @@ void AnalysisWindow::RefreshChart()
     m_unitsChoice->setEnabled(options.view == AnalysisView::Speed || options.view == AnalysisView::Trace);
     // The distribution has clean laps only.
     m_everyLapBox->setEnabled(options.view != AnalysisView::Distribution);
-    ShowChoicesOfView();
     if (IsTraceView(options.view)) {
         RefreshTrace(options);
         DescribeChartForScreenReaders();

@@ -295,6 +295,7 @@ void AnalysisWindow::CreateControls()
     connect(m_saveChartButton, &QPushButton::clicked, this, &AnalysisWindow::SaveChartAs);
     connect(m_saveReportButton, &QPushButton::clicked, this, &AnalysisWindow::SaveReport);
     setFocusProxy(m_table);
+    ShowChoicesOfView();
 }
 
 void AnalysisWindow::ShowChoicesOfView()

@@ -11,6 +11,7 @@
 #include <QValueAxis>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "analysis/AnalysisModel.h"
 #include "qtdraw/AnalysisChart.h"
@@ -212,6 +213,27 @@ TEST(TraceChart, AHiddenRunTakesItsLineAndBandWithIt)
     const QImage hidden = scene.Image();
     EXPECT_EQ(PixelsNear(hidden, scene.Chart().plotArea(), behind, 10), 0);
     EXPECT_EQ(PixelsNear(hidden, scene.Chart().plotArea(), band, 10), 0);
+}
+
+// On a dark chart the band of a run whose colour fades into the background (run 1's black) is
+// drawn in its outline's colour, so that it can be seen.
+TEST(TraceChart, ABandStandsOutOnADarkChart)
+{
+    AnalysisModel model = GapModel();
+    model.reference = 2;
+    std::swap(model.series[0].points, model.series[1].points);
+    std::swap(model.series[0].bandPoints, model.series[1].bandPoints);
+    ChartLook dark;
+    dark.dark = true;
+    dark.background = QColor(30, 31, 34);
+    dark.text = QColor(230, 230, 230);
+    dark.grid = QColor(70, 70, 70);
+    ASSERT_TRUE(OutlineFor(RunColourOfPlace(0), ToRgb(dark.background)).has_value());
+    SceneChart scene(model, dark);
+    const QImage image = scene.Image();
+    const QColor band = scene.At(image, 330, 0.67);
+    const QColor outside = scene.At(image, 330, 0.93);
+    EXPECT_GT(band.lightness() - outside.lightness(), 20);
 }
 
 // Three sectors; run 1 is the reference, run 2 is 0.3 s slower in S1 ([0.1, 0.4]), 0.2 s faster in

@@ -217,6 +217,19 @@ TEST_F(TraceWindowTest, OnlyTheChoicesOfTheViewAreShown)
     EXPECT_EQ(Control<QSpinBox>("SectorsChoice")->maximum(), kMaxSectors);
 }
 
+TEST_F(TraceWindowTest, TheChoicesFollowTheViewAlsoWithoutRuns)
+{
+    Open("empty.LAP");
+    const auto shown = [this](const char* name) { return !Control<QWidget>(name)->isHidden(); };
+    ChooseView(AnalysisView::Gap);
+    EXPECT_TRUE(shown("SegmentKindChoice"));
+    EXPECT_FALSE(shown("WindowChoice"));
+    ChooseView(AnalysisView::Rolling);
+    EXPECT_FALSE(shown("SegmentKindChoice"));
+    EXPECT_FALSE(shown("DistanceChoice"));
+    EXPECT_TRUE(shown("WindowChoice"));
+}
+
 TEST_F(TraceWindowTest, TheSegmentsTableFollowsTheSectorsAndTurnsChosen)
 {
     ChooseView(AnalysisView::Segments);
