@@ -83,18 +83,19 @@ double GridPoint(const RunTrace& run, int g, int points)
     return (g + 0.5) * run.lapUnits / points;
 }
 
-std::optional<std::size_t> ReferencePlace(const std::vector<RunTrace>& runs, const std::optional<int>& chosen)
+std::optional<std::size_t> ReferencePlace(const std::vector<RunTrace>& runs, const std::optional<int>& chosen,
+                                          RunSource source)
 {
     if (chosen) {
         for (std::size_t i = 0; i < runs.size(); ++i) {
             if (runs[i].run != *chosen)
                 continue;
             if (runs[i].laps.size() < 2)
-                throw ArgumentError("Run " + std::to_string(*chosen) +
+                throw ArgumentError(RunTagCapital(source, *chosen) +
                                     " has fewer than 2 laps traced from its positions to compare against.");
             return i;
         }
-        throw ArgumentError("There is no run " + std::to_string(*chosen) + " to compare against.");
+        throw ArgumentError("There is no " + RunTag(source, *chosen) + " to compare against.");
     }
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -177,7 +178,8 @@ TraceAnalysis ComputeTrace(const TraceInput& input, const TraceSettings& setting
         }
         analysis.runs.push_back(std::move(run));
     }
-    const std::optional<std::size_t> referencePlace = ReferencePlace(analysis.runs, settings.reference);
+    const std::optional<std::size_t> referencePlace =
+        ReferencePlace(analysis.runs, settings.reference, input.selection.source);
     if (!referencePlace)
         return analysis;
     analysis.reference = analysis.runs[*referencePlace].run;
