@@ -405,7 +405,7 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
         const qreal headingHeight = QFontMetricsF(headline, &pdf).height();
         painter.drawText(QRectF(0, 0, page.width(), headingHeight), Qt::AlignLeft, QStringLiteral("Along the lap"));
         y = headingHeight * 1.4;
-        const QRectF chartBox(0, y, page.width(), page.height() * 0.4);
+        const QRectF chartBox(0, y, page.width(), page.height() * 0.37);
         const QSize chartLayout(1100, static_cast<int>(1100 * chartBox.height() / chartBox.width()));
         PaintAnalysisChart(painter, chartBox, chartLayout, report.along->gap, PaperLook());
         y = chartBox.bottom() + lineHeight;
