@@ -55,6 +55,11 @@ double Jitter(std::uint32_t& state)
     return static_cast<double>(state >> 8) / static_cast<double>(1u << 24) - 0.5;
 }
 
+// How much a corner's depth varies from lap to lap, as a share of it, either way.
+constexpr double kCornerVariation = 0.08;
+// Offsets a run's seed for the corners' generator.
+constexpr std::uint32_t kCornerSeed = 1000;
+
 ReplaySpec MakeReplay(const Sample& s)
 {
     SpeedProfile profile;
@@ -67,6 +72,15 @@ ReplaySpec MakeReplay(const Sample& s)
     profile.lapSpeedsMph.push_back(s.baseMph - 25.0);  // lap 1: out of the pits
     for (int lap = 2; lap <= 12; ++lap)
         profile.lapSpeedsMph.push_back(s.baseMph - s.fadeMph * lap + 1.6 * Jitter(state));
+    // The driver takes each corner a little differently on every lap, up to 8% deeper or shallower,
+    // so that no lap is best everywhere. A generator of its own leaves the lap speeds as they were.
+    std::uint32_t cornerState = s.seed + kCornerSeed;
+    for (std::size_t lap = 0; lap < profile.lapSpeedsMph.size(); ++lap) {
+        std::vector<double> factors;
+        for (std::size_t corner = 0; corner < profile.corners.size(); ++corner)
+            factors.push_back(1.0 + kCornerVariation * 2.0 * Jitter(cornerState));
+        profile.lapDepthFactors.push_back(factors);
+    }
     ReplaySpec replaySpec = ReplaySpec::Named("kestrel", s.driver);
     const auto positions = kestrion::testing::PositionsFromProfile(profile);
     for (std::size_t i = 0; i < positions.size(); ++i)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrion::testing {
 
@@ -169,33 +170,64 @@ double FractionAt(const std::vector<double>& shares, double share)
     return (static_cast<double>(a) + (share - shares[a]) / (shares[b] - shares[a])) / kShapeSteps;
 }
 
-// The positions of a profile with corners: sample i is taken i / 15 s of driving after the start
-// (standing still stops that clock), where the laps' times and the shape put the car.
-std::vector<std::uint32_t> PositionsThroughCorners(const SpeedProfile& p)
+// The corners as the lap (counted from 0) takes them: the profile's, with that lap's depth factors.
+std::vector<SpeedProfile::Corner> CornersOfLap(const SpeedProfile& p, std::size_t lap)
 {
-    for (const auto& corner : p.corners) {
+    auto corners = p.corners;
+    if (lap < p.lapDepthFactors.size()) {
+        const auto& factors = p.lapDepthFactors[lap];
+        for (std::size_t i = 0; i < std::min(factors.size(), corners.size()); ++i)
+            corners[i].depth *= factors[i];
+    }
+    for (const auto& corner : corners) {
         if (!(corner.depth >= 0.0 && corner.depth < 1.0 && corner.braking > 0.0 && corner.braking < 1.0 &&
               corner.exit > 0.0))
             throw std::invalid_argument("a corner needs a depth from 0 to below 1, a braking zone and an exit");
     }
-    const auto [shares, inverseShape] = TimeSharesOf(p.corners);
+    return corners;
+}
+
+// One lap's time shares and its speed at the line as a multiple of the lap's mean speed.
+struct LapShape {
+    TimeShares time;
+    double lineSpeed = 0;
+};
+
+LapShape LapShapeOf(const std::vector<SpeedProfile::Corner>& corners)
+{
+    TimeShares time = TimeSharesOf(corners);
+    const double lineSpeed = time.inverseShape * CornerShape(corners, 0.0);
+    return {std::move(time), lineSpeed};
+}
+
+// The positions of a profile with corners: sample i is taken i / 15 s of driving after the start
+// (standing still stops that clock), where the laps' times and shapes put the car.
+std::vector<std::uint32_t> PositionsThroughCorners(const SpeedProfile& p)
+{
+    // Laps without depth factors of their own share the profile's shape, worked out once.
+    const LapShape plain = LapShapeOf(CornersOfLap(p, p.lapDepthFactors.size()));
+    std::vector<LapShape> lapShapes;
+    for (std::size_t lap = 0; lap < p.lapSpeedsMph.size(); ++lap)
+        lapShapes.push_back(lap < p.lapDepthFactors.size() ? LapShapeOf(CornersOfLap(p, lap)) : plain);
+    const auto shapeOf = [&lapShapes](std::size_t lap) -> const LapShape& {
+        return lapShapes[std::min(lap, lapShapes.size() - 1)];
+    };
     // Each lap's seconds, so that its samples average the lap speed as the import measures it; the
     // first lap is driven from startFraction only, the samples after the last at its pace.
-    const double lineSpeed = inverseShape * CornerShape(p.corners, 0.0);
     const auto feetPerSecond = [&p](std::size_t lap) {
         return p.lapSpeedsMph[std::min(lap, p.lapSpeedsMph.size() - 1)] * 5280.0 / 3600.0;
     };
     const double feet = p.trackLengthFeet;
-    const double firstShare = ShareAt(shares, p.startFraction);
+    const double firstShare = ShareAt(shapeOf(0).time.shares, p.startFraction);
     std::vector<double> lapSeconds;
     // The first lap starts at a sample, and only the part of a sample's step before its end
     // crossing is left out of it: half a step on average.
     constexpr double step = 1.0 / 15.0;
     lapSeconds.push_back(firstShare < 1.0 ? LapSeconds(feet, (1.0 - p.startFraction) * feet, 1.0 - firstShare,
-                                                       feetPerSecond(0), lineSpeed, step / 2.0)
+                                                       feetPerSecond(0), shapeOf(0).lineSpeed, step / 2.0)
                                           : feet / feetPerSecond(0));
     for (std::size_t lap = 1; lap < p.lapSpeedsMph.size(); ++lap)
-        lapSeconds.push_back(LapSeconds(feet, feet, 1.0, feetPerSecond(lap), lineSpeed, step));
+        lapSeconds.push_back(LapSeconds(feet, feet, 1.0, feetPerSecond(lap), shapeOf(lap).lineSpeed, step));
     const auto seconds = [&lapSeconds](std::size_t lap) { return lapSeconds[std::min(lap, lapSeconds.size() - 1)]; };
     const auto units = static_cast<std::uint32_t>(p.lapUnits);
     std::vector<std::uint32_t> positions;
@@ -214,7 +246,7 @@ std::vector<std::uint32_t> PositionsThroughCorners(const SpeedProfile& p)
                 break;
             ++afterLast;
         }
-        const double fraction = FractionAt(shares, (t - lapStart) / seconds(lap));
+        const double fraction = FractionAt(shapeOf(lap).time.shares, (t - lapStart) / seconds(lap));
         const std::uint32_t current = std::min(static_cast<std::uint32_t>(fraction * units), units - 1);
         positions.push_back(current);
         for (; standstill != p.standstills.end() && standstill->atSample == positions.size() - 1; ++standstill)

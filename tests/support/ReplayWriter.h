@@ -59,6 +59,10 @@ struct SpeedProfile {
         double exit;     // after it the speed still lost falls by a factor e every `exit` of the lap
     };
     std::vector<Corner> corners;
+    // How each lap takes the corners: per lap, a factor on each corner's depth, in the order of
+    // `corners`, so that the laps differ corner by corner and not only in their lap speed. Laps
+    // beyond the list, and corners beyond a lap's factors, keep the depths of `corners`.
+    std::vector<std::vector<double>> lapDepthFactors;
 };
 
 // The speed along the lap as a share of the top speed, at the lap fraction f (0 to 1): 1 - depth at
@@ -68,7 +72,8 @@ double CornerShape(const std::vector<SpeedProfile::Corner>& corners, double f);
 
 // The positions of the profile in driving order. Every lap of the profile ends with a crossing of
 // the line, so a replay of them has lapSpeedsMph.size() completed laps. With corners, a lap's
-// positions follow its speed along the lap; the samples after the last lap go on at its pace.
+// positions follow its speed along the lap (its own corners when lapDepthFactors vary them); the
+// samples after the last lap go on at its pace and through its corners.
 std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& profile);
 
 // The positions of a car going `step` units a sample round a track of 1000 units from `start`,
