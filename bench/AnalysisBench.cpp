@@ -2,7 +2,9 @@
 // by 600 view: a change of view (the chart built anew from the record's analysis, then painted),
 // and a redraw of the chart as it stands (painted again), for each view. And the filling of the
 // history list from a run library of 1,000 runs of 50 laps (its 900 runs of one track), as the
-// window fills it: read, figures worked out, listed, sorted and its columns fitted.
+// window fills it: read, figures worked out, listed, sorted and its columns fitted. And along the
+// lap, ten runs of 50 laps traced from their positions: what a user's change of the time gap view
+// costs, from the figures it changes to the chart painted.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +24,8 @@
 #include "RunBenchmarks.h"
 #include "analysis/AnalysisData.h"
 #include "analysis/AnalysisModel.h"
+#include "analysis/TraceAnalysis.h"
+#include "analysis/TraceModel.h"
 #include "lapdata/ProgramState.h"
 #include "qtdraw/AnalysisChart.h"
 #include "ui/AnalysisChartView.h"
@@ -138,6 +144,89 @@ void FillHistoryList(benchmark::State& bench)
     bench.SetLabel(std::to_string(model.rowCount()) + " runs");
 }
 
+// Ten runs of 50 laps of about 30 s on a track of 5280 ft (1000 units): each run's own pace, slower
+// twice a lap (two turns), a little different from lap to lap.
+struct TraceFixture {
+    static constexpr int kRuns = 10;
+    static constexpr int kLaps = 50;
+
+    TraceFixture()
+    {
+        input.selection.source = RunSource::LapFile;
+        input.selection.track = "kestrel";
+        input.trackLength = Real::FromExtended(5280);
+        const double pi = std::acos(-1.0);
+        for (int run = 1; run <= kRuns; ++run) {
+            SelectedRun selected;
+            selected.number = run;
+            selected.setup = "SETUP" + std::to_string(run) + ".STG";
+            RunPositions positions;
+            positions.lapUnits = 1000;
+            positions.trackLength = input.trackLength;
+            double lapStart = 0;
+            for (int lap = 1; lap <= kLaps; ++lap) {
+                const double seconds = 30 + 0.05 * run + 0.1 * ((lap * 7 + run) % 5);
+                selected.lapSpeeds.push_back(Real::FromExtended(3600.0L / static_cast<Extended>(seconds)));
+                const double dip = 0.3 + 0.02 * run;
+                for (;;) {
+                    const double t = static_cast<double>(positions.samples.size()) / 15;
+                    if (t >= lapStart + seconds)
+                        break;
+                    const double u = (t - lapStart) / seconds;
+                    const double x = 1000 * (u - dip * std::sin(4 * pi * u) / (4 * pi));
+                    positions.samples.push_back(static_cast<std::uint32_t>(std::clamp(x, 0.0, 999.0)));
+                }
+                lapStart += seconds;
+            }
+            for (const std::uint32_t p : {0U, 30U, 60U})
+                positions.samples.push_back(p);
+            input.selection.runs.push_back(std::move(selected));
+            input.positions.emplace_back(std::move(positions));
+        }
+        trace = ComputeTrace(input, settings);
+        segments = ComputeSegments(trace, settings);
+        options.view = AnalysisView::Gap;
+    }
+
+    TraceInput input;
+    TraceSettings settings;
+    TraceAnalysis trace;
+    SegmentAnalysis segments;
+    AnalysisOptions options;
+};
+
+// A change in the time gap view with ten runs of 50 laps: the sectors counted anew (the segments
+// computed again), the distance in per cent rather than feet, a run hidden; each time the chart's
+// model built and the chart drawn and painted, as the window does. Target: under 50 ms.
+void TimeGapChange(benchmark::State& bench)
+{
+    Fixture& f = Shared();
+    TraceFixture trace;
+    const ChartLook look;
+    const int change = static_cast<int>(bench.range(0));
+    f.view->Chart().SetModel(BuildTraceModel(trace.input.selection, trace.trace, trace.segments, trace.options), look);
+    f.Paint();
+    DeleteRemovedItems();
+    bool other = false;
+    for (auto _ : bench) {
+        other = !other;
+        if (change == 0) {
+            trace.settings.sectors = other ? 4 : 3;
+            trace.segments = ComputeSegments(trace.trace, trace.settings);
+        } else if (change == 1) {
+            trace.options.distance = other ? TraceDistance::Percent : TraceDistance::Feet;
+        } else {
+            trace.options.hidden[3] = other;
+        }
+        f.view->Chart().SetModel(BuildTraceModel(trace.input.selection, trace.trace, trace.segments, trace.options),
+                                 look);
+        f.Paint();
+        DeleteRemovedItems();
+    }
+    bench.SetLabel(change == 0 ? "sectors" : change == 1 ? "distance" : "run hidden");
+}
+
+BENCHMARK(TimeGapChange)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FillHistoryList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ChangeOfView)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Redraw)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 // lap (a track lapped in 30 s), on two tracks, so that `--track` has something to leave out.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "RunBenchmarks.h"
 #include "lapdata/Real.h"
 #include "library/RunLibrary.h"
+#include "library/SelectionPositions.h"
 
 namespace {
 
@@ -78,6 +80,32 @@ BENCHMARK_DEFINE_F(ThousandRuns, ReadOneReplaysPositions)(benchmark::State& stat
         benchmark::DoNotOptimize(library.ReplayOfRun(500));
 }
 BENCHMARK_REGISTER_F(ThousandRuns, ReadOneReplaysPositions)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The segments of thirty runs of one track, as `segments --runs` computes them: the runs and their
+// positions read from the library, traced, and cut into sectors or turns (state.range(0): 1 turns).
+BENCHMARK_DEFINE_F(ThousandRuns, SegmentsOfThirtyRuns)(benchmark::State& state)
+{
+    const RunLibrary library(Path(), RunLibrary::Access::ReadOnly);
+    kestrion::TraceSettings settings;
+    settings.kind = state.range(0) == 1 ? kestrion::SegmentKind::Turns : kestrion::SegmentKind::Sectors;
+    for (auto _ : state) {
+        kestrion::RunSelection selection;
+        selection.source = kestrion::RunSource::Library;
+        selection.track = "kestrel";
+        kestrion::Real trackLength;
+        for (std::int64_t id = 1; selection.runs.size() < 30; ++id) {
+            const auto run = library.Run(id);
+            if (!run || run->track != selection.track)
+                continue;
+            trackLength = run->trackLength;
+            selection.runs.push_back({static_cast<int>(id), run->driver, run->setup, run->lapSpeeds, run->excluded});
+        }
+        const kestrion::TraceInput input = kestrion::TraceInputOf(selection, trackLength, &library);
+        const kestrion::TraceAnalysis trace = kestrion::ComputeTrace(input, settings, kestrion::TraceDetail::LapsOnly);
+        benchmark::DoNotOptimize(kestrion::ComputeSegments(trace, settings));
+    }
+}
+BENCHMARK_REGISTER_F(ThousandRuns, SegmentsOfThirtyRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "analysis/Headline.h"
+#include "analysis/TraceModel.h"
 #include "charts/LapCsv.h"
 #include "lapdata/Windows1252.h"
 
@@ -39,9 +40,6 @@ AnalysisData ComputeAnalysis(RunSelection selection, Real trackLength, const Ana
     return analysis;
 }
 
-namespace {
-
-// Each verdict has its word and a colour; the word alone says it all.
 std::optional<Rgb> VerdictColour(VerdictWord word)
 {
     switch (word) {
@@ -60,6 +58,8 @@ std::optional<Rgb> VerdictColour(VerdictWord word)
     }
     return std::nullopt;
 }
+
+namespace {
 
 AnalysisTable TableOf(const RunSelection& selection, const AnalysisData& analysis, char decimalSeparator,
                       SpeedUnits units)
@@ -287,6 +287,91 @@ AnalysisReport BuildAnalysisReport(const AnalysisData& analysis, const std::stri
         report.charts.push_back(BuildAnalysisModel(selection, analysis.laps, options, analysis.marks));
     }
     return report;
+}
+
+AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnalysis& segments, char decimalSeparator)
+{
+    const auto number = [decimalSeparator](const std::optional<double>& value) {
+        return value ? FormatFixed(static_cast<Extended>(*value), 3, decimalSeparator) : std::string("-");
+    };
+    AnalysisTable table;
+    table.header = {"Run"};
+    for (const Segment& segment : segments.segments)
+        table.header.push_back(SegmentName(segments.kind, segment.number) + " (s) [95%]");
+    table.compactColumns = table.header.size();
+    table.header.insert(table.header.end(),
+                        {"Laps traced", "Best lap (s)", "Theoretical best (s)", "Gains most (s)", "Loses most (s)"});
+    table.numeric.assign(table.header.size(), true);
+    table.numeric[0] = false;
+    table.numeric[table.header.size() - 2] = table.numeric[table.header.size() - 1] = false;
+    for (const RunSegments& run : segments.runs) {
+        const auto most = [&](const std::optional<int>& segment) -> std::string {
+            if (!segment)
+                return "-";
+            for (const SegmentStat& s : run.segments) {
+                if (s.segment == *segment && s.diff)
+                    return SegmentName(segments.kind, *segment) + " " + Signed(*s.diff, decimalSeparator);
+            }
+            return SegmentName(segments.kind, *segment);
+        };
+        std::vector<std::string> row{RunLabel(selection, run.run)};
+        for (const SegmentStat& s : run.segments) {
+            std::string cell = number(s.mean);
+            if (s.verdict == VerdictWord::Reference) {
+                cell += " reference";
+            } else if (s.diff) {
+                cell += " / " + Signed(*s.diff, decimalSeparator);
+                if (s.ci95)
+                    cell += " " + SignedInterval(*s.ci95, decimalSeparator);
+                cell += std::string(" ") + VerdictText(s.verdict);
+            }
+            row.push_back(std::move(cell));
+        }
+        row.resize(table.compactColumns, "-");
+        row.insert(row.end(), {std::to_string(run.laps.size()), number(run.tracedBestLap), number(run.theoreticalBest),
+                               most(run.gainsMost), most(run.losesMost)});
+        const int place = selection.PlaceOf(run.run);
+        table.rows.push_back(std::move(row));
+        table.runs.push_back(run.run);
+        table.runColours.push_back(RunColourOfPlace(place < 0 ? 0 : place));
+        table.emphasised.push_back(segments.reference == run.run);
+        table.verdictColours.emplace_back();
+    }
+    return table;
+}
+
+ReportTracePage BuildTracePage(const RunSelection& selection, const TraceAnalysis& trace,
+                               const SegmentAnalysis& segments, SpeedUnits units, const std::string& missingNote)
+{
+    ReportTracePage page;
+    AnalysisOptions options;
+    options.view = AnalysisView::Gap;
+    options.units = units;
+    page.gap = BuildTraceModel(selection, trace, segments, options);
+    page.segments = BuildSegmentTable(selection, segments, '.');
+    const std::string reference =
+        segments.reference ? RunTagCapital(selection.source, *segments.reference) : "the reference run";
+    const std::string kind = segments.kind == SegmentKind::Turns ? "turn" : "sector";
+    page.notes = {
+        "The time gap: a run's mean time into the lap minus " + reference +
+            "'s (rising: it loses time there), with its 95% range, over the run's laps traced from its positions "
+            "(its clean laps within 107% of its best traced lap). Each " +
+            kind + ": the mean time in it, then the difference to " + reference +
+            "'s with its 95% interval and the verdict (the margin for \"equivalent\" is the lap's shared out by the " +
+            kind + "'s part of the reference lap). The theoretical best adds up the best time in each " + kind + ".",
+    };
+    if (segments.theoreticalBest) {
+        std::string best =
+            "Theoretical best of all runs: " + FormatFixed(static_cast<Extended>(*segments.theoreticalBest), 3, '.') +
+            " s (";
+        for (std::size_t i = 0; i < segments.theoreticalBestRuns.size() && i < segments.segments.size(); ++i)
+            best += (i > 0 ? ", " : "") + SegmentName(segments.kind, segments.segments[i].number) + " " +
+                    RunTag(selection.source, segments.theoreticalBestRuns[i]);
+        page.notes.push_back(best + ").");
+    }
+    if (!missingNote.empty())
+        page.notes.push_back(missingNote);
+    return page;
 }
 
 }  // namespace kestrion

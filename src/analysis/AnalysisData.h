@@ -8,6 +8,7 @@
 #include "analysis/AnalysisSeries.h"
 #include "analysis/RunSelection.h"
 #include "analysis/RunStats.h"
+#include "analysis/TraceAnalysis.h"
 #include "analysis/Verdict.h"
 #include "charts/Canvas.h"
 #include "lapdata/LapData.h"
@@ -58,6 +59,9 @@ AnalysisTable BuildAnalysisTable(const AnalysisData& analysis, char decimalSepar
 AnalysisTable BuildAnalysisTable(const TLapData& lapData, const AnalysisData& analysis, char decimalSeparator,
                                  SpeedUnits units = SpeedUnits::Mph);
 
+// The colour of a verdict word in the tables (none for the reference); the word alone says it all.
+std::optional<Rgb> VerdictColour(VerdictWord word);
+
 // The shade of a text colour to write on `background` with at least `minimum` contrast (WCAG 2):
 // the colour itself when it has that much, else the nearest shade of the same hue towards black on
 // a light background or towards white on a dark one (black or white when even that falls short).
@@ -66,8 +70,25 @@ Rgb ReadableShade(Rgb colour, Rgb background, double minimum = 4.5);
 // The lines under the table that say how to read it.
 std::vector<std::string> AnalysisNotes(const AnalysisData& analysis);
 
+// The segments of the runs in a table like the statistics table, a row per run in the selection's
+// order: the run, then per segment its mean time and, for the runs other than the reference, the
+// difference to the reference's with its 95% interval and the verdict (these are the compact
+// columns); then its laps traced, best traced lap and theoretical best, and the segments where it
+// gains and loses most ("S2 -0.120").
+AnalysisTable BuildSegmentTable(const RunSelection& selection, const SegmentAnalysis& segments, char decimalSeparator);
+
+// The report's page along the lap: the time gap chart, the segments table and how to read them.
+struct ReportTracePage {
+    AnalysisModel gap;
+    AnalysisTable segments;
+    std::vector<std::string> notes;
+};
+// missingNote: the runs without positions (MissingPositionsNote), empty when every run has them.
+ReportTracePage BuildTracePage(const RunSelection& selection, const TraceAnalysis& trace,
+                               const SegmentAnalysis& segments, SpeedUnits units, const std::string& missingNote);
+
 // What the printed report holds: the heading, the table, the notes and the lap-speed, lap-time
-// and distribution charts.
+// and distribution charts, and the page along the lap when a run has positions.
 struct AnalysisReport {
     std::string headline;  // the verdict in words
     std::string track;
@@ -77,6 +98,7 @@ struct AnalysisReport {
     AnalysisTable table;
     std::vector<std::string> notes;
     std::vector<AnalysisModel> charts;
+    std::optional<ReportTracePage> along;
 };
 // lapFile: what the runs come from, as the heading names it (a lap file's name, or the library's
 // runs).

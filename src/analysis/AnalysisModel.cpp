@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/RunStats.h"
+#include "analysis/TraceModel.h"
 #include "charts/ChartFrame.h"
 #include "charts/LapCsv.h"
 #include "lapdata/Windows1252.h"
@@ -26,6 +27,9 @@ constexpr ViewNames kViewNames[] = {
     {AnalysisView::Delta, "delta", "Delta"},
     {AnalysisView::Rolling, "rolling", "Rolling average"},
     {AnalysisView::Distribution, "distribution", "Distribution"},
+    {AnalysisView::Trace, "trace", "Speed trace"},
+    {AnalysisView::Gap, "gap", "Time gap"},
+    {AnalysisView::Segments, "segments", "Segments"},
 };
 
 // Grows the range [low, high] to take in value.
@@ -77,6 +81,9 @@ ModelSeries SeriesOf(const RunSelection& selection, const RunLaps& run, std::siz
                 series.bestWindow = std::pair{*first, *first + verdict.window - 1};
             break;
         case AnalysisView::Distribution:
+        case AnalysisView::Trace:
+        case AnalysisView::Gap:
+        case AnalysisView::Segments:
             break;
     }
     return series;
@@ -108,6 +115,10 @@ std::string YTitle(const RunSelection& selection, const AnalysisOptions& options
             return "Mean of " + std::to_string(verdict.window) + " laps (s)";
         case AnalysisView::Distribution:
             return "Clean lap time (s)";
+        case AnalysisView::Trace:
+        case AnalysisView::Gap:
+        case AnalysisView::Segments:
+            break;  // drawn from the runs' positions: TraceModel.h
     }
     return {};
 }
@@ -125,6 +136,10 @@ std::string YTitleShort(const AnalysisOptions& options)
         case AnalysisView::Time:
         case AnalysisView::Distribution:
             return "Time (s)";
+        case AnalysisView::Trace:
+        case AnalysisView::Gap:
+        case AnalysisView::Segments:
+            break;
     }
     return {};
 }
@@ -271,6 +286,10 @@ AnalysisModel BuildAnalysisModel(const RunSelection& selection, const std::vecto
 
 void FitRanges(AnalysisModel& model)
 {
+    if (IsTraceView(model.view)) {
+        FitTraceRanges(model);
+        return;
+    }
     Extent x;
     Extent every;  // every value shown
     Extent clean;  // the clean laps, the intervals and zero
@@ -336,7 +355,7 @@ void FitRanges(AnalysisModel& model)
 std::vector<OffScaleLap> OffScaleLaps(const AnalysisModel& model, AxisRange y)
 {
     std::vector<OffScaleLap> laps;
-    if (model.view == AnalysisView::Distribution)
+    if (model.view == AnalysisView::Distribution || IsTraceView(model.view))
         return laps;
     for (const ModelSeries& series : model.series) {
         if (!series.visible)
@@ -406,6 +425,8 @@ std::vector<std::string> ReadoutAt(const AnalysisModel& model, double x, char de
     std::vector<std::string> lines;
     if (!std::isfinite(x))
         return lines;
+    if (IsTraceView(model.view))
+        return TraceReadoutAt(model, x, decimalSeparator);
     const std::string unit = " " + model.unit;
     if (model.view == AnalysisView::Distribution) {
         const double index = std::round(x);
@@ -517,7 +538,8 @@ RunStroke RunStrokeOf(int run, Rgb background)
 
 std::optional<int> RunNear(const AnalysisModel& model, double lap, double value, double reachX, double reachY)
 {
-    if (model.view == AnalysisView::Distribution || !std::isfinite(lap) || !std::isfinite(value))
+    if (model.view == AnalysisView::Distribution || IsTraceView(model.view) || !std::isfinite(lap) ||
+        !std::isfinite(value))
         return std::nullopt;
     std::optional<int> nearest;
     double distance = std::numeric_limits<double>::infinity();

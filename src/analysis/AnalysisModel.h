@@ -13,15 +13,32 @@
 
 namespace kestrion {
 
-// The views of the analysis chart, in the order the window offers them.
-enum class AnalysisView { Speed, Time, Delta, Rolling, Distribution };
+// The views of the analysis chart, in the order the window offers them: the lap views, drawn from
+// the laps' stored speeds (BuildAnalysisModel), and the views along the lap, drawn from the runs'
+// positions (BuildTraceModel in TraceModel.h).
+enum class AnalysisView { Speed, Time, Delta, Rolling, Distribution, Trace, Gap, Segments };
 
 inline constexpr std::array<AnalysisView, 5> kAnalysisViews{
     AnalysisView::Speed, AnalysisView::Time, AnalysisView::Delta, AnalysisView::Rolling, AnalysisView::Distribution};
+inline constexpr std::array<AnalysisView, 3> kTraceViews{AnalysisView::Trace, AnalysisView::Gap,
+                                                         AnalysisView::Segments};
 
-// "speed", "time", "delta", "rolling", "distribution": the names of the command line.
+// Whether a view is drawn along the lap from the runs' positions.
+constexpr bool IsTraceView(AnalysisView view)
+{
+    return view == AnalysisView::Trace || view == AnalysisView::Gap || view == AnalysisView::Segments;
+}
+
+// How the views along the lap measure the distance: feet from the line, or per cent of the lap.
+enum class TraceDistance { Feet, Percent };
+// Which laps the speed trace draws: each run's mean over its analysed laps, or its best lap.
+enum class TraceLaps { Mean, Best };
+
+// "speed", "time", "delta", "rolling", "distribution", "trace", "gap", "segments": the names of the
+// command line.
 const char* AnalysisViewKey(AnalysisView view);
-// "Lap speed", "Lap time", "Delta", "Rolling average", "Distribution".
+// "Lap speed", "Lap time", "Delta", "Rolling average", "Distribution", "Speed trace", "Time gap",
+// "Segments".
 const char* AnalysisViewName(AnalysisView view);
 std::optional<AnalysisView> AnalysisViewFromKey(const std::string& key);
 
@@ -40,9 +57,11 @@ struct VerdictMarks {
 struct AnalysisOptions {
     AnalysisView view = AnalysisView::Speed;
     SpeedUnits units = SpeedUnits::Mph;
-    ByPlace<bool> hidden;        // left out of the chart (the main window's Hide boxes)
-    ByPlace<bool> legendHidden;  // kept in the legend, not drawn
-    bool everyLap = false;       // the value axis fits every lap, not the clean ones
+    ByPlace<bool> hidden;                          // left out of the chart (the main window's Hide boxes)
+    ByPlace<bool> legendHidden;                    // kept in the legend, not drawn
+    bool everyLap = false;                         // the value axis fits every lap, not the clean ones
+    TraceDistance distance = TraceDistance::Feet;  // the views along the lap
+    TraceLaps traceLaps = TraceLaps::Mean;         // the speed trace
 };
 
 struct ModelPoint {
@@ -68,6 +87,34 @@ struct ModelSeries {
     std::optional<std::pair<double, double>> band;  // delta: the interval of the run's difference
     double bandX = 0;                               // delta: where its bar stands, right of the laps
     std::optional<std::pair<int, int>> bestWindow;  // rolling: first and last lap of the best window
+    // The time gap: the 95% interval at each point (the same x as points[i]); empty for the
+    // reference. In the views along the lap `points` hold x as the distance, and a line breaks
+    // where the distance between two points is more than one grid step.
+    std::vector<std::pair<double, double>> bandPoints;
+};
+
+// A stretch of the lap (a turn or a sector) in the views along the lap, x in the chart's distance.
+struct ModelSegment {
+    int number = 0;    // from 1
+    std::string name;  // "T1", "S1"
+    double from = 0;
+    double to = 0;
+};
+
+// One run's bar of the segments view: its mean time in a segment minus the reference's, with the
+// 95% interval of that difference; placed at x (the segment's index plus an offset per run).
+struct ModelBar {
+    int run = 0;
+    int place = 0;
+    std::string label;
+    Rgb colour;
+    bool visible = true;
+    int segment = 0;  // its index in AnalysisModel::segments
+    double x = 0;
+    double width = 0;
+    double value = 0;
+    std::optional<std::pair<double, double>> interval;
+    std::string verdict;  // "faster", "slower" ... in words
 };
 
 // One run's box of the distribution, placed at x = its index in `boxes`.
@@ -97,8 +144,12 @@ struct AnalysisModel {
     std::string unit;         // "s", "mph" or "km/h", for readouts
     std::optional<int> reference;
     int window = 5;
-    std::vector<ModelSeries> series;  // lap views
-    std::vector<ModelBox> boxes;      // distribution
+    std::vector<ModelSeries> series;               // lap views
+    std::vector<ModelBox> boxes;                   // distribution
+    std::vector<ModelSegment> segments;            // along the lap: the turns marked; segments: the categories
+    std::vector<ModelBar> bars;                    // segments
+    double lapLength = 0;                          // along the lap: the distance of a whole lap in x
+    TraceDistance distance = TraceDistance::Feet;  // along the lap: what x measures
     bool zeroLine = false;
     bool everyLap = false;  // y fits every lap rather than the clean ones (FitRanges)
     AxisRange x;

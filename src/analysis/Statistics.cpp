@@ -68,30 +68,51 @@ Extended SampleDeviation(const std::vector<Extended>& values, Extended mean)
     return std::sqrt(squares / static_cast<Extended>(values.size() - 1));
 }
 
-WelchTest Welch(const Summary& x, const Summary& y)
+namespace {
+
+// Welch's difference, standard error and degrees of freedom (none when the standard error is 0).
+WelchTest WelchDifference(const Summary& x, const Summary& y)
 {
     WelchTest test;
     test.d = x.mean - y.mean;
     const double vx = x.sd * x.sd / x.n;
     const double vy = y.sd * y.sd / y.n;
     test.se = std::sqrt(vx + vy);
-    if (test.se == 0) {
-        test.p = test.d != 0 ? 0 : 1;
-        test.ci95 = {test.d, test.d};
+    if (test.se == 0)
         return test;
-    }
     // (vx + vy)² / (vx² / (nx - 1) + vy² / (ny - 1)), with the shares of the variance so that
     // neither square can underflow or overflow.
     const double shareX = vx / (vx + vy);
     const double shareY = vy / (vx + vy);
-    const double df = 1 / (shareX * shareX / (x.n - 1) + shareY * shareY / (y.n - 1));
-    test.df = df;
+    test.df = 1 / (shareX * shareX / (x.n - 1) + shareY * shareY / (y.n - 1));
     test.t = test.d / test.se;
-    const StudentT dist(df);
-    test.p = std::min(1.0, 2 * boost::math::cdf(complement(dist, std::fabs(test.t))));
-    const double q = boost::math::quantile(dist, 0.975);
-    test.ci95 = {test.d - q * test.se, test.d + q * test.se};
     return test;
+}
+
+Interval IntervalOf(const WelchTest& test)
+{
+    if (!test.df)
+        return {test.d, test.d};
+    const double q = boost::math::quantile(StudentT(*test.df), 0.975);
+    return {test.d - q * test.se, test.d + q * test.se};
+}
+
+}  // namespace
+
+WelchTest Welch(const Summary& x, const Summary& y)
+{
+    WelchTest test = WelchDifference(x, y);
+    if (!test.df)
+        test.p = test.d != 0 ? 0 : 1;
+    else
+        test.p = std::min(1.0, 2 * boost::math::cdf(complement(StudentT(*test.df), std::fabs(test.t))));
+    test.ci95 = IntervalOf(test);
+    return test;
+}
+
+Interval WelchInterval(const Summary& x, const Summary& y)
+{
+    return IntervalOf(WelchDifference(x, y));
 }
 
 double TostP(const WelchTest& test, double margin)

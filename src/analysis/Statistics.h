@@ -45,6 +45,8 @@ struct WelchTest {
     Interval ci95;
 };
 WelchTest Welch(const Summary& x, const Summary& y);
+// Welch's 95% interval alone, as Welch gives it, without the p that costs as much again.
+Interval WelchInterval(const Summary& x, const Summary& y);
 
 // The larger p of the two one-sided tests that the true difference lies above -margin and below
 // +margin, on Student's t with the test's df; with se = 0, 0 when |d| < margin, else 1.

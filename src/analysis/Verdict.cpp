@@ -65,17 +65,6 @@ std::optional<std::size_t> ReferencePlace(const std::vector<RunLaps>& laps, cons
     return best;
 }
 
-// faster or slower when the adjusted p is below the level, else equivalent when the equivalence
-// test is, else inconclusive.
-VerdictWord WordOf(double pHolm, double pTost, double diff)
-{
-    if (pHolm < kLevel)
-        return diff < 0 ? VerdictWord::Faster : VerdictWord::Slower;
-    if (pTost < kLevel)
-        return VerdictWord::Equivalent;
-    return VerdictWord::Inconclusive;
-}
-
 // Every run but the reference against it at equal tyre age, Holm's adjustment over the runs that
 // have a fit.
 void AddAdjustedVerdicts(const std::vector<RunLaps>& laps, const AnalysisSettings& settings,
@@ -122,6 +111,15 @@ void CheckSettings(const AnalysisSettings& settings)
 }
 
 }  // namespace
+
+VerdictWord WordOf(double pHolm, double pTost, double diff)
+{
+    if (pHolm < kLevel)
+        return diff < 0 ? VerdictWord::Faster : VerdictWord::Slower;
+    if (pTost < kLevel)
+        return VerdictWord::Equivalent;
+    return VerdictWord::Inconclusive;
+}
 
 const char* VerdictText(VerdictWord word)
 {

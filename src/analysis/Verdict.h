@@ -25,6 +25,10 @@ struct AnalysisSettings {
 
 enum class VerdictWord { Reference, NotEnoughLaps, Faster, Slower, Equivalent, Inconclusive };
 
+// faster or slower when Holm's adjusted p is below 0.05, else equivalent when the equivalence
+// test's p is, else inconclusive.
+VerdictWord WordOf(double pHolm, double pTost, double diff);
+
 // "reference", "not enough laps", "faster", "slower", "equivalent", "inconclusive".
 const char* VerdictText(VerdictWord word);
 

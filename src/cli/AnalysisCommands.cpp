@@ -11,6 +11,7 @@
 
 #include "analysis/AnalysisData.h"
 #include "analysis/AnalysisModel.h"
+#include "analysis/TraceModel.h"
 #include "charts/ChartFrame.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -18,6 +19,8 @@
 #include "cli/Json.h"
 #include "cli/LapCommands.h"
 #include "cli/RunInput.h"
+#include "cli/TraceCommands.h"
+#include "import/Refusal.h"
 #include "import/WorkFiles.h"
 #include "lapdata/FileNames.h"
 #include "lapdata/LapData.h"
@@ -109,7 +112,28 @@ std::string AnalysisModelJson(const AnalysisModel& model)
                 {"y_title", model.yTitle},
                 {"reference", JsonOptional(model.reference)},
                 {"y_range", Json{model.y.min, model.y.max}}};
-    if (model.view == AnalysisView::Distribution) {
+    if (IsTraceView(model.view)) {
+        doc["x_range"] = Json{model.x.min, model.x.max};
+        doc["lap_length"] = model.lapLength;
+        Json& segments = doc["segments"] = Json::array();
+        for (const ModelSegment& segment : model.segments)
+            segments.push_back(
+                Json{{"segment", segment.number}, {"name", segment.name}, {"from", segment.from}, {"to", segment.to}});
+    }
+    if (model.view == AnalysisView::Segments) {
+        Json& bars = doc["bars"] = Json::array();
+        for (const ModelBar& bar : model.bars) {
+            bars.push_back(
+                Json{{"run", bar.run},
+                     {"label", bar.label},
+                     {"colour", Colour(bar.colour)},
+                     {"segment", bar.segment},
+                     {"x", bar.x},
+                     {"value", bar.value},
+                     {"ci95", bar.interval ? Json{bar.interval->first, bar.interval->second} : Json(nullptr)},
+                     {"verdict", bar.verdict}});
+        }
+    } else if (model.view == AnalysisView::Distribution) {
         Json& boxes = doc["boxes"] = Json::array();
         for (const ModelBox& box : model.boxes) {
             boxes.push_back(Json{{"run", box.run},
@@ -140,6 +164,12 @@ std::string AnalysisModelJson(const AnalysisModel& model)
                 entry["ci95"] = s.band ? Json{s.band->first, s.band->second} : Json(nullptr);
             if (model.view == AnalysisView::Rolling)
                 entry["best_window"] = s.bestWindow ? Json{s.bestWindow->first, s.bestWindow->second} : Json(nullptr);
+            if (model.view == AnalysisView::Gap) {
+                Json band = Json::array();
+                for (const auto& [lo, hi] : s.bandPoints)
+                    band.push_back(Json{lo, hi});
+                entry["ci95"] = s.bandPoints.empty() ? Json(nullptr) : std::move(band);
+            }
         }
     }
     return JsonText(doc, JsonDigits::Seventeen);
@@ -150,11 +180,23 @@ int PlotCommand(const CommandCall& call)
     ProgramState& state = call.state;
     std::ostream& out = call.out;
 
-    const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--every-lap"});
+    const CommandArgs parsed = ParseCommandArgs(call, {"--json", "--every-lap", "--turns", "--best-lap"});
     const std::string& viewKey = RequiredValue(parsed, "--view");
     const auto view = AnalysisViewFromKey(viewKey);
     if (!view)
-        throw UsageError("option --view takes speed, time, delta, rolling or distribution, not \"" + viewKey + "\"");
+        throw UsageError(
+            "option --view takes speed, time, delta, rolling, distribution, trace, gap or segments, not \"" + viewKey +
+            "\"");
+    if (!IsTraceView(*view)) {
+        for (const char* option : {"--points", "--sectors", "--distance"}) {
+            if (parsed.Value(option) != nullptr)
+                throw UsageError(std::string("option ") + option + " is for the views trace, gap and segments");
+        }
+        for (const char* flag : {"--turns", "--best-lap"}) {
+            if (parsed.Has(flag))
+                throw UsageError(std::string("option ") + flag + " is for the views trace, gap and segments");
+        }
+    }
     const std::string& outPath = RequiredValue(parsed, "--out");
     CheckExtension(outPath, {".png", ".svg", ".pdf"}, "a file name ending in .png, .svg or .pdf");
     const auto [width, height] =
@@ -163,14 +205,32 @@ int PlotCommand(const CommandCall& call)
     options.view = *view;
     options.units = ParseUnits(parsed);
     options.everyLap = parsed.Has("--every-lap");
+    if (const std::string* distance = parsed.Value("--distance")) {
+        if (*distance != "feet" && *distance != "percent")
+            throw UsageError("option --distance takes feet or percent, not \"" + *distance + "\"");
+        options.distance = *distance == "feet" ? TraceDistance::Feet : TraceDistance::Percent;
+    }
+    options.traceLaps = parsed.Has("--best-lap") ? TraceLaps::Best : TraceLaps::Mean;
     if (const std::string* hide = parsed.Value("--hide"); hide != nullptr && parsed.Value("--runs") == nullptr)
         options.hidden = ParseHidden(*hide);
     const AnalysisSettings settings = ParseSettings(parsed);
+    const TraceSettings traceSettings = ParseTraceSettings(parsed);
 
     RefuseOutputOverInputs(outPath, InputFiles(call, parsed), state);
     const RunInput input = ReadRunInput(call, parsed);
     if (const std::string* hide = parsed.Value("--hide"))
         options.hidden = ParseHiddenRuns(*hide, input.selection);
+    if (IsTraceView(*view)) {
+        const std::optional<AlongTheLap> along = AnalyseAlongTheLap(call, input, traceSettings, true);
+        const AnalysisModel model = BuildTraceModel(input.selection, along->trace, along->segments, options);
+        call.images.AnalysisChartFile(model, outPath, width, height);
+        PrintInputNotes(input, call.err);
+        if (!along->note.empty())
+            call.err << "kestrion-cli: " << along->note << '\n';
+        if (parsed.Has("--json"))
+            out << AnalysisModelJson(model) << '\n';
+        return kExitOk;
+    }
     const AnalysisData analysis = Analyse(input, settings);
     const AnalysisModel model = BuildAnalysisModel(analysis.selection, analysis.laps, options, analysis.marks);
     call.images.AnalysisChartFile(model, outPath, width, height);
@@ -195,7 +255,21 @@ int ReportCommand(const CommandCall& call)
     const RunInput input = ReadRunInput(call, parsed);
     const AnalysisData analysis = Analyse(input, settings);
     const std::string name = std::filesystem::path(input.lapFile).filename().string();
-    call.images.AnalysisReportFile(BuildAnalysisReport(analysis, name, Today(), units), outPath);
+    AnalysisReport report = BuildAnalysisReport(analysis, name, Today(), units);
+    // The page along the lap, when a run has positions; its reference is the report's where that
+    // run has laps to trace, else the runs' own choice.
+    TraceSettings traceSettings;
+    traceSettings.reference = settings.reference;
+    std::optional<AlongTheLap> along;
+    try {
+        along = AnalyseAlongTheLap(call, input, traceSettings, false);
+    } catch (const Refusal&) {
+        traceSettings.reference.reset();
+        along = AnalyseAlongTheLap(call, input, traceSettings, false);
+    }
+    if (along)
+        report.along = BuildTracePage(input.selection, along->trace, along->segments, units, along->note);
+    call.images.AnalysisReportFile(report, outPath);
     PrintInputNotes(input, call.err);
     return kExitOk;
 }

@@ -10,6 +10,7 @@
 #include "cli/LibraryCommands.h"
 #include "cli/ShowCommands.h"
 #include "cli/StatsCommand.h"
+#include "cli/TraceCommands.h"
 
 namespace kestrion::cli {
 
@@ -19,9 +20,12 @@ namespace {
 constexpr std::array<std::string_view, 1> kStatsValues = {"--runs"};
 constexpr std::array<std::string_view, 5> kCompareValues = {"--runs", "--reference", "--margin", "--gap", "--window"};
 constexpr std::array<std::string_view, 2> kImportValues = {"--into", "--setup"};
+constexpr std::array<std::string_view, 4> kTraceValues = {"--runs", "--points", "--reference", "--units"};
+constexpr std::array<std::string_view, 3> kSegmentsValues = {"--runs", "--sectors", "--reference"};
 constexpr std::array<std::string_view, 3> kChartValues = {"--mode", "--hide", "--out"};
-constexpr std::array<std::string_view, 8> kPlotValues = {"--runs",   "--view", "--units", "--reference",
-                                                         "--window", "--hide", "--out",   "--size"};
+constexpr std::array<std::string_view, 11> kPlotValues = {"--runs",   "--view",    "--units",   "--reference",
+                                                          "--window", "--hide",    "--out",     "--size",
+                                                          "--points", "--sectors", "--distance"};
 constexpr std::array<std::string_view, 5> kReportValues = {"--runs", "--out", "--reference", "--window", "--units"};
 constexpr std::array<std::string_view, 1> kDeleteValues = {"--run"};
 constexpr std::array<std::string_view, 1> kLearnTrackValues = {"--length"};
@@ -52,24 +56,38 @@ constexpr std::array kCommands = {
             "within the margin (default 0.1 s), the laps needed to show a gap (default\n"
             "0.1 s), the fall-off and the best window of W laps (default 5)",
             CompareCommand, kCompareValues},
+    Command{"trace", "trace LAPFILE|--runs ID,ID... [--points G] [--reference N] [--units mph|kmh] [--json]",
+            "each run along the lap, from its positions in the run library: its laps within\n"
+            "107% of its best traced lap, their mean speed and time into the lap at G points\n"
+            "(default 500) and the gap to the reference (default: the lowest mean traced\n"
+            "lap) with its 95% interval; the text says where each run loses and gains most",
+            TraceCommand, kTraceValues},
+    Command{"segments", "segments LAPFILE|--runs ID,ID... [--sectors N | --turns] [--reference N] [--json]",
+            "each run's time in every sector (N equal ones, default 3) or turn against the\n"
+            "reference's, with its 95% interval and verdict, where it gains and loses most,\n"
+            "and the theoretical best lap: the best time of each segment, summed",
+            SegmentsCommand, kSegmentsValues},
     Command{"import", "import --into LAPFILE [--setup NAME] REPLAY.RPL...",
             "every replay as the next run of LAPFILE (created when missing), then saved;\n"
             "LAPFILE changes only when every replay was added",
             ImportCommand, kImportValues},
     Command{"chart", "chart LAPFILE --mode speed|time [--hide N,N...] --out FILE.png|FILE.svg [--json]",
             "the chart of the lap file as the window draws it; --json prints the captions", ChartCommand, kChartValues},
-    Command{
-        "plot",
-        "plot LAPFILE|--runs ID,ID... --view speed|time|delta|rolling|distribution [--units mph|kmh] [--reference N] "
-        "[--window W] [--hide N,N...] [--every-lap] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
-        "the analysis chart as the analysis window draws it, with axes, titles and\n"
-        "legend (default size 1000x600); the value axis fits the clean laps, or every\n"
-        "lap with --every-lap; --json prints the series or boxes drawn and the value\n"
-        "axis's range",
-        PlotCommand, kPlotValues},
+    Command{"plot",
+            "plot LAPFILE|--runs ID,ID... --view speed|time|delta|rolling|distribution|trace|gap|segments "
+            "[--units mph|kmh] [--reference N] [--window W] [--hide N,N...] [--every-lap] [--points G] [--sectors N | "
+            "--turns] "
+            "[--distance feet|percent] [--best-lap] --out FILE.png|FILE.svg|FILE.pdf [--size WxH] [--json]",
+            "the analysis chart as the analysis window draws it, with axes, titles and\n"
+            "legend (default size 1000x600); the value axis fits the clean laps, or every\n"
+            "lap with --every-lap; --json prints the series or boxes drawn and the value\n"
+            "axis's range; trace, gap and segments are drawn along the lap from the runs'\n"
+            "positions (--best-lap: the speed trace of each run's best lap)",
+            PlotCommand, kPlotValues},
     Command{"report", "report LAPFILE|--runs ID,ID... --out FILE.pdf [--reference N] [--window W] [--units mph|kmh]",
             "the analysis report: statistics table and lap-speed, lap-time and\n"
-            "distribution charts",
+            "distribution charts, and when runs have positions the time gap along the lap\n"
+            "and the sector table",
             ReportCommand, kReportValues},
     Command{"delete", "delete LAPFILE --run N", "run N taken out of the lap file, which is then saved", DeleteCommand,
             kDeleteValues},
@@ -137,7 +155,8 @@ constexpr std::string_view kOptionsAndExitCodes =
     "  --library FILE the run library (default: $XDG_DATA_HOME/kestrion/library.sqlite,\n"
     "                 else ~/.local/share/kestrion/library.sqlite); import records its\n"
     "                 runs there; stats, compare, plot and report leave out the laps it\n"
-    "                 leaves out of a lap file's runs\n"
+    "                 leaves out of a lap file's runs; trace and segments take the\n"
+    "                 runs' positions from it\n"
     "  --wait SECONDS how long import, delete, learn-track --append and library add and\n"
     "                 export wait for another Kestrion to finish with the same files\n"
     "                 (default: 10)\n"

@@ -8,6 +8,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
@@ -31,6 +32,7 @@ constexpr qreal kFocusBarWidth = 6;
 constexpr qreal kLegendEntryExtra = 24;
 constexpr qreal kLegendEntryPadding = 10;  // an entry's height beyond its text's
 constexpr const char* kRunProperty = "run";
+constexpr const char* kNothingToDraw = "Nothing to draw: no run shown has laps that this view can use.";
 
 // Marker images are drawn for every lap at every redraw: at the screen's own pixel ratio they are
 // copied without scaling, which keeps a redraw of ten runs of 200 laps fast.
@@ -99,7 +101,8 @@ bool ShowsNothing(const AnalysisModel& model)
     const bool line = std::any_of(model.series.begin(), model.series.end(),
                                   [](const ModelSeries& s) { return s.visible && !s.points.empty(); });
     const bool box = std::any_of(model.boxes.begin(), model.boxes.end(), [](const ModelBox& b) { return b.visible; });
-    return !line && !box;
+    const bool bar = std::any_of(model.bars.begin(), model.bars.end(), [](const ModelBar& b) { return b.visible; });
+    return !line && !box && !bar;
 }
 
 }  // namespace
@@ -125,14 +128,28 @@ public:
         if (m_place == Place::OverSeries && ShowsNothing(m_chart.Model())) {
             // An empty chart says why it is empty rather than leaving a blank frame.
             painter->setPen(m_chart.Look().text);
-            painter->drawText(m_chart.plotArea(), Qt::AlignCenter | Qt::TextWordWrap,
-                              QStringLiteral("Nothing to draw: no run shown has laps that this view can use."));
+            const QRectF area = m_chart.plotArea().width() > 40 && m_chart.plotArea().height() > 20
+                                    ? m_chart.plotArea()
+                                    : m_chart.rect().adjusted(20, 40, -20, -40);
+            painter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_chart.EmptyText());
             return;
         }
         const AnalysisView view = m_chart.Model().view;
         painter->save();
         painter->setClipRect(m_chart.plotArea());
         painter->setRenderHint(QPainter::Antialiasing);
+        if (IsTraceView(view)) {
+            if (m_place == Place::UnderSeries) {
+                PaintStretches(painter);
+                PaintZeroLine(painter);
+                PaintTraceBands(painter);
+                PaintTraceLines(painter);
+            } else {
+                PaintBars(painter);
+            }
+            painter->restore();
+            return;
+        }
         if (view == AnalysisView::Delta)
             PaintIntervals(painter);
         if (m_place == Place::OverSeries) {
@@ -146,6 +163,138 @@ public:
 
 private:
     QPointF At(qreal x, qreal y) const { return m_chart.PositionOf({x, y}); }
+
+    // The pieces of a run's line along the lap: it breaks where two points are farther apart than
+    // a step of the grid (where no analysed lap gives a value). Each piece as the indices [first,
+    // last] of its points.
+    std::vector<std::pair<std::size_t, std::size_t>> Pieces(const ModelSeries& s) const
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+        const double step = m_chart.TraceStep();
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            if (pieces.empty() || s.points[i].lap - s.points[i - 1].lap > step * 1.5)
+                pieces.emplace_back(i, i);
+            else
+                pieces.back().second = i;
+        }
+        return pieces;
+    }
+
+    // The stretches of the lap marked (the turns), shaded in turn lighter and darker under the
+    // lines, each named at the top of the plot.
+    void PaintStretches(QPainter* painter) const
+    {
+        const AnalysisModel& model = m_chart.Model();
+        if (model.view == AnalysisView::Segments)
+            return;
+        const QRectF area = m_chart.plotArea();
+        const ChartLook& look = m_chart.Look();
+        const QFontMetricsF metrics(painter->font());
+        for (std::size_t i = 0; i < model.segments.size(); ++i) {
+            const ModelSegment& segment = model.segments[i];
+            const qreal left = At(segment.from, 0).x();
+            const qreal right = At(segment.to, 0).x();
+            QColor shade = look.text;
+            shade.setAlpha(i % 2 == 0 ? 22 : 40);
+            painter->fillRect(QRectF(QPointF(left, area.top()), QPointF(right, area.bottom())), shade);
+            painter->setPen(look.text);
+            const QRectF label(QPointF(left, area.top() + 2), QPointF(right, area.top() + 2 + metrics.height()));
+            painter->drawText(label.adjusted(-20, 0, 20, 0), Qt::AlignHCenter | Qt::AlignTop, FromUtf8(segment.name));
+        }
+    }
+
+    void PaintZeroLine(QPainter* painter) const
+    {
+        if (!m_chart.Model().zeroLine)
+            return;
+        const QRectF area = m_chart.plotArea();
+        QColor colour = m_chart.Look().text;
+        colour.setAlpha(170);
+        painter->setPen(QPen(colour, 1.2, Qt::DashLine));
+        const qreal y = At(0, 0).y();
+        painter->drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+
+    // The 95% band of each run's gap to the reference, a translucent area in the run's colour
+    // (or its outline's, where the colour fades into the background); the run in focus more
+    // strongly.
+    void PaintTraceBands(QPainter* painter) const
+    {
+        const std::optional<int> focus = m_chart.FocusRun();
+        painter->setPen(Qt::NoPen);
+        for (const ModelSeries& s : m_chart.Model().series) {
+            if (!s.visible || s.bandPoints.size() != s.points.size())
+                continue;
+            // A colour that fades into the background shows its band in its outline's colour.
+            QColor fill = OutlineOf(s.colour, m_chart.Look()).value_or(ToQColor(s.colour));
+            fill.setAlpha(focus == s.run ? 90 : 45);
+            painter->setBrush(fill);
+            for (const auto& [first, last] : Pieces(s)) {
+                QPolygonF band;
+                for (std::size_t i = first; i <= last; ++i)
+                    band << At(s.points[i].lap, s.bandPoints[i].second);
+                for (std::size_t i = last + 1; i-- > first;)
+                    band << At(s.points[i].lap, s.bandPoints[i].first);
+                painter->drawPolygon(band);
+            }
+        }
+        painter->setBrush(Qt::NoBrush);
+    }
+
+    // Each run's line along the lap in its colour and dash pattern, cased where its colour fades
+    // into the background; no marks, there are hundreds of points.
+    void PaintTraceLines(QPainter* painter) const
+    {
+        const ChartLook& look = m_chart.Look();
+        for (const ModelSeries& s : m_chart.Model().series) {
+            if (!s.visible || s.points.empty())
+                continue;
+            QPainterPath path;
+            for (const auto& [first, last] : Pieces(s)) {
+                path.moveTo(At(s.points[first].lap, s.points[first].value));
+                for (std::size_t i = first + 1; i <= last; ++i)
+                    path.lineTo(At(s.points[i].lap, s.points[i].value));
+            }
+            const RunStroke stroke = RunStrokeOf(s.place + 1, ToRgb(look.background));
+            painter->setBrush(Qt::NoBrush);
+            if (stroke.casing) {
+                painter->setPen(StrokePen(ToQColor(*stroke.casing), stroke.casingWidth, stroke.dashes));
+                painter->drawPath(path);
+            }
+            painter->setPen(StrokePen(ToQColor(s.colour), stroke.width, stroke.dashes));
+            painter->drawPath(path);
+        }
+    }
+
+    // The segments view: each run's bar from zero to its difference, with the whisker of its 95%
+    // interval in the text colour, which stands out from every run colour.
+    void PaintBars(QPainter* painter) const
+    {
+        const ChartLook& look = m_chart.Look();
+        const std::optional<int> focus = m_chart.FocusRun();
+        for (const ModelBar& bar : m_chart.Model().bars) {
+            if (!bar.visible)
+                continue;
+            const QColor colour = ToQColor(bar.colour);
+            const std::optional<QColor> outline = OutlineOf(bar.colour, look);
+            QColor fill = colour;
+            fill.setAlpha(focus && focus != bar.run ? 110 : 210);
+            painter->setBrush(fill);
+            painter->setPen(QPen(outline.value_or(colour.darker(130)), 1));
+            painter->drawRect(QRectF(At(bar.x - bar.width / 2, bar.value), At(bar.x + bar.width / 2, 0)).normalized());
+            if (!bar.interval)
+                continue;
+            const auto [low, high] = *bar.interval;
+            const qreal capHalf = std::min<qreal>(6, (At(bar.x + bar.width / 2, 0).x() - At(bar.x, 0).x()) * 0.6);
+            painter->setPen(QPen(look.text, 1.5));
+            const QPointF top = At(bar.x, high);
+            const QPointF bottom = At(bar.x, low);
+            painter->drawLine(top, bottom);
+            painter->drawLine(top - QPointF(capHalf, 0), top + QPointF(capHalf, 0));
+            painter->drawLine(bottom - QPointF(capHalf, 0), bottom + QPointF(capHalf, 0));
+        }
+        painter->setBrush(Qt::NoBrush);
+    }
 
     void PaintBoxes(QPainter* painter) const
     {
@@ -267,6 +416,7 @@ AnalysisChart::AnalysisChart(QGraphicsItem* parent) : QChart(parent)
     legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     m_margins = margins();
     setBackgroundRoundness(0);
+    m_emptyText = QString::fromLatin1(kNothingToDraw);
     m_under = new PaintedLayer(*this, PaintedLayer::Place::UnderSeries);
     m_over = new PaintedLayer(*this, PaintedLayer::Place::OverSeries);
     connect(this, &QGraphicsWidget::geometryChanged, this, &AnalysisChart::PlaceLegend);
@@ -279,6 +429,12 @@ AnalysisChart::AnalysisChart(QGraphicsItem* parent) : QChart(parent)
 
 AnalysisChart::~AnalysisChart() = default;
 
+void AnalysisChart::SetEmptyText(const QString& text)
+{
+    m_emptyText = text.isEmpty() ? QString::fromLatin1(kNothingToDraw) : text;
+    UpdatePainted();
+}
+
 void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
 {
     m_model = std::move(model);
@@ -290,7 +446,8 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     m_helpers.clear();
     // The runs' lines are kept from one model to the next when the same runs are drawn the same
     // way, as on a change of view: creating series is what a redraw costs most.
-    std::string lines;
+    // The segments view's entries are squares of their own, not kept for the other views.
+    std::string lines = m_model.view == AnalysisView::Segments ? "bars " : "";
     if (m_model.view != AnalysisView::Distribution) {
         for (const ModelSeries& s : m_model.series)
             lines += std::to_string(s.run) + ":" + std::to_string(s.place) +
@@ -308,12 +465,16 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
         m_lines.clear();
         m_linesKey = lines;
     }
-    // The axes stay while the kind of x axis does (laps or runs): an axis taken out of a chart and
-    // put back leaves a stale copy of itself drawn behind, so a new kind gets fresh axes. Axes with
-    // no series at all are not shown: there is nothing to scale, and they too would be left behind.
-    const bool content = !m_model.series.empty() || !m_model.boxes.empty();
-    const bool runs = m_model.view == AnalysisView::Distribution;
-    if (!content || (m_xAxis != nullptr && (m_runAxis != nullptr) != runs)) {
+    // The axes stay while the kind of x axis does (laps, runs, distance or segments): an axis taken
+    // out of a chart and put back leaves a stale copy of itself drawn behind, so a new kind gets
+    // fresh axes. Axes with no series at all are not shown: there is nothing to scale, and they too
+    // would be left behind.
+    const bool content = !m_model.series.empty() || !m_model.boxes.empty() || !m_model.bars.empty();
+    const XKind kind = m_model.view == AnalysisView::Distribution ? XKind::Runs
+                       : m_model.view == AnalysisView::Segments   ? XKind::Segments
+                       : IsTraceView(m_model.view)                ? XKind::Distance
+                                                                  : XKind::Laps;
+    if (!content || (m_xAxis != nullptr && m_xKind != kind)) {
         for (QAbstractAxis* axis : axes()) {
             removeAxis(axis);
             delete axis;
@@ -324,14 +485,17 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
         m_lapAxis = nullptr;
     }
     if (content && m_xAxis == nullptr) {
-        if (runs) {
+        m_xKind = kind;
+        if (kind == XKind::Runs || kind == XKind::Segments) {
             m_runAxis = new QCategoryAxis(this);
             m_runAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
             m_xAxis = m_runAxis;
-        } else {
+        } else if (kind == XKind::Laps) {
             m_lapAxis = new QCategoryAxis(this);
             m_lapAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
             m_xAxis = m_lapAxis;
+        } else {
+            m_xAxis = new QValueAxis(this);
         }
         m_yAxis = new QValueAxis(this);
         addAxis(m_xAxis, Qt::AlignBottom);
@@ -340,6 +504,18 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
     if (m_runAxis != nullptr) {
         for (const QString& label : m_runAxis->categoriesLabels())
             m_runAxis->remove(label);
+    }
+    // The distance between the grid's points along the lap: a line breaks where its points lie
+    // farther apart.
+    m_traceStep = 0;
+    if (IsTraceView(m_model.view)) {
+        for (const ModelSeries& s : m_model.series) {
+            for (std::size_t i = 1; i < s.points.size(); ++i) {
+                const double step = s.points[i].lap - s.points[i - 1].lap;
+                if (step > 0 && (m_traceStep == 0 || step < m_traceStep))
+                    m_traceStep = step;
+            }
+        }
     }
 
     setTitle(FromUtf8(m_model.title));
@@ -369,6 +545,8 @@ void AnalysisChart::SetModel(AnalysisModel model, const ChartLook& look)
         BuildBoxes();
     else
         BuildLapSeries();
+    if (m_model.view == AnalysisView::Segments)
+        BuildBars();
     ConnectLegend();
     PlaceLegend();
     ResetZoom();
@@ -468,7 +646,8 @@ void AnalysisChart::AddSeries(QAbstractSeries* series, int run, bool inLegend)
 
 void AnalysisChart::BuildLapSeries()
 {
-    if (m_model.zeroLine) {
+    const bool alongLap = IsTraceView(m_model.view);
+    if (m_model.zeroLine && !alongLap) {
         auto* zero = new QLineSeries(this);
         // Far beyond any lap, so that it stays in sight when the chart is panned.
         zero->append(-1000, 0);
@@ -501,7 +680,10 @@ void AnalysisChart::BuildLapSeries()
         QList<QPointF> points;
         QList<int> unclean;
         points.reserve(static_cast<qsizetype>(s.points.size()));
-        for (const ModelPoint& p : s.points) {
+        // Along the lap the lines are painted (PaintedLayer), broken where the grid has no value;
+        // the series only carries the run's legend entry.
+        static const std::vector<ModelPoint> kNoPoints;
+        for (const ModelPoint& p : alongLap ? kNoPoints : s.points) {
             if (!p.clean)
                 unclean << static_cast<int>(points.size());
             points << QPointF(p.lap, p.value);
@@ -530,10 +712,12 @@ void AnalysisChart::BuildLapSeries()
         const int shape = MarkerShapeOfRun(s.place + 1);
         const MarkInk ink = InkOf(s.colour, m_look);
         line->setMarkerSize(kMarkerSize);
-        line->setLightMarker(LapMarkImage(LapMark::Clean, shape, kMarkerSize, ink, MarkerPixelRatio()));
+        line->setLightMarker(alongLap ? QImage()
+                                      : LapMarkImage(LapMark::Clean, shape, kMarkerSize, ink, MarkerPixelRatio()));
         // Qt Charts draws selected points with their own marker: the laps that are not clean are
         // the selected ones.
-        line->setSelectedLightMarker(LapMarkImage(LapMark::Unclean, shape, kMarkerSize, ink, MarkerPixelRatio()));
+        line->setSelectedLightMarker(
+            alongLap ? QImage() : LapMarkImage(LapMark::Unclean, shape, kMarkerSize, ink, MarkerPixelRatio()));
         line->selectPoints(unclean);
         line->setVisible(s.visible);
     }
@@ -558,6 +742,47 @@ void AnalysisChart::BuildBoxes()
         outliers->setLightMarker(LapMarkImage(LapMark::Clean, MarkerShapeOfRun(box.place + 1), kMarkerSize,
                                               InkOf(box.colour, m_look), MarkerPixelRatio()));
         outliers->setVisible(box.visible);
+    }
+}
+
+void AnalysisChart::BuildBars()
+{
+    // The segments as categories, one label under each group of bars.
+    if (m_runAxis != nullptr) {
+        m_runAxis->setStartValue(-0.5);
+        for (std::size_t i = 0; i < m_model.segments.size(); ++i)
+            m_runAxis->append(FromUtf8(m_model.segments[i].name), static_cast<qreal>(i));
+    }
+    // Each run of the bars that has no line of the model gets a legend entry of its own, a square
+    // in its colour, which hides and shows its bars as a line's entry does.
+    std::vector<int> runs;
+    for (std::size_t i = 0; i < m_model.series.size() && i < m_lines.size(); ++i) {
+        const ModelSeries& s = m_model.series[i];
+        runs.push_back(s.run);
+        // The runs' entries are squares, as their bars are blocks of colour.
+        const QColor colour = ToQColor(s.colour);
+        for (QLegendMarker* marker : legend()->markers(m_lines[i].line)) {
+            marker->setShape(QLegend::MarkerShapeRectangle);
+            marker->setBrush(colour);
+            marker->setPen(QPen(OutlineOf(s.colour, m_look).value_or(colour.darker(130)), 1));
+        }
+    }
+    for (const ModelBar& bar : m_model.bars) {
+        if (std::find(runs.begin(), runs.end(), bar.run) != runs.end())
+            continue;
+        runs.push_back(bar.run);
+        auto* entry = new QLineSeries(this);
+        entry->setName(FromUtf8(bar.label));
+        const QColor colour = ToQColor(bar.colour);
+        entry->setPen(QPen(colour, kRunLineWidth));
+        entry->setColor(colour);
+        AddHelper(entry, bar.run, true);
+        entry->setVisible(bar.visible);
+        for (QLegendMarker* marker : legend()->markers(entry)) {
+            marker->setShape(QLegend::MarkerShapeRectangle);
+            marker->setBrush(colour);
+            marker->setPen(QPen(OutlineOf(bar.colour, m_look).value_or(colour.darker(130)), 1));
+        }
     }
 }
 
@@ -608,6 +833,10 @@ bool AnalysisChart::RunShown(int run) const
         if (b.run == run)
             return b.visible;
     }
+    for (const ModelBar& b : m_model.bars) {
+        if (b.run == run)
+            return b.visible;
+    }
     return false;
 }
 
@@ -618,6 +847,10 @@ void AnalysisChart::SetRunShown(int run, bool shown)
             s.visible = shown;
     }
     for (ModelBox& b : m_model.boxes) {
+        if (b.run == run)
+            b.visible = shown;
+    }
+    for (ModelBar& b : m_model.bars) {
         if (b.run == run)
             b.visible = shown;
     }
@@ -700,6 +933,15 @@ void AnalysisChart::UpdateTicks()
         const double bars = (barsLow + barsHigh) / 2;
         if (barsHigh > 0 && bars > x.min && bars < x.max)
             m_lapAxis->append(tr("95%"), bars);
+    }
+    if (m_xKind == XKind::Distance) {
+        // Round distances about 90 pixels apart: feet or per cent of the lap.
+        const int maxTicks = std::clamp(static_cast<int>(plotArea().width() / 90), 2, 20);
+        const double step = NiceStep(x.max - x.min, maxTicks);
+        m_xAxis->setTickType(QValueAxis::TicksDynamic);
+        m_xAxis->setTickAnchor(0);
+        m_xAxis->setTickInterval(step);
+        m_xAxis->setLabelFormat(QStringLiteral("%.%1f").arg(StepDecimals(step)));
     }
     // Labels about 40 pixels apart, and at least four wherever they fit 20 pixels apart.
     const qreal height = plotArea().height();

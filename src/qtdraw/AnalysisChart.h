@@ -29,10 +29,12 @@ ChartLook ChartLookFor(const QPalette& palette);
 
 // The analysis chart on Qt Charts: draws an AnalysisModel with its axes, titles and legend, each run
 // in its colour, its slot's marker shape and dash pattern, cased only where the colour fades into
-// the background, and each lap's mark (LapMark). The same chart is shown in the window, rendered
-// into images, SVG, PDF and the report. The legend stays under the chart while its labels fit in
-// one row, and stands beside it otherwise. Clicking a legend entry hides or shows that run in this
-// chart; the pointer on an entry puts the run in focus.
+// the background, and each lap's mark (LapMark). Along the lap the lines have no marks and break
+// where the grid has no value, the time gap has each run's 95% band, the turns are shaded under
+// the lines, and the segments view has a bar per run and segment with its interval's whisker. The same chart is shown
+// in the window, rendered into images, SVG, PDF and the report. The legend stays under the chart while its labels fit
+// in one row, and stands beside it otherwise. Clicking a legend entry hides or shows that run in this chart; the
+// pointer on an entry puts the run in focus.
 class AnalysisChart : public QChart {
     Q_OBJECT
 public:
@@ -67,6 +69,13 @@ public:
     void HoverRun(std::optional<int> run);
     std::optional<int> FocusRun() const;
 
+    // What the chart says when nothing shown can be drawn; a default of its own unless set.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return m_emptyText; }
+    // Along the lap: the distance between the grid's points (the smallest between two points of a
+    // line); 0 in the other views.
+    double TraceStep() const { return m_traceStep; }
+
     // The value at a position of the chart (item coordinates) and back.
     QPointF ValueAt(QPointF position) const;
     QPointF PositionOf(QPointF value) const;
@@ -89,6 +98,8 @@ private:
 
     void BuildLapSeries();
     void BuildBoxes();
+    // The segments view: the segments as categories and a legend entry for each run of the bars.
+    void BuildBars();
     void AddSeries(QAbstractSeries* series, int run, bool inLegend);
     // Adds a series that the next model replaces.
     void AddHelper(QAbstractSeries* series, int run, bool inLegend);
@@ -113,10 +124,16 @@ private:
     QValueAxis* m_xAxis = nullptr;
     QValueAxis* m_yAxis = nullptr;
     QCategoryAxis* m_runAxis = nullptr;  // the x axis of the distribution: one label a run
-    QCategoryAxis* m_lapAxis = nullptr;  // the x axis of the other views: labels at laps that exist
-    PaintedLayer* m_under = nullptr;     // the delta's bands
-    PaintedLayer* m_over = nullptr;      // the boxes, the delta's bars, the off-scale marks
-    QMarginsF m_margins;                 // the chart's own, without the room a detached legend takes
+    QCategoryAxis* m_lapAxis = nullptr;  // the x axis of the lap views: labels at laps that exist
+    // What the x axis measures: its axis is made anew when that changes. The segments view shows
+    // its categories on m_runAxis; the distance along the lap is a plain value axis.
+    enum class XKind { Laps, Runs, Distance, Segments };
+    XKind m_xKind = XKind::Laps;
+    double m_traceStep = 0;
+    QString m_emptyText;
+    PaintedLayer* m_under = nullptr;  // the delta's bands
+    PaintedLayer* m_over = nullptr;   // the boxes, the delta's bars, the off-scale marks
+    QMarginsF m_margins;              // the chart's own, without the room a detached legend takes
     std::optional<int> m_focus;
     std::optional<int> m_hovered;
     bool m_zoomed = false;

@@ -371,19 +371,23 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
             newPage();
         y = PaintTable(painter, report.table, table, y) + lineHeight;
     }
-    painter.setPen(Qt::black);
-    painter.setFont(text);
-    for (const std::string& note : report.notes) {
-        QRectF box(0, y, page.width(), page.height() - y);
-        QRectF used = painter.boundingRect(box, Qt::TextWordWrap, FromUtf8(note));
-        if (used.bottom() > page.height()) {
-            newPage();
-            box = QRectF(0, y, page.width(), page.height());
-            used = painter.boundingRect(box, Qt::TextWordWrap, FromUtf8(note));
+    // Notes under a table, each wrapped across the page; one that does not fit starts a new page.
+    const auto paintNotes = [&](const std::vector<std::string>& notes) {
+        painter.setPen(Qt::black);
+        painter.setFont(text);
+        for (const std::string& note : notes) {
+            QRectF box(0, y, page.width(), page.height() - y);
+            QRectF used = painter.boundingRect(box, Qt::TextWordWrap, FromUtf8(note));
+            if (used.bottom() > page.height()) {
+                newPage();
+                box = QRectF(0, y, page.width(), page.height());
+                used = painter.boundingRect(box, Qt::TextWordWrap, FromUtf8(note));
+            }
+            painter.drawText(box, Qt::TextWordWrap, FromUtf8(note));
+            y += used.height() + lineHeight * 0.4;
         }
-        painter.drawText(box, Qt::TextWordWrap, FromUtf8(note));
-        y += used.height() + lineHeight * 0.4;
-    }
+    };
+    paintNotes(report.notes);
 
     // Each chart on a page of its own, laid out at a screen-like size and scaled to the page.
     const QSize layout(1100, static_cast<int>(1100 * page.height() / page.width()));
@@ -391,6 +395,27 @@ std::string AnalysisReportPdf(const AnalysisReport& report)
         if (!pdf.newPage())
             throw Error("Cannot add a page to the report.");
         PaintAnalysisChart(painter, page, layout, chart, PaperLook());
+    }
+
+    // Along the lap: the time gap above, the segments table and its notes below.
+    if (report.along) {
+        newPage();
+        painter.setPen(Qt::black);
+        painter.setFont(headline);
+        const qreal headingHeight = QFontMetricsF(headline, &pdf).height();
+        painter.drawText(QRectF(0, 0, page.width(), headingHeight), Qt::AlignLeft, QStringLiteral("Along the lap"));
+        y = headingHeight * 1.4;
+        const QRectF chartBox(0, y, page.width(), page.height() * 0.37);
+        const QSize chartLayout(1100, static_cast<int>(1100 * chartBox.height() / chartBox.width()));
+        PaintAnalysisChart(painter, chartBox, chartLayout, report.along->gap, PaperLook());
+        y = chartBox.bottom() + lineHeight;
+        const AnalysisTable& segments = report.along->segments;
+        for (const ReportTable& table : LayOutReportTables(segments, text, page.width(), &pdf)) {
+            if (y > 0 && y + table.Height() > page.height())
+                newPage();
+            y = PaintTable(painter, segments, table, y) + lineHeight;
+        }
+        paintNotes(report.along->notes);
     }
     painter.end();
     return Bytes(bytes);

@@ -129,8 +129,10 @@ void AnalysisChartView::ShowReadoutAt(QPoint position)
         text << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     const ChartLook& look = m_chart->Look();
 
-    // The crosshair stands at the lap (or box) the readout speaks of.
-    const qreal x = m_chart->PositionOf({std::round(value.x()), value.y()}).x();
+    // The crosshair stands at the lap (or box, or segment) the readout speaks of; along the lap at
+    // the pointer, where every run is read.
+    const bool alongLap = model.view == AnalysisView::Trace || model.view == AnalysisView::Gap;
+    const qreal x = m_chart->PositionOf({alongLap ? value.x() : std::round(value.x()), value.y()}).x();
     QColor lineColour = look.text;
     lineColour.setAlpha(140);
     m_crosshair->setPen(QPen(lineColour, 1, Qt::DashLine));

@@ -20,7 +20,8 @@ class AnalysisChart;
 // the left button zoom, the middle button (or Shift with the left one) pans, Home or a
 // double-click goes back to the fitted view, the standard zoom keys zoom about the centre. The
 // right button only opens the context menu, made of the view's actions. A crosshair at the lap under the pointer lists
-// every visible run's value there. The run under the pointer is in focus, and a click picks it
+// every visible run's value there; along the lap the crosshair follows the pointer and lists every
+// visible run's value at that distance. The run under the pointer is in focus, and a click picks it
 // (AnalysisChart::FocusRun): in the delta view its interval is drawn across its laps.
 class AnalysisChartView : public QChartView {
     Q_OBJECT

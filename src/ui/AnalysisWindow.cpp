@@ -60,6 +60,8 @@ AnalysisWindow::AnalysisWindow(LapDocument& document, MainWindow& mainWindow, Pr
     });
     // A run the main window recorded may belong to the history shown, or be a lap-file run's match.
     connect(&m_main, &MainWindow::RunRecorded, this, [this] {
+        // Its positions may belong to a run analysed.
+        m_traceInput.reset();
         if (isVisible())
             ShowsHistory() ? ReloadHistory() : Refresh();
     });
@@ -81,6 +83,8 @@ AnalysisWindow::~AnalysisWindow()
 
 void AnalysisWindow::showEvent(QShowEvent* event)
 {
+    // Replays may have been added to the library meanwhile (kestrion-cli library add).
+    m_traceInput.reset();
     // While hidden the window does not follow the record or the library; it catches up when shown.
     ShowsHistory() ? ReloadHistory() : Refresh();
     if (!m_sized) {
@@ -122,6 +126,10 @@ void AnalysisWindow::SaveSettings() const
     choices.window = m_windowChoice->value();
     choices.everyLap = m_everyLapBox->isChecked();
     choices.details = m_detailsBox->isChecked();
+    choices.segmentKind = m_segmentKindChoice->currentData();
+    choices.sectors = m_sectorsChoice->value();
+    choices.distance = m_distanceChoice->currentData();
+    choices.traceLaps = m_traceLapsChoice->currentData();
     SaveAnalysisChoices(settings, choices);
 }
 
@@ -139,6 +147,11 @@ void AnalysisWindow::RestoreSettings()
         m_everyLapBox->setChecked(*choices.everyLap);
     if (choices.details)
         m_detailsBox->setChecked(*choices.details);
+    ChooseData(m_segmentKindChoice, choices.segmentKind);
+    if (choices.sectors)
+        m_sectorsChoice->setValue(*choices.sectors);
+    ChooseData(m_distanceChoice, choices.distance);
+    ChooseData(m_traceLapsChoice, choices.traceLaps);
     if (choices.reference && *choices.reference > 0 && *choices.reference <= kMaxRuns)
         m_restoredReference = choices.reference;
     m_filling = false;
@@ -225,6 +238,8 @@ void AnalysisWindow::ShowMessageInstead(const QString& text)
     m_explanationLabel->clear();
     m_noRunsLabel->setText(text);
     m_noRunsLabel->show();
+    m_traceNoteLabel->hide();
+    m_tableShowsSegments = false;
     AnalysisModel empty;
     empty.title = "No runs";
     m_chartView->Chart().SetModel(empty, ChartLookFor(palette()));
@@ -241,6 +256,7 @@ void AnalysisWindow::Refresh()
         return;
     }
     FillReferenceChoice(&toAnalyse->first);
+    m_trackLength = toAnalyse->second;
     try {
         m_analysis = ComputeAnalysis(std::move(toAnalyse->first), toAnalyse->second, Settings());
     } catch (const std::exception& e) {
@@ -256,6 +272,7 @@ void AnalysisWindow::Refresh()
 
 void AnalysisWindow::FillTable()
 {
+    m_tableShowsSegments = false;
     const RunSelection& selection = m_analysis->selection;
     m_table->Fill(BuildAnalysisTable(*m_analysis, LocaleDecimalSeparator(),
                                      static_cast<SpeedUnits>(m_unitsChoice->currentData().toInt())),
@@ -276,6 +293,7 @@ void AnalysisWindow::FillTable()
 
 void AnalysisWindow::RefreshChart()
 {
+    ShowChoicesOfView();
     if (!m_analysis)
         return;
     AnalysisOptions options;
@@ -286,9 +304,21 @@ void AnalysisWindow::RefreshChart()
         options.hidden = m_main.HiddenRuns();
     options.legendHidden = m_legendHidden;
     options.everyLap = m_everyLapBox->isChecked();
-    m_unitsChoice->setEnabled(options.view == AnalysisView::Speed);
+    options.distance = static_cast<TraceDistance>(m_distanceChoice->currentData().toInt());
+    options.traceLaps = static_cast<TraceLaps>(m_traceLapsChoice->currentData().toInt());
+    m_unitsChoice->setEnabled(options.view == AnalysisView::Speed || options.view == AnalysisView::Trace);
     // The distribution has clean laps only.
     m_everyLapBox->setEnabled(options.view != AnalysisView::Distribution);
+    if (IsTraceView(options.view)) {
+        RefreshTrace(options);
+        DescribeChartForScreenReaders();
+        return;
+    }
+    m_traceNoteLabel->hide();
+    m_chartView->Chart().SetEmptyText({});
+    // Back from the segments view the table shows the runs' statistics again.
+    if (m_tableShowsSegments)
+        FillTable();
     m_chartView->Chart().SetModel(
         BuildAnalysisModel(m_analysis->selection, m_analysis->laps, options, m_analysis->marks),
         ChartLookFor(palette()));

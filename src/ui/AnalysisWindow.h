@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/AnalysisData.h"
+#include "analysis/TraceAnalysis.h"
 #include "document/LapDocument.h"
 #include "lapdata/LapData.h"
 
@@ -72,6 +73,9 @@ public:
     AnalysisSettings Settings() const;
     // The chart's content as last built.
     const AnalysisModel& Model() const;
+    // Along the lap: the segments last computed; null before a view along the lap has been shown
+    // or when they could not be computed.
+    const SegmentAnalysis* Segments() const { return m_segments ? &*m_segments : nullptr; }
 
     // Writes the geometry, the splitter and the choices to the settings (done when it hides).
     void SaveSettings() const;
@@ -128,6 +132,16 @@ private:
     void RestoreSettings();
     // Tells screen readers what the chart shows: the track, the view and each run's figures.
     void DescribeChartForScreenReaders();
+    // The views along the lap (AnalysisWindowTrace.cpp): the chart and, in the segments view, the
+    // segments table, from the positions of the runs analysed.
+    void RefreshTrace(const AnalysisOptions& options);
+    // Brings the positions, the trace and the segments up to date with the runs analysed and the
+    // choices, each computed again only when what it depends on changed; false, with the reason,
+    // when they cannot be computed.
+    bool UpdateTraceAnalysis(QString& problem);
+    TraceSettings TraceSettingsChosen() const;
+    // Shows the choices that apply to the view and hides the others.
+    void ShowChoicesOfView();
 
     LapDocument& m_document;
     LapDocument::Subscription m_subscription;  // the record followed while shown
@@ -138,7 +152,18 @@ private:
     QComboBox* m_referenceChoice = nullptr;
     QSpinBox* m_windowChoice = nullptr;
     QCheckBox* m_everyLapBox = nullptr;
-    QCheckBox* m_detailsBox = nullptr;  // the table's every column
+    QComboBox* m_segmentKindChoice = nullptr;  // sectors or turns
+    QSpinBox* m_sectorsChoice = nullptr;
+    QComboBox* m_distanceChoice = nullptr;   // feet or per cent of the lap
+    QComboBox* m_traceLapsChoice = nullptr;  // the mean of the laps or the best lap
+    // The choices shown only in some views, each with its label.
+    std::vector<std::pair<QWidget*, QWidget*>> m_lapChoices;  // the window and every lap
+    QLabel* m_segmentKindLabel = nullptr;
+    QLabel* m_sectorsLabel = nullptr;
+    QLabel* m_distanceLabel = nullptr;
+    QLabel* m_traceLapsLabel = nullptr;
+    QLabel* m_traceNoteLabel = nullptr;  // above the chart: runs without positions
+    QCheckBox* m_detailsBox = nullptr;   // the table's every column
     QComboBox* m_exportSizeChoice = nullptr;
     QPushButton* m_saveChartButton = nullptr;
     QPushButton* m_saveReportButton = nullptr;
@@ -170,6 +195,18 @@ private:
     std::vector<std::optional<std::int64_t>> m_lapFileRunIds;        // lap-file runs in the library, by place
     Prompts& m_prompts;
     std::optional<AnalysisData> m_analysis;
+    Real m_trackLength;  // of the analysis
+    // Along the lap, each kept while what it was computed from stays: the runs' positions (by the
+    // runs), the trace (and the laps left out, the reference) and the segments (and their kind and
+    // number).
+    std::optional<TraceInput> m_traceInput;
+    std::string m_traceInputKey;
+    std::optional<TraceAnalysis> m_trace;
+    std::string m_traceKey;
+    QString m_traceReferenceNote;  // why the reference chosen is not the trace's
+    std::optional<SegmentAnalysis> m_segments;
+    std::string m_segmentsKey;
+    bool m_tableShowsSegments = false;
     ByPlace<bool> m_legendHidden;  // by the run's place in the analysis's selection
     // A reference run remembered from the last session, chosen once the record has runs.
     std::optional<int> m_restoredReference;

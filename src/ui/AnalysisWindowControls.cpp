@@ -63,6 +63,9 @@ void AnalysisWindow::CreateControls()
     m_viewChoice->setObjectName(QStringLiteral("ViewChoice"));
     for (const AnalysisView view : kAnalysisViews)
         m_viewChoice->addItem(QString::fromLatin1(AnalysisViewName(view)), static_cast<int>(view));
+    // The views along the lap, drawn from the runs' positions in the run library.
+    for (const AnalysisView view : kTraceViews)
+        m_viewChoice->addItem(QString::fromLatin1(AnalysisViewName(view)), static_cast<int>(view));
     m_unitsChoice = new QComboBox(this);
     m_unitsChoice->setObjectName(QStringLiteral("UnitsChoice"));
     m_unitsChoice->addItem(QStringLiteral("mph"), static_cast<int>(SpeedUnits::Mph));
@@ -93,6 +96,32 @@ void AnalysisWindow::CreateControls()
     m_everyLapBox->setObjectName(QStringLiteral("EveryLapBox"));
     m_everyLapBox->setToolTip(QStringLiteral(
         "Fit the value axis to every lap; unchecked it fits the clean laps, the others drawn at its edge"));
+    m_segmentKindChoice = new QComboBox(this);
+    m_segmentKindChoice->setObjectName(QStringLiteral("SegmentKindChoice"));
+    m_segmentKindChoice->setToolTip(
+        QStringLiteral("Cut the lap into equal sectors, or into the turns found from the speed along the lap"));
+    m_segmentKindChoice->addItem(QStringLiteral("Sectors"), static_cast<int>(SegmentKind::Sectors));
+    m_segmentKindChoice->addItem(QStringLiteral("Turns"), static_cast<int>(SegmentKind::Turns));
+    m_sectorsChoice = new QSpinBox(this);
+    m_sectorsChoice->setObjectName(QStringLiteral("SectorsChoice"));
+    m_sectorsChoice->setRange(1, kMaxSectors);
+    m_sectorsChoice->setValue(kDefaultSectors);
+    m_sectorsChoice->setToolTip(QStringLiteral("The number of equal sectors of the lap"));
+    m_sectorsChoice->installEventFilter(this);
+    if (auto* edit = m_sectorsChoice->findChild<QLineEdit*>()) {
+        edit->setAccessibleName(QStringLiteral("Sectors"));
+        edit->installEventFilter(this);
+    }
+    m_distanceChoice = new QComboBox(this);
+    m_distanceChoice->setObjectName(QStringLiteral("DistanceChoice"));
+    m_distanceChoice->setToolTip(QStringLiteral("Measure the distance along the lap in feet or per cent of the lap"));
+    m_distanceChoice->addItem(QStringLiteral("Feet"), static_cast<int>(TraceDistance::Feet));
+    m_distanceChoice->addItem(QStringLiteral("% of lap"), static_cast<int>(TraceDistance::Percent));
+    m_traceLapsChoice = new QComboBox(this);
+    m_traceLapsChoice->setObjectName(QStringLiteral("TraceLapsChoice"));
+    m_traceLapsChoice->setToolTip(QStringLiteral("Trace each run's mean over its laps, or its best lap"));
+    m_traceLapsChoice->addItem(QStringLiteral("Mean of laps"), static_cast<int>(TraceLaps::Mean));
+    m_traceLapsChoice->addItem(QStringLiteral("Best lap"), static_cast<int>(TraceLaps::Best));
     m_exportSizeChoice = new QComboBox(this);
     m_exportSizeChoice->setObjectName(QStringLiteral("ExportSizeChoice"));
     m_exportSizeChoice->setAccessibleName(QStringLiteral("Export size"));
@@ -118,9 +147,23 @@ void AnalysisWindow::CreateControls()
     controls->addWidget(m_unitsChoice);
     controls->addWidget(label("&Reference:", m_referenceChoice));
     controls->addWidget(m_referenceChoice);
-    controls->addWidget(label("&Window:", m_windowChoice));
+    auto* windowLabel = label("&Window:", m_windowChoice);
+    controls->addWidget(windowLabel);
     controls->addWidget(m_windowChoice);
     controls->addWidget(m_everyLapBox);
+    m_lapChoices = {{windowLabel, m_windowChoice}, {nullptr, m_everyLapBox}};
+    m_segmentKindLabel = label("&Segments:", m_segmentKindChoice);
+    controls->addWidget(m_segmentKindLabel);
+    controls->addWidget(m_segmentKindChoice);
+    m_sectorsLabel = label("Se&ctors:", m_sectorsChoice);
+    controls->addWidget(m_sectorsLabel);
+    controls->addWidget(m_sectorsChoice);
+    m_distanceLabel = label("Dis&tance:", m_distanceChoice);
+    controls->addWidget(m_distanceLabel);
+    controls->addWidget(m_distanceChoice);
+    m_traceLapsLabel = label("&Laps:", m_traceLapsChoice);
+    controls->addWidget(m_traceLapsLabel);
+    controls->addWidget(m_traceLapsChoice);
     controls->addStretch(1);
 
     m_chartView = new AnalysisChartView(this);
@@ -128,6 +171,17 @@ void AnalysisWindow::CreateControls()
     m_chartView->setAccessibleName(QStringLiteral("Analysis chart"));
     m_chartView->viewport()->setAccessibleName(QStringLiteral("Analysis chart"));
     m_chartView->setMinimumSize(320, 220);
+    // Along the lap: the runs that have no positions, and how to give them some.
+    m_traceNoteLabel = TextLabel("MissingPositionsLabel", this);
+    m_traceNoteLabel->setAccessibleName(QStringLiteral("Runs without positions"));
+    m_traceNoteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_traceNoteLabel->hide();
+    auto* chartPane = new QWidget(this);
+    auto* chartLayout = new QVBoxLayout(chartPane);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(2);
+    chartLayout->addWidget(m_traceNoteLabel);
+    chartLayout->addWidget(m_chartView, 1);
     auto* resetZoom = new QAction(QStringLiteral("Reset Zoom"), m_chartView);
     // Home resets the zoom wherever the focus is in this window: as a shortcut it comes before a
     // focused drop-down, which would otherwise take it to choose its first entry.
@@ -190,7 +244,7 @@ void AnalysisWindow::CreateControls()
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("AnalysisSplitter"));
-    m_splitter->addWidget(m_chartView);
+    m_splitter->addWidget(chartPane);
     m_splitter->addWidget(lower);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
@@ -219,6 +273,9 @@ void AnalysisWindow::CreateControls()
     };
     connect(m_viewChoice, &QComboBox::currentIndexChanged, this, chartChoice);
     connect(m_everyLapBox, &QCheckBox::toggled, this, chartChoice);
+    for (QComboBox* choice : {m_segmentKindChoice, m_distanceChoice, m_traceLapsChoice})
+        connect(choice, &QComboBox::currentIndexChanged, this, chartChoice);
+    connect(m_sectorsChoice, &QSpinBox::valueChanged, this, chartChoice);
     // The reference and the window change the verdict, so the table too; the units its speeds.
     const auto verdictChoice = [this] {
         if (!m_filling)
@@ -238,6 +295,27 @@ void AnalysisWindow::CreateControls()
     connect(m_saveChartButton, &QPushButton::clicked, this, &AnalysisWindow::SaveChartAs);
     connect(m_saveReportButton, &QPushButton::clicked, this, &AnalysisWindow::SaveReport);
     setFocusProxy(m_table);
+    ShowChoicesOfView();
+}
+
+void AnalysisWindow::ShowChoicesOfView()
+{
+    const AnalysisView view = View();
+    const bool alongLap = IsTraceView(view);
+    const bool sectors =
+        alongLap && static_cast<SegmentKind>(m_segmentKindChoice->currentData().toInt()) == SegmentKind::Sectors;
+    const auto show = [](QWidget* label, QWidget* choice, bool shown) {
+        if (label != nullptr)
+            label->setVisible(shown);
+        choice->setVisible(shown);
+    };
+    // The window and every lap are the lap views'; the lap along the lap has choices of its own.
+    for (const auto& [label, choice] : m_lapChoices)
+        show(label, choice, !alongLap);
+    show(m_segmentKindLabel, m_segmentKindChoice, alongLap);
+    show(m_sectorsLabel, m_sectorsChoice, sectors);
+    show(m_distanceLabel, m_distanceChoice, view == AnalysisView::Trace || view == AnalysisView::Gap);
+    show(m_traceLapsLabel, m_traceLapsChoice, view == AnalysisView::Trace);
 }
 
 }  // namespace kestrion

@@ -74,6 +74,11 @@ void SaveAnalysisChoices(QSettings& settings, const AnalysisChoices& choices)
         settings.setValue(Key(kAnalysisWindowGroup, "everyLap"), *choices.everyLap);
     if (choices.details)
         settings.setValue(Key(kAnalysisWindowGroup, "details"), *choices.details);
+    settings.setValue(Key(kAnalysisWindowGroup, "segmentKind"), choices.segmentKind);
+    if (choices.sectors)
+        settings.setValue(Key(kAnalysisWindowGroup, "sectors"), *choices.sectors);
+    settings.setValue(Key(kAnalysisWindowGroup, "distance"), choices.distance);
+    settings.setValue(Key(kAnalysisWindowGroup, "traceLaps"), choices.traceLaps);
 }
 
 AnalysisChoices RestoreAnalysisChoices(const QSettings& settings)
@@ -94,6 +99,10 @@ AnalysisChoices RestoreAnalysisChoices(const QSettings& settings)
     const QVariant details = settings.value(Key(kAnalysisWindowGroup, "details"));
     if (details.isValid())
         choices.details = details.toBool();
+    choices.segmentKind = settings.value(Key(kAnalysisWindowGroup, "segmentKind"));
+    choices.sectors = number("sectors");
+    choices.distance = settings.value(Key(kAnalysisWindowGroup, "distance"));
+    choices.traceLaps = settings.value(Key(kAnalysisWindowGroup, "traceLaps"));
     return choices;
 }
 

@@ -43,6 +43,12 @@ struct AnalysisChoices {
     std::optional<int> window;
     std::optional<bool> everyLap;
     std::optional<bool> details;  // the table shows every column
+    // Along the lap: sectors or turns, the number of sectors, feet or per cent of the lap, the
+    // mean of the laps or the best lap.
+    QVariant segmentKind;
+    std::optional<int> sectors;
+    QVariant distance;
+    QVariant traceLaps;
 };
 void SaveAnalysisChoices(QSettings& settings, const AnalysisChoices& choices);
 AnalysisChoices RestoreAnalysisChoices(const QSettings& settings);

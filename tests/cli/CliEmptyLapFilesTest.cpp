@@ -76,6 +76,14 @@ CommandLines LinesOf(const std::string& command, const LapFileCase& lapFile, con
          [&] {
              return CommandLines{{lap}, {lap, "--json"}};
          }},
+        {"trace",
+         [&] {
+             return CommandLines{{lap}, {lap, "--json"}};
+         }},
+        {"segments",
+         [&] {
+             return CommandLines{{lap}, {lap, "--json", "--turns"}};
+         }},
         {"compare",
          [&] {
              return CommandLines{{lap}, {lap, "--json"}, {lap, "--reference", "1"}};
@@ -148,6 +156,14 @@ TEST(CliEmptyLapFiles, EveryCommandAndViewAnswersForEveryDegenerateLapFile)
                 if (namesAMissingRun) {
                     EXPECT_EQ(r.exitCode, name == "delete" ? 2 : 64) << r.err;
                     EXPECT_NE(r.err.find("kestrion-cli: "), std::string::npos);
+                    EXPECT_EQ(r.out, "");
+                    continue;
+                }
+                // Along the lap the runs need positions, which a lap file takes from the run library:
+                // without one there is nothing to trace, which is refused with a message.
+                if ((name == "trace" || name == "segments") && data->RunCount > 0) {
+                    EXPECT_EQ(r.exitCode, 2) << r.err;
+                    EXPECT_NE(r.err.find("nothing to trace"), std::string::npos) << r.err;
                     EXPECT_EQ(r.out, "");
                     continue;
                 }

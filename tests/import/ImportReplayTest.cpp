@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReplayWriter.h"
@@ -189,6 +192,79 @@ TEST_F(ImportReplayTest, RealisticSessionOnTheDefaultTrack)
         EXPECT_NEAR(mph, profile.lapSpeedsMph[lap - 1], 0.001 * profile.lapSpeedsMph[lap - 1]) << "lap " << lap;
     }
     EXPECT_EQ(state.MaxSpeed, lapData->Speed(6, 1));
+}
+
+// Laps that slow into corners keep the lap speeds of the profile as the import measures them,
+// also when each lap takes the corners a little differently. The step across the line, which no lap
+// counts, goes at the top speed here, well above the laps' mean; where the line falls between two
+// samples moves each lap's speed a little, but not their mean over the laps.
+TEST_F(ImportReplayTest, SessionThroughCornersKeepsItsLapSpeeds)
+{
+    testing::SpeedProfile profile;
+    profile.lapSpeedsMph = {150.0};
+    for (int lap = 2; lap <= 16; ++lap)
+        profile.lapSpeedsMph.push_back(170.0 + lap % 3 - 0.3 * (lap % 5));
+    profile.startFraction = 0.3;
+    profile.standstills = {{100, 30}};
+    profile.corners = {{0.25, 0.3, 0.06, 0.06}, {0.5, 0.25, 0.05, 0.05}, {0.75, 0.3, 0.06, 0.06}};
+    std::vector<std::vector<double>> varied;
+    for (std::size_t lap = 0; lap < profile.lapSpeedsMph.size(); ++lap)
+        varied.push_back({1.0 + 0.1 * static_cast<double>(lap % 3) - 0.1, 1.0 - 0.08 * static_cast<double>(lap % 2),
+                          0.9 + 0.05 * static_cast<double>(lap % 4)});
+    for (const auto& [name, factors] :
+         {std::pair{"the same corners every lap", std::vector<std::vector<double>>{}}, std::pair{"varied", varied}}) {
+        profile.lapDepthFactors = factors;
+        ClearLapData(*lapData);
+        ASSERT_TRUE(Import(Replay("atlanta", testing::PositionsFromProfile(profile), 120))) << name;
+        ASSERT_EQ(lapData->Laps(1), profile.lapSpeedsMph.size()) << name;
+        double sumOff = 0;
+        for (std::size_t lap = 1; lap <= profile.lapSpeedsMph.size(); ++lap) {
+            const double off = lapData->Speed(static_cast<int>(lap), 1).ToDouble() - profile.lapSpeedsMph[lap - 1];
+            EXPECT_LT(std::abs(off), 0.1) << name << ", lap " << lap;
+            if (lap >= 2)
+                sumOff += off;
+        }
+        EXPECT_LT(std::abs(sumOff / static_cast<double>(profile.lapSpeedsMph.size() - 1)), 0.01) << name;
+    }
+}
+
+// A lap that takes a corner deeper spends longer in that half of the lap and makes it up in the
+// other, at the same lap speed; factors of 1, or none, leave the laps as the corners alone make them.
+TEST(ProfileCorners, EachLapTakesItsOwnCorners)
+{
+    testing::SpeedProfile profile;
+    profile.lapSpeedsMph = {170.0, 170.0, 170.0, 170.0};
+    profile.corners = {{0.25, 0.3, 0.05, 0.05}, {0.75, 0.3, 0.05, 0.05}};
+    const auto plain = testing::PositionsFromProfile(profile);
+    profile.lapDepthFactors = {{1.0, 1.0}, {1.0, 1.0}, {1.0}};
+    EXPECT_EQ(testing::PositionsFromProfile(profile), plain) << "factors of 1";
+
+    // Lap 2 deeper into the first corner, lap 3 into the second, lap 4 as the corners are.
+    profile.lapDepthFactors = {{1.0, 1.0}, {1.5, 0.5}, {0.5, 1.5}};
+    const auto positions = testing::PositionsFromProfile(profile);
+    const auto half = static_cast<std::uint32_t>(profile.lapUnits / 2);
+    // Samples in the first and the second half of each lap, counted from the crossings.
+    std::vector<std::array<int, 2>> samples(1);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0 && positions[i] < positions[i - 1])
+            samples.push_back({0, 0});
+        ++samples.back()[positions[i] < half ? 0 : 1];
+    }
+    ASSERT_EQ(samples.size(), 5u);  // four laps and the samples after the last
+    const auto first = [&samples](std::size_t lap) { return samples[lap - 1][0]; };
+    const auto second = [&samples](std::size_t lap) { return samples[lap - 1][1]; };
+    EXPECT_GT(first(2), first(4) + 5);
+    EXPECT_LT(second(2), second(4) - 5);
+    EXPECT_LT(first(3), first(4) - 5);
+    EXPECT_GT(second(3), second(4) + 5);
+    for (const std::size_t lap : {2u, 3u})
+        EXPECT_NEAR(first(lap) + second(lap), first(4) + second(4), 1) << "lap " << lap << " keeps its lap time";
+    EXPECT_EQ(std::vector<std::uint32_t>(positions.begin(), positions.begin() + first(1) + second(1)),
+              std::vector<std::uint32_t>(plain.begin(), plain.begin() + first(1) + second(1)))
+        << "lap 1 keeps the plain corners";
+
+    profile.lapDepthFactors = {{1.0, 4.0}};
+    EXPECT_THROW(testing::PositionsFromProfile(profile), std::invalid_argument) << "a corner deeper than the speed";
 }
 
 TEST_F(ImportReplayTest, ReplayOfAnotherTrackChangesNothing)

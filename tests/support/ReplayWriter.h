@@ -48,10 +48,32 @@ struct SpeedProfile {
     };
     std::vector<Standstill> standstills;
     std::size_t samplesAfterLastLap = 5;  // driven on after the last crossing
+    // Where the car slows along the lap. Without corners every lap is driven at one steady speed;
+    // with them the car brakes into each corner and speeds up out of it all the way to the next
+    // braking point, and the whole shape is scaled per lap so that the lap speed stays the one
+    // asked for, as the import measures it.
+    struct Corner {
+        double at;       // the slowest point, as a fraction of the lap from the line (0 to 1)
+        double depth;    // the share of the top speed lost there (0 to below 1)
+        double braking;  // the braking zone before it, as a fraction of the lap (above 0)
+        double exit;     // after it the speed still lost falls by a factor e every `exit` of the lap
+    };
+    std::vector<Corner> corners;
+    // How each lap takes the corners: per lap, a factor on each corner's depth, in the order of
+    // `corners`, so that the laps differ corner by corner and not only in their lap speed. Laps
+    // beyond the list, and corners beyond a lap's factors, keep the depths of `corners`.
+    std::vector<std::vector<double>> lapDepthFactors;
 };
 
+// The speed along the lap as a share of the top speed, at the lap fraction f (0 to 1): 1 - depth at
+// a corner's slowest point, rising towards 1 after it, falling as a half cosine in the braking zone;
+// where two corners overlap, the slower of the two.
+double CornerShape(const std::vector<SpeedProfile::Corner>& corners, double f);
+
 // The positions of the profile in driving order. Every lap of the profile ends with a crossing of
-// the line, so a replay of them has lapSpeedsMph.size() completed laps.
+// the line, so a replay of them has lapSpeedsMph.size() completed laps. With corners, a lap's
+// positions follow its speed along the lap (its own corners when lapDepthFactors vary them); the
+// samples after the last lap go on at its pace and through its corners.
 std::vector<std::uint32_t> PositionsFromProfile(const SpeedProfile& profile);
 
 // The positions of a car going `step` units a sample round a track of 1000 units from `start`,
